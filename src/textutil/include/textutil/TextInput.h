@@ -1,0 +1,58 @@
+// Reading text input files: the one reader behind every input of the suite.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dnasuite {
+
+// An input file opened for reading in large blocks. Move-only; closes on destruction.
+// Open fails for a missing, unreadable or non-regular file (a directory, say), with the
+// reason in Error().
+class TInputFile {
+ public:
+  TInputFile() = default;
+  TInputFile(const TInputFile&) = delete;
+  TInputFile& operator=(const TInputFile&) = delete;
+  TInputFile(TInputFile&& other) noexcept;
+  TInputFile& operator=(TInputFile&& other) noexcept;
+  ~TInputFile();
+
+  // Opens path; false (with Error() set) when it cannot be read.
+  bool Open(const std::string& path);
+  // Reads up to size bytes into buffer. Returns the count read, 0 at the end of the
+  // file, or -1 on a read error (Error() tells why).
+  std::ptrdiff_t Read(char* buffer, std::size_t size);
+  bool IsOpen() const { return FHandle >= 0; }
+  // Size in bytes reported when the file was opened (0 for pipes and devices).
+  std::size_t SizeHint() const { return FSizeHint; }
+  const std::string& Error() const { return FError; }
+
+ private:
+  void Close();
+  int FHandle = -1;
+  std::size_t FSizeHint = 0;
+  std::string FError;
+};
+
+// The whole content of a text file, up to (not including) its first Ctrl-Z (code 26).
+// nullopt when the file cannot be opened or read; *reason then says why.
+std::optional<std::string> ReadTextFile(const std::string& path, std::string* reason = nullptr);
+
+// Splits text into lines: a line ends at LF, CR, or CR LF; the line end is not part of
+// the line. A last line without a line end still counts; text that ends with a line
+// end has no empty line after it. The views point into text, which must outlive them.
+class TLineSplitter {
+ public:
+  explicit TLineSplitter(std::string_view text) : FText(text) {}
+  // Gives the next line; false when the text is exhausted.
+  bool Next(std::string_view& line);
+
+ private:
+  std::string_view FText;
+  std::size_t FPos = 0;
+};
+
+}  // namespace dnasuite
