@@ -1,0 +1,57 @@
+// The run's parameter record, its enumerations and the probe list, shared by the
+// search engine and the zl5cmdl front end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dnasuite {
+
+// Strand(s) of the target searched; also the strand of a site (never TSBOTH there).
+enum class TStrand : std::uint8_t { TSDIRECT = 0, TSCOMPLEMENTARY = 1, TSBOTH = 2 };
+
+// Which sites are reported with respect to their number of mismatches.
+enum class TAllowed : std::uint8_t {
+  ONLYDEFINED = 0,  // exactly the allowed number
+  MINOREQUAL = 1,   // the allowed number or fewer
+  ALLSITES = 2,     // also sites with more mismatches
+  NONE = 3          // no site
+};
+
+enum class TResultStorage : std::uint8_t { RSALLSITES = 0, RSMORESTABLESITE = 1 };
+
+// RFDETAILED is chosen by the value "ORIGINAL", RFCOMPRESSED by "REDUCED".
+enum class TResultsFormat : std::uint8_t { RFDETAILED = 0, RFCOMPRESSED = 1 };
+
+enum class TGlobalInfo : std::uint8_t { MATCHONLY = 0, TOTALSITES = 1, TOTALBASES = 2 };
+
+// The parameter record of a run: one instance per process, filled from the command line.
+struct TZLparameters {
+  std::string DNAListFileName;            // -TARGETLIST
+  std::vector<std::string> DNAFileList;   // target sequence files, in list order
+  std::string NNFile;                     // full path of NNdata2.thm
+  std::string NNInitFile;                 // full path of InitialVal.thm
+  std::string ProbeFile;                  // -PROBEFILE
+  std::int32_t ProbesCount = 0;           // number of probes read
+  std::int32_t Mismatches = 0;            // -MISMATCHES
+  double GCutoff = 0.0;                   // -GCUTOFF, kcal/mol
+  TStrand Strand = TStrand::TSDIRECT;     // -STRAND
+  TAllowed Allowed = TAllowed::MINOREQUAL;                     // -SITESFILTERING
+  TResultStorage ResultStorage = TResultStorage::RSALLSITES;   // -SITESAMBIG
+  TResultsFormat ResultsFormat = TResultsFormat::RFCOMPRESSED; // -RESULTSFORMAT
+  bool TrackPerfectSites = false;         // never set or read
+  std::string ResultsFile;                // -OUTFILE
+  std::string GlobalFile;                 // never set or read
+  TGlobalInfo SitesGlobal = TGlobalInfo::MATCHONLY;  // never set or read
+};
+
+// Probe sequences, indexed from 0; the index is the probe number in the results.
+using TProbes = std::vector<std::string>;
+
+// Reverse complement of seq: reversed, with A<->T and C<->G complemented and every
+// other character kept as it is.
+std::string GetComplement(std::string_view seq);
+
+}  // namespace dnasuite
