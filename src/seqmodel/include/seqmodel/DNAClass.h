@@ -1,0 +1,135 @@
+// One DNA sequence in memory: loading from a sequence file, bases, sections, complements.
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+#include <string>
+
+namespace dnasuite {
+
+enum class TFileFormat : std::uint8_t { ffFasta, ffGenBank, ffUnknown };
+enum class TOrigin : std::uint8_t { intDB, extDB, userDB, newDB };
+enum class TShapeMol : std::uint8_t { Circular, Linear };
+
+// Molecular weight of the two strands; nothing computes it, it stays 0 and 0.
+struct TMolWeight {
+  std::int32_t Direct = 0;
+  std::int32_t Complementary = 0;
+};
+
+// A set of characters, indexed by the character's unsigned 8-bit code.
+using TBases = std::bitset<256>;
+
+// A DNA sequence with its file name, title line and a base composition counted on first
+// demand. Positions are 1-based at this interface (position 1 is the first character);
+// characters are 8-bit and only the upper-case letters A, C, G and T count as bases.
+// Operations reach one another through virtual calls, so an override in a subclass
+// changes the operations built on it (GetComposition reads bases through GiveBase, the
+// complementary sections go through GetSection and GetBaseComplementary).
+class TDNAClass {
+ public:
+  // Which strand the stored text holds; the sequence's own notion, not a search setting.
+  enum class TStrand : std::uint8_t { Direct, Complementary };
+
+  TDNAClass() = default;
+  TDNAClass(const TDNAClass&) = default;
+  TDNAClass& operator=(const TDNAClass&) = default;
+  TDNAClass(TDNAClass&&) = default;
+  TDNAClass& operator=(TDNAClass&&) = default;
+  virtual ~TDNAClass() = default;
+
+  const std::string& FileName() const { return FFileName; }
+  TFileFormat FileFormat() const { return FFileFormat; }
+  TOrigin Origin() const { return FOrigin; }
+  bool Checked() const { return FChecked; }
+  // 1 after a load or SetSequence, else the Position of the last section handed out.
+  std::int32_t IndexDNA() const { return FIndexDNA; }
+  const std::string& Sequence() const { return FSequence; }
+  // The title line of the last file that could be opened, exactly as read.
+  const std::string& Name() const { return FName; }
+  TStrand Strand() const { return FStrand; }
+  TMolWeight MolWeight() const { return FMolWeight; }
+  TShapeMol ShapeMol() const { return FShapeMol; }
+  // Decides what a section running past the end gives (see GetSection).
+  void SetShapeMol(TShapeMol shape) { FShapeMol = shape; }
+
+  // Stores seq unchanged (no case change), strand Direct, IndexDNA 1, composition uncounted.
+  virtual void SetSequence(std::string seq);
+  // Counts the composition unless it is counted already.
+  virtual void GetComposition();
+  virtual std::int32_t GetDNALength();
+  // Content queries: counted once per sequence, then read from stored counters.
+  virtual std::int32_t GetGCContent();
+  virtual std::int32_t GetATContent();
+  // Characters other than upper-case A, C, G, T (N, lower case, spaces, ...).
+  virtual std::int32_t GetOtherBases();
+  virtual std::int32_t GetAContent();
+  virtual std::int32_t GetTContent();
+  virtual std::int32_t GetGContent();
+  virtual std::int32_t GetCContent();
+  // Appends the sequence of a single-record FASTA file (first line = title, kept whole as
+  // Name; the rest upper-cased a-z only, line ends dropped, inner spaces and tabs kept,
+  // trailing white space and everything after a Ctrl-Z dropped). Callers Clear() first.
+  // A file that cannot be opened or read prints "Cannot open file <fileName>" on standard
+  // output and keeps what was appended before; the result is then false.
+  virtual bool LoadFromFile(const std::string& fileName);
+  // The character at position, or '\0' outside 1..GetDNALength().
+  virtual char GiveBase(std::int32_t position);
+  // The bases an IUPAC letter stands for ("_" stands for itself); empty for any other
+  // character, lower-case letters included, so those match nothing.
+  virtual TBases GetBases(char base);
+  // Replaces the character at position; positions outside 1..GetDNALength() change nothing.
+  virtual void ChangeBase(char base, std::int32_t position);
+  // IUPAC complement; "S", "W", "N", "_" are their own; any other character gives "X".
+  virtual char GetBaseComplementary(char base);
+  // The lenSection characters from position on. A section running past the end is empty
+  // for a linear molecule and wraps across the origin for a circular one. Empty for a
+  // position below 1 or a negative length. Stores position in IndexDNA.
+  virtual std::string GetSection(std::int32_t position, std::int32_t lenSection);
+  // Reverse complement of GetSection(position, lenSection).
+  virtual std::string GetComplementarySection(std::int32_t position, std::int32_t lenSection);
+  // GetSection(position, lenSection) read backwards, not complemented.
+  virtual std::string GetInvSection(std::int32_t position, std::int32_t lenSection);
+  // Same result as GetComplementarySection.
+  virtual std::string GetInvComplementarySection(std::int32_t position, std::int32_t lenSection);
+  // Reverse-complements the stored text in place and flips Strand.
+  virtual void GenerateComplementary();
+  // Empties the sequence; FileName "none", FileFormat ffUnknown. Name, Strand, IndexDNA
+  // and ShapeMol keep their values.
+  virtual void Clear();
+  // Appends base unchanged; the composition counters are left as they are.
+  virtual void AddBase(char base);
+  // The same place counted on the opposite strand; 0 outside 1..GetDNALength().
+  virtual std::int32_t GetComplementaryIndex(std::int32_t position);
+  // First position >= beginDNA where pattern matches, ambiguity codes honoured on both
+  // sides; 0 when none; -1 unless 1 <= beginDNA <= endDNA <= GetDNALength(). endDNA only
+  // bounds the check: the scan runs to the end of the sequence. An empty pattern matches
+  // at beginDNA.
+  virtual std::int32_t BruteSearchOf(const std::string& pattern,
+                                     std::int32_t beginDNA,
+                                     std::int32_t endDNA);
+
+ private:
+  void ResetCounters();
+
+  std::string FFileName = "none";
+  TFileFormat FFileFormat = TFileFormat::ffUnknown;
+  TOrigin FOrigin = TOrigin::intDB;
+  bool FChecked = false;
+  std::int32_t FIndexDNA = 1;
+  std::string FSequence;
+  std::string FName;
+  std::int32_t FLength = 0;
+  TStrand FStrand = TStrand::Direct;
+  std::int32_t FAContent = 0;
+  std::int32_t FTContent = 0;
+  std::int32_t FGContent = 0;
+  std::int32_t FCContent = 0;
+  std::int32_t FGCContent = 0;
+  std::int32_t FATContent = 0;
+  std::int32_t FOtherBases = 0;
+  TMolWeight FMolWeight;
+  TShapeMol FShapeMol = TShapeMol::Linear;
+};
+
+}  // namespace dnasuite
