@@ -1,0 +1,47 @@
+#!/usr/bin/env python3
+"""Writes probes sampled from a genome, deterministically from a seed.
+
+Each probe is copied from a random position of a random strand of the genome (windows
+holding anything but A, C, G, T are skipped) and then gets a random number of random
+substitutions between 0 and the maximum. One probe per line, upper case.
+
+usage: make_probes.py GENOME.fa COUNT LENGTH MAXSUBS SEED OUT
+"""
+import random
+import sys
+
+COMP = str.maketrans("ACGT", "TGCA")
+
+
+def read_fasta(path):
+    parts = []
+    with open(path) as f:
+        for line in f:
+            if not line.startswith(">"):
+                parts.append(line.strip().upper())
+    return "".join(parts)
+
+
+def main():
+    genome_path, count, length, maxsubs, seed, out = sys.argv[1:7]
+    count, length, maxsubs, seed = int(count), int(length), int(maxsubs), int(seed)
+    genome = read_fasta(genome_path)
+    rng = random.Random(seed)
+    probes = []
+    while len(probes) < count:
+        start = rng.randrange(0, len(genome) - length + 1)
+        word = genome[start:start + length]
+        if set(word) - set("ACGT"):
+            continue
+        if rng.random() < 0.5:
+            word = word.translate(COMP)[::-1]
+        word = list(word)
+        for pos in rng.sample(range(length), rng.randint(0, maxsubs)):
+            word[pos] = rng.choice([b for b in "ACGT" if b != word[pos]])
+        probes.append("".join(word))
+    with open(out, "w") as f:
+        f.write("\n".join(probes) + "\n")
+
+
+if __name__ == "__main__":
+    main()
