@@ -111,6 +111,7 @@ class TDNAClass {
 
  private:
   void ResetCounters();
+  void CountIfNeeded();
 
   std::string FFileName = "none";
   TFileFormat FFileFormat = TFileFormat::ffUnknown;
