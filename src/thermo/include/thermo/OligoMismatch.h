@@ -125,9 +125,10 @@ class TOligoMismatch : public TOligoDoublet {
   double GetGibbs() override;
 
  private:
-  // Value of the entry at a key's index for a step class (the table lookup without the key).
-  double StepProperty(TSubstructure substructure, int index, TThermodynamic thermodynamic) const;
-  void StoreEntry(int index, const std::string& key, double enthalpy, double entropy, double gibbs);
+  // Whether a step of that class counts the table values of the entry at index.
+  bool IsCounted(TSubstructure substructure, int index) const;
+  void StoreEntry(const std::string& key, double enthalpy, double entropy, double gibbs);
+  TStructureNN& Step(int m) { return FSecondaryStrc[static_cast<std::size_t>(m - 1)]; }
 
   TTableNN FTableNN;
   std::string FInitFileSrc;

@@ -1,0 +1,182 @@
+#include "thermo/OligoDoublet.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
+#include "EnergyText.h"
+#include "textutil/TextInput.h"
+#include "textutil/TextUtil.h"
+
+namespace dnasuite {
+
+namespace {
+
+// The three numbers of a row, fields 2 to 4 (0-based); nullopt when one does not convert.
+std::optional<TEnergies> ParseEnergies(const TArrayData& fields) {
+  auto enthalpy = ParseEnergyNumber(fields[2]);
+  auto entropy = ParseEnergyNumber(fields[3]);
+  auto gibbs = ParseEnergyNumber(fields[4]);
+  if (!enthalpy || !entropy || !gibbs) return std::nullopt;
+  return TEnergies{*enthalpy, *entropy, *gibbs};
+}
+
+std::string FormatNumber(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.2f", value);
+  return buffer;
+}
+
+std::string FormatEnergies(double enthalpy, double entropy, double gibbs) {
+  return FormatNumber(enthalpy) + " " + FormatNumber(entropy) + " " + FormatNumber(gibbs);
+}
+
+// Count of the class a stack name belongs to; nullptr for a name of no class.
+const int* StackCount(const TRecNN& counts, std::string_view name) {
+  if (name == "AA" || name == "TT") return &counts.NAATT;
+  if (name == "CC" || name == "GG") return &counts.NCCGG;
+  if (name == "AC" || name == "GT") return &counts.NACGT;
+  if (name == "CA" || name == "TG") return &counts.NCATG;
+  if (name == "AG" || name == "CT") return &counts.NAGCT;
+  if (name == "GA" || name == "TC") return &counts.NGATC;
+  if (name == "AT") return &counts.NATAT;
+  if (name == "TA") return &counts.NTATA;
+  if (name == "CG") return &counts.NCGCG;
+  if (name == "GC") return &counts.NGCGC;
+  return nullptr;
+}
+
+}  // namespace
+
+TOligoDoublet::TOligoDoublet(std::string fileSrc) : FEnergyFileSrc(std::move(fileSrc)) {}
+
+std::unique_ptr<TOligoDoublet> TOligoDoublet::Create(const std::string& fileSrc) {
+  auto model = std::make_unique<TOligoDoublet>(fileSrc);
+  model->ReadEnergies();
+  return model;
+}
+
+void TOligoDoublet::OligoComposition() {
+  TOligoClass::OligoComposition();
+  FGCsEnd = 0;
+}
+
+int TOligoDoublet::GetGCsEnd() const {
+  const std::size_t reach = std::min(FSequence.size(), static_cast<std::size_t>(FLength));
+  if (reach == 0) return 0;
+  auto isGC = [](char letter) { return letter == 'G' || letter == 'C'; };
+  return (isGC(FSequence[0]) ? 1 : 0) + (isGC(FSequence[reach - 1]) ? 1 : 0);
+}
+
+void TOligoDoublet::ReadEnergies() {
+  const std::optional<std::string> text = ReadTextFile(FEnergyFileSrc);
+  bool failed = !text;
+  if (text) {
+    std::string section;
+    TypeDataState state = TypeDataState::UNABLE;
+    int rows = 0;
+    TLineSplitter lines(*text);
+    std::string_view line;
+    while (!failed && lines.Next(line)) {
+      const TArrayData fields = GetDataFromLine(line, " ", false);
+      if (fields[0] == "!") continue;
+      if (fields[0] == "data") {
+        section = fields.size() > 1 ? fields[1] : std::string();
+        rows = 0;
+        state = TypeDataState::OPEN;
+        continue;
+      }
+      // Anything else, an "autor" line included, is offered as a row; the first field
+      // (">" as written) is not examined. A row too short to hold its values is skipped.
+      if (state != TypeDataState::OPEN || fields.size() < 5) continue;
+      if (section == "NNvalues" || section == "INIvalues" || section == "SYMvalues") {
+        const std::optional<TEnergies> values = ParseEnergies(fields);
+        if (!values) {
+          failed = true;
+          break;
+        }
+        if (section == "NNvalues") {
+          FTableEnergy[static_cast<std::size_t>(rows)] =
+              TNNEnergies{fields[1], values->Enthalpy, values->Entropy, values->Gibbs};
+          if (++rows == 10) state = TypeDataState::CLOSE;
+        } else if (section == "INIvalues") {
+          (fields[1] == "GC" ? FInitEnergies.GCend : FInitEnergies.ATend) = *values;
+          if (++rows == 2) state = TypeDataState::CLOSE;
+        } else {
+          FSymmetryEner = *values;
+          state = TypeDataState::CLOSE;
+        }
+      }
+    }
+  }
+  if (failed) {
+    std::cout << "Cannot open file " << FEnergyFileSrc << '\n';
+    FTableEnergy = TableNNenergies{};
+    FInitEnergies = TInitEnergies{};
+  }
+}
+
+void TOligoDoublet::SaveEnergies() {
+  std::ofstream file(FEnergyFileSrc, std::ios::out | std::ios::trunc);
+  if (!file) throw std::runtime_error("Cannot create file " + FEnergyFileSrc);
+  file << "! Comments\n"
+       << "columns 4\n"
+       << "autor unknown\n"
+       << "data NNvalues\n";
+  for (const TNNEnergies& row : FTableEnergy) {
+    file << "> " << row.NN << ' ' << FormatEnergies(row.Enthalpy, row.Entropy, row.Gibbs)
+         << '\n';
+  }
+  const TEnergies& gc = FInitEnergies.GCend;
+  const TEnergies& at = FInitEnergies.ATend;
+  const TEnergies& sym = FSymmetryEner;
+  file << "! Comments\n"
+       << "data INIvalues\n"
+       << "> GC " << FormatEnergies(gc.Enthalpy, gc.Entropy, gc.Gibbs) << '\n'
+       << "> AT " << FormatEnergies(at.Enthalpy, at.Entropy, at.Gibbs) << '\n'
+       << "data SYMvalues\n"
+       << "> symmet " << FormatEnergies(sym.Enthalpy, sym.Entropy, sym.Gibbs) << '\n';
+  file.flush();
+  if (!file) throw std::runtime_error("Cannot write file " + FEnergyFileSrc);
+}
+
+double TOligoDoublet::SumOverStacks(double TNNEnergies::*field) {
+  const TRecNN counts = GetRecNN();
+  double sum = 0.0;
+  for (const TNNEnergies& row : FTableEnergy) {
+    if (const int* count = StackCount(counts, row.NN)) sum += *count * (row.*field);
+  }
+  return sum;
+}
+
+double TOligoDoublet::GetEntropy() { return SumOverStacks(&TNNEnergies::Entropy); }
+
+double TOligoDoublet::GetEnthalpy() { return SumOverStacks(&TNNEnergies::Enthalpy); }
+
+double TOligoDoublet::GetGibbs() { return SumOverStacks(&TNNEnergies::Gibbs); }
+
+double TOligoDoublet::GetTm() {
+  const int gcEnds = GetGCsEnd();
+  double enthalpy = gcEnds * FInitEnergies.GCend.Enthalpy + GetEnthalpy() +
+                    (2 - gcEnds) * FInitEnergies.ATend.Enthalpy;
+  double entropy = gcEnds * FInitEnergies.GCend.Entropy + GetEntropy() +
+                   (2 - gcEnds) * FInitEnergies.ATend.Entropy;
+  double concentration = FConc * 0.25;
+  // A self-complementary strand pairs with itself: the whole strand concentration
+  // counts, and the duplex's symmetry costs entropy.
+  if (GetSymmetry() == TypeSymmetry::SELF_COM) {
+    enthalpy += FSymmetryEner.Enthalpy;
+    entropy += FSymmetryEner.Entropy;
+    concentration = FConc;
+  }
+  entropy += 0.368 * FLength * std::log(FNa);
+  return enthalpy * 1000.0 / (entropy + R * std::log(concentration)) - T_O;
+}
+
+}  // namespace dnasuite

@@ -1,0 +1,342 @@
+#include "thermo/OligoMismatch.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <iostream>
+#include <optional>
+#include <utility>
+
+#include "EnergyText.h"
+#include "textutil/TextInput.h"
+#include "textutil/TextUtil.h"
+
+namespace dnasuite {
+
+namespace {
+
+// The step array never shrinks below the classic 50 entries, so short duplexes see the
+// same array whatever came before.
+constexpr std::size_t kMinSteps = 50;
+
+double Quantity(const TNNvalues& entry, TThermodynamic thermodynamic) {
+  switch (thermodynamic) {
+    case TThermodynamic::ENTROPY: return entry.Entropy;
+    case TThermodynamic::ENTHALPY: return entry.Enthalpy;
+    case TThermodynamic::GIBBS: return entry.Gibbs;
+  }
+  return 0.0;
+}
+
+bool IsBaseKey(std::string_view key) {
+  return key.size() == 4 && std::all_of(key.begin(), key.end(), [](char letter) {
+           return BaseDigit(letter) >= 0;
+         });
+}
+
+void ClearStep(TStructureNN& step) {
+  step.M = 0;
+  step.ParM.clear();
+  step.ParN.clear();
+  step.Strc = TSubstructure::UNDEFINED;
+  step.H = 0.0;
+  step.S = 0.0;
+  step.G = 0.0;
+}
+
+}  // namespace
+
+TOligoMismatch::TOligoMismatch(std::string nnData, std::string iniData)
+    : TOligoDoublet(std::move(nnData)), FInitFileSrc(std::move(iniData)), FSecondaryStrc(kMinSteps) {}
+
+std::unique_ptr<TOligoMismatch> TOligoMismatch::Create(const std::string& nnData,
+                                                       const std::string& iniData) {
+  // The readers run once the object is complete, so an override in a subclass is the
+  // one that reads.
+  auto model = std::make_unique<TOligoMismatch>(nnData, iniData);
+  model->ReadEnergies();
+  model->ReadInitEnergies();
+  return model;
+}
+
+void TOligoMismatch::StoreEntry(const std::string& key,
+                                double enthalpy,
+                                double entropy,
+                                double gibbs) {
+  TNNvalues& entry = FTableNN[static_cast<std::size_t>(SequenceToNumeric(key))];
+  entry.NNNN = key;
+  entry.Enthalpy = enthalpy;
+  entry.Entropy = entropy;
+  entry.Gibbs = gibbs;
+}
+
+void TOligoMismatch::ReadEnergies() {
+  const std::optional<std::string> text = ReadTextFile(FEnergyFileSrc);
+  if (!text) {
+    std::cout << "Cannot open file " << FEnergyFileSrc << '\n';
+    return;
+  }
+  TLineSplitter lines(*text);
+  std::string_view line;
+  while (lines.Next(line)) {
+    if (line.empty() || line.front() != '>') continue;
+    const TArrayData fields = GetDataFromLine(line.substr(1), "\t", true);
+    if (fields.size() < 5) continue;
+    const std::string key = fields[0] + fields[1];
+    // Only a key of four bases has a place in the 256 entries.
+    if (!IsBaseKey(key)) continue;
+    const double enthalpy = ParseEnergyNumber(fields[2]).value_or(0.0);
+    const double entropy = ParseEnergyNumber(fields[3]).value_or(0.0);
+    const double gibbs = ParseEnergyNumber(fields[4]).value_or(0.0);
+    // The same stack read from the other strand: ACTG and GTCA.
+    StoreEntry(key, enthalpy, entropy, gibbs);
+    StoreEntry(InvertSequence(key), enthalpy, entropy, gibbs);
+  }
+}
+
+void TOligoMismatch::ReadInitEnergies() {
+  const std::optional<std::string> text = ReadTextFile(FInitFileSrc);
+  if (!text) {
+    std::cout << "Cannot open file " << FInitFileSrc << '\n';
+    return;
+  }
+  TLineSplitter lines(*text);
+  std::string_view line;
+  while (lines.Next(line)) {
+    if (line.empty() || line.front() != '>') continue;
+    const TArrayData fields = GetDataFromLine(line.substr(1), "\t", false);
+    if (fields.size() < 4) continue;
+    TEnergies* target = nullptr;
+    if (fields[0] == "GC") {
+      target = &FInitEnergies.GCend;
+    } else if (fields[0] == "AT") {
+      target = &FInitEnergies.ATend;
+    } else if (fields[0] == "SM") {
+      target = &FSymmetryEner;
+    } else {
+      continue;
+    }
+    const auto enthalpy = ParseEnergyNumber(fields[1]);
+    const auto entropy = ParseEnergyNumber(fields[2]);
+    const auto gibbs = ParseEnergyNumber(fields[3]);
+    if (!enthalpy || !entropy || !gibbs) {
+      std::cout << "Cannot open file " << FInitFileSrc << '\n';
+      return;
+    }
+    *target = TEnergies{*enthalpy, *entropy, *gibbs};
+  }
+}
+
+double TOligoMismatch::GetThermodynamicProperty(std::string_view nnnn,
+                                                TThermodynamic thermodynamic) const {
+  if (nnnn.size() != 4) return 0.0;
+  return Quantity(FTableNN[static_cast<std::size_t>(SequenceToNumeric(nnnn))], thermodynamic);
+}
+
+void TOligoMismatch::SetComplement(std::string_view seq) {
+  const std::size_t length = std::min(seq.size(), FSequence.size());
+  FComplement.assign(seq.data(), length);
+  FSequence.resize(length);
+  FLength = static_cast<int>(length);
+}
+
+bool TOligoMismatch::CheckBasePair(char baseM, char baseN) const {
+  switch (baseM) {
+    case 'A': return baseN == 'T';
+    case 'T': return baseN == 'A';
+    case 'G': return baseN == 'C';
+    case 'C': return baseN == 'G';
+    default: return false;
+  }
+}
+
+int TOligoMismatch::GetFlag(int m, bool match1, bool match2) const {
+  return (m == FLength - 1 ? 1000 : 0) + (m == 1 ? 100 : 0) + (match1 ? 10 : 0) + (match2 ? 1 : 0);
+}
+
+TSubstructure TOligoMismatch::GetSubstructure(int flag) const {
+  switch (flag) {
+    case 0: return TSubstructure::DOUBINT;
+    case 1: return TSubstructure::SINGMIS5;
+    case 10: return TSubstructure::SINGMIS3;
+    case 11: return TSubstructure::PERFECT;
+    case 100: return TSubstructure::DOUBEX5;
+    case 101: return TSubstructure::ENDMIS5;
+    case 110: return TSubstructure::PENSING5;
+    case 111: return TSubstructure::PERFECT;
+    case 1000: return TSubstructure::DOUBEX3;
+    case 1001: return TSubstructure::PENSING3;
+    case 1010: return TSubstructure::ENDMIS3;
+    case 1011: return TSubstructure::PERFECT;
+    default: return TSubstructure::UNDEFINED;
+  }
+}
+
+bool TOligoMismatch::IsCounted(TSubstructure substructure, int index) const {
+  switch (substructure) {
+    case TSubstructure::PERFECT:
+    case TSubstructure::DOUBINT:
+    case TSubstructure::SINGMIS5:
+    case TSubstructure::SINGMIS3: return true;
+    // A paired end base next to a mismatch holds only when that stack is stable; its
+    // free energy decides for all three quantities.
+    case TSubstructure::PENSING5:
+    case TSubstructure::PENSING3: return FTableNN[static_cast<std::size_t>(index)].Gibbs < 0.0;
+    default: return false;
+  }
+}
+
+double TOligoMismatch::SubstructureProperty(TSubstructure substructure,
+                                            std::string_view nnnn,
+                                            TThermodynamic thermodynamic) const {
+  if (nnnn.size() != 4) return 0.0;
+  const int index = SequenceToNumeric(nnnn);
+  return IsCounted(substructure, index)
+             ? Quantity(FTableNN[static_cast<std::size_t>(index)], thermodynamic)
+             : 0.0;
+}
+
+void TOligoMismatch::DeleteNNPropertyAt(int m) {
+  if (m < 1 || static_cast<std::size_t>(m) > FSecondaryStrc.size()) return;
+  TStructureNN& step = Step(m);
+  FG -= step.G;
+  FS -= step.S;
+  FH -= step.H;
+  step.G = 0.0;
+  step.S = 0.0;
+  step.H = 0.0;
+}
+
+void TOligoMismatch::CheckUntied5() {
+  if (FStepCount < 1) return;
+  int m = 1;
+  bool goOn = Step(1).Strc == TSubstructure::DOUBEX5 || Step(1).Strc == TSubstructure::PENSING5;
+  while (goOn && m < FStepCount) {
+    ++m;
+    TStructureNN& step = Step(m);
+    switch (step.Strc) {
+      case TSubstructure::DOUBINT:
+        step.Strc = TSubstructure::DOUBEX5;
+        DeleteNNPropertyAt(m);
+        break;
+      case TSubstructure::SINGMIS5:
+        step.Strc = TSubstructure::ENDMIS5;
+        DeleteNNPropertyAt(m);
+        break;
+      case TSubstructure::SINGMIS3:
+        if (step.G > 0.0) {
+          step.Strc = TSubstructure::PENSING5;
+          DeleteNNPropertyAt(m);
+        }
+        break;
+      default: goOn = false; break;
+    }
+  }
+}
+
+void TOligoMismatch::CheckUntied3() {
+  if (FStepCount < 1) return;
+  int m = FStepCount;
+  bool goOn = Step(m).Strc == TSubstructure::DOUBEX3 || Step(m).Strc == TSubstructure::PENSING3;
+  while (goOn && m > 1) {
+    --m;
+    TStructureNN& step = Step(m);
+    switch (step.Strc) {
+      case TSubstructure::DOUBINT:
+        step.Strc = TSubstructure::DOUBEX3;
+        DeleteNNPropertyAt(m);
+        break;
+      case TSubstructure::SINGMIS3:
+        step.Strc = TSubstructure::ENDMIS3;
+        DeleteNNPropertyAt(m);
+        break;
+      case TSubstructure::SINGMIS5:
+        if (step.G > 0.0) {
+          step.Strc = TSubstructure::PENSING3;
+          DeleteNNPropertyAt(m);
+        }
+        break;
+      default: goOn = false; break;
+    }
+  }
+}
+
+void TOligoMismatch::CheckPairingProperties() {
+  if (!FSequence.empty() && FComplement.empty()) {
+    SetComplement(GetComplement());
+  } else if (FComplement.size() != FSequence.size() ||
+             FLength != static_cast<int>(FSequence.size())) {
+    // Strands of different lengths (a partner set before the probe changed length)
+    // are cut to the shorter one, as SetComplement does.
+    SetComplement(FComplement);
+  }
+
+  const int length = FLength;
+  const int steps = std::max(length - 1, 0);
+  if (FSecondaryStrc.size() < static_cast<std::size_t>(steps)) {
+    FSecondaryStrc.resize(static_cast<std::size_t>(steps));
+  }
+  // Entries of a longer previous duplex are cleared; the others are overwritten below.
+  for (int m = steps + 1; m <= FStepCount; ++m) ClearStep(Step(m));
+  FStepCount = steps;
+
+  FSubstructure = TSubstructure::UNDEFINED;
+  FH = 0.0;
+  FS = 0.0;
+  FG = 0.0;
+  const char* probe = FSequence.data();
+  const char* partner = FComplement.data();
+  for (int m = 1; m <= steps; ++m) {
+    // Probe positions m and m + 1 face partner positions n and n - 1, n = L + 1 - m
+    // (1-based); the partner is stored 5'->3', so the facing letters run backwards.
+    const char probe1 = probe[m - 1];
+    const char probe2 = probe[m];
+    const char partner1 = partner[length - m];
+    const char partner2 = partner[length - m - 1];
+    const bool match1 = CheckBasePair(probe1, partner1);
+    const bool match2 = CheckBasePair(probe2, partner2);
+    FFlagSub = GetFlag(m, match1, match2);
+    FSubstructure = GetSubstructure(FFlagSub);
+    const int index = KeyIndex(probe1, probe2, partner1, partner2);
+
+    TStructureNN& step = Step(m);
+    step.M = m;
+    step.ParM.assign({probe1, probe2});
+    step.ParN.assign({partner1, partner2});
+    step.Strc = FSubstructure;
+    if (IsCounted(FSubstructure, index)) {
+      const TNNvalues& entry = FTableNN[static_cast<std::size_t>(index)];
+      step.H = entry.Enthalpy;
+      step.S = entry.Entropy;
+      step.G = entry.Gibbs;
+    } else {
+      step.H = 0.0;
+      step.S = 0.0;
+      step.G = 0.0;
+    }
+    FH += step.H;
+    FS += step.S;
+    FG += step.G;
+  }
+
+  if (FCheckEnds) {
+    CheckUntied5();
+    CheckUntied3();
+  }
+}
+
+double TOligoMismatch::GetEntropy() {
+  if (FS == 0.0) CheckPairingProperties();
+  return FS;
+}
+
+double TOligoMismatch::GetEnthalpy() {
+  if (FH == 0.0) CheckPairingProperties();
+  return FH;
+}
+
+double TOligoMismatch::GetGibbs() {
+  if (FG == 0.0) CheckPairingProperties();
+  return FG;
+}
+
+}  // namespace dnasuite
