@@ -1,0 +1,170 @@
+#include "Parameters.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <system_error>
+
+namespace dnasuite::params {
+
+namespace {
+
+constexpr std::array<std::string_view, kParameterRows> kNames = {
+    "PROBEFILE", "TARGETLIST", "OUTFILE", "GCUTOFF", "MISMATCHES",
+    "STRAND", "SITESFILTERING", "SITESAMBIG", "RESULTSFORMAT"};
+
+// Names and keywords are matched in the C locale: only the ASCII letters change case.
+std::string UpperAscii(std::string_view text) {
+  std::string result(text);
+  for (char& c : result)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return result;
+}
+
+// from_chars takes no leading "+", which people do write before a number; one is skipped
+// unless another sign follows it, so "+-1" and "++1" stay malformed.
+std::string_view SkipPlus(std::string_view text) {
+  if (text.size() > 1 && text[0] == '+' && text[1] != '+' && text[1] != '-') text.remove_prefix(1);
+  return text;
+}
+
+// The cutoff always takes "." as its decimal separator, whatever the locale. NaN and
+// infinities are refused: no free energy compares sensibly with them.
+double ConvertCutoff(std::string_view value) {
+  const std::string_view digits = SkipPlus(value);
+  double number = 0.0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (ec == std::errc::result_out_of_range)
+    throw TUsageError("Error: The value " + std::string(value) +
+                      " of -GCUTOFF is out of range for a free energy cutoff (kcal/mol).");
+  if (ec != std::errc() || end != digits.data() + digits.size() || !std::isfinite(number))
+    throw TUsageError("Error: The value " + std::string(value) +
+                      " of -GCUTOFF is not a number (write it like -12.5, with a point).");
+  return number;
+}
+
+std::int32_t ConvertMismatches(std::string_view value) {
+  const std::string_view digits = SkipPlus(value);
+  std::int32_t number = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (ec == std::errc::result_out_of_range)
+    throw TUsageError("Error: The value " + std::string(value) +
+                      " of -MISMATCHES is out of range (-2147483648 to 2147483647).");
+  if (ec != std::errc() || end != digits.data() + digits.size())
+    throw TUsageError("Error: The value " + std::string(value) + " of -MISMATCHES is not a whole number.");
+  return number;
+}
+
+void StoreValue(int row, const std::string& value, TZLparameters& parameters) {
+  switch (row) {
+    case kProbeFileRow: parameters.ProbeFile = value; break;
+    case kTargetListRow: parameters.DNAListFileName = value; break;
+    case kOutFileRow: parameters.ResultsFile = value; break;
+    case kGCutoffRow: parameters.GCutoff = ConvertCutoff(value); break;
+    case kMismatchesRow: parameters.Mismatches = ConvertMismatches(value); break;
+    case kStrandRow: {
+      // Only the exact keywords pick one strand; anything else searches both.
+      const std::string key = UpperAscii(value);
+      parameters.Strand = key == "DIRECT"   ? TStrand::TSDIRECT
+                          : key == "COMPLE" ? TStrand::TSCOMPLEMENTARY
+                                            : TStrand::TSBOTH;
+      break;
+    }
+    case kSitesFilteringRow: {
+      const std::string key = UpperAscii(value);
+      parameters.Allowed = key == "ALLOWED"  ? TAllowed::ONLYDEFINED
+                           : key == "ATMOST" ? TAllowed::MINOREQUAL
+                           : key == "MORE"   ? TAllowed::ALLSITES
+                                             : TAllowed::NONE;
+      break;
+    }
+    case kSitesAmbigRow: {
+      const std::string key = UpperAscii(value);
+      if (key == "ALL") parameters.ResultStorage = TResultStorage::RSALLSITES;
+      if (key == "MOSTSTABLE") parameters.ResultStorage = TResultStorage::RSMORESTABLESITE;
+      break;
+    }
+    case kResultsFormatRow: {
+      const std::string key = UpperAscii(value);
+      if (key == "REDUCED") parameters.ResultsFormat = TResultsFormat::RFCOMPRESSED;
+      if (key == "ORIGINAL") parameters.ResultsFormat = TResultsFormat::RFDETAILED;
+      break;
+    }
+    default: break;
+  }
+}
+
+}  // namespace
+
+void SetParameterDefaults(TParameterList& parameterList, TZLparameters& parameters) {
+  for (int row = 1; row <= kParameterRows; ++row) {
+    parameterList[row].Parameter = std::string(kNames[static_cast<std::size_t>(row - 1)]);
+    parameterList[row].Status = row <= kOutFileRow ? TStatus::TSABSCENT : TStatus::TSDEFAULT;
+  }
+  parameters.GCutoff = 0.0;
+  parameters.Mismatches = 0;
+  parameters.Strand = TStrand::TSDIRECT;
+  parameters.Allowed = TAllowed::MINOREQUAL;
+  parameters.ResultStorage = TResultStorage::RSALLSITES;
+  parameters.ResultsFormat = TResultsFormat::RFCOMPRESSED;
+}
+
+int CheckParam(std::string_view parameter, const TParameterList& parameterList) {
+  const std::string token = UpperAscii(parameter);
+  if (token.empty() || token[0] != '-') return -1;
+  const std::string_view name = std::string_view(token).substr(1);
+  for (int row = 1; row <= kParameterRows; ++row)
+    if (name == parameterList[row].Parameter) return row;
+  return -1;
+}
+
+bool SetParams(const TArrayData& paramData,
+               TParameterList& parameterList,
+               TZLparameters& parameters,
+               std::ostream& out) {
+  bool paramCorrect = true;
+  for (std::size_t i = 0; i < paramData.size(); i += 2) {
+    const std::string& name = paramData[i];
+    out << name;
+    const int row = CheckParam(name, parameterList);
+    if (row == -1) {
+      paramCorrect = false;
+      out << "...error\n";
+      continue;
+    }
+    if (i + 1 >= paramData.size()) {
+      out << "...error\n";
+      throw TUsageError("Error: No value given for -" + parameterList[row].Parameter + ".");
+    }
+    const std::string& value = paramData[i + 1];
+    parameterList[row].Status = TStatus::TSGIVEN;
+    out << ' ' << value << " ... OK\n";
+    StoreValue(row, value, parameters);
+  }
+  return paramCorrect;
+}
+
+void ShowHelp(std::ostream& out) {
+  out << "Syntax: ZL5 command line [-parameter] [value]\n"
+         "Parameters:\n"
+         "-PROBEFILE      : File containg the sequences of probes [required]\n"
+         "-TARGETLIST     : File containing the path to the target sequences [required]\n"
+         "-OUTFILE        : File to store the results [required]\n"
+         "-GCUTOFF        : Free energy cut off (Kcal/mol) [default = 0]\n"
+         "-MISMATCHES     : Number of allowed mismatches (0 - probe length) [default = 0]\n"
+         "-STRAND         : Strad used as target (direct/comple/both) [Defaul = direct]\n"
+         "*************************** Formatting parameters *****************************\n"
+         "-SITESFILTERING : Filters for the report of sites: \n"
+         "                  allowed : Only sites with the allowed number of mismatches\n"
+         "                  atmost  : Sites with less or at most the allowed number of   \n"
+         "                            mismatches (default);\n"
+         "                  more    : Include some more sites with more mismatches than \n"
+         "                            the allowed but with stability inside the Gcutoff\n"
+         "-SITESAMBIG     : Number of hybridization sites reported for probe:\n"
+         "                  all       : All the sites found by probe (default)\n"
+         "                  moststable: Only the most stable site (if any)\n"
+         "-RESULTSFORMAT  : reduced : Use recent more compact format of results (default)\n"
+         "                  original: Original format of ZL results\n";
+}
+
+}  // namespace dnasuite::params

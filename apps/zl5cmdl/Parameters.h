@@ -1,0 +1,73 @@
+// The nine command-line parameters of zl5cmdl: their table, defaults, echo and help text.
+#pragma once
+
+#include <array>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "searchengine/StdTypes.h"
+#include "textutil/TextUtil.h"
+
+namespace dnasuite::params {
+
+// Status of one parameter after the command line was applied. No operation assigns TSERROR.
+enum class TStatus : std::uint8_t { TSDEFAULT = 0, TSGIVEN = 1, TSABSCENT = 2, TSERROR = 3 };
+
+// One row of the parameter table: the name without its leading "-", and its status.
+struct TParameterStatus {
+  std::string Parameter;
+  TStatus Status = TStatus::TSDEFAULT;
+};
+
+// Row numbers: a parameter's identity. Rows 1 to 3 are the required ones.
+inline constexpr int kProbeFileRow = 1;
+inline constexpr int kTargetListRow = 2;
+inline constexpr int kOutFileRow = 3;
+inline constexpr int kGCutoffRow = 4;
+inline constexpr int kMismatchesRow = 5;
+inline constexpr int kStrandRow = 6;
+inline constexpr int kSitesFilteringRow = 7;
+inline constexpr int kSitesAmbigRow = 8;
+inline constexpr int kResultsFormatRow = 9;
+inline constexpr int kParameterRows = 9;
+
+// The parameter table, indexed by row number 1 to 9 (not 0-based).
+class TParameterList {
+ public:
+  TParameterStatus& operator[](int row) { return FRows.at(static_cast<std::size_t>(row - 1)); }
+  const TParameterStatus& operator[](int row) const { return FRows.at(static_cast<std::size_t>(row - 1)); }
+
+ private:
+  std::array<TParameterStatus, kParameterRows> FRows;
+};
+
+// A command line that cannot run: an unusable value, or a name with no value after it.
+// The message is a whole console line, ready to print.
+class TUsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Fills the nine rows (required ones TSABSCENT, the others TSDEFAULT) and sets the
+// defaults of the record's command-line fields; other fields are left as they are.
+void SetParameterDefaults(TParameterList& parameterList, TZLparameters& parameters);
+
+// Row (1 to 9) named by a token such as "-probefile" (ASCII letters in any case), or -1.
+int CheckParam(std::string_view parameter, const TParameterList& parameterList);
+
+// Applies the name/value pairs of paramData (names at even 0-based positions), echoing
+// each pair on out. Returns false when some name was not recognised (those pairs are
+// skipped). Throws TUsageError, after the pair's echo, when a -GCUTOFF or -MISMATCHES
+// value does not convert or a recognised name stands last with no value; later pairs
+// are then not applied.
+bool SetParams(const TArrayData& paramData,
+               TParameterList& parameterList,
+               TZLparameters& parameters,
+               std::ostream& out);
+
+// Prints the help text, twenty lines.
+void ShowHelp(std::ostream& out);
+
+}  // namespace dnasuite::params

@@ -1,0 +1,121 @@
+#include "Program.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "InputLists.h"
+#include "Parameters.h"
+#include "searchengine/StdTypes.h"
+#include "textutil/Suite.h"
+#include "textutil/TextUtil.h"
+
+namespace dnasuite {
+
+namespace {
+
+constexpr const char* kNNFileName = "NNdata2.thm";
+constexpr const char* kNNInitFileName = "InitialVal.thm";
+
+void PrintBanner(std::ostream& out) {
+  out << kSuiteTitleLine << '\n'
+      << "zl5cmdl: Zephline v5.2a standalone\n"
+      << "Hybridization engine by the Quorvane developers\n"
+      << "Copyright (c) the Quorvane project; build dnasuite 1.0\n"
+      << "Built in portable C++20 on the standard library alone\n"
+      << '\n';
+}
+
+// A directory, or a dangling link, where an energy file should be cannot be read either.
+bool EnergyFileExists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+// Required parameters in the order they are checked, with the message for a missing one.
+struct TRequired {
+  int Row;
+  const char* Message;
+};
+constexpr TRequired kRequired[] = {
+    {params::kProbeFileRow, "Error: Probe file name missing..."},
+    {params::kTargetListRow, "Error: File containing target list missing ..."},
+    {params::kOutFileRow, "Error: Results file name missing ..."},
+};
+
+}  // namespace
+
+std::string GetCommandLine(const std::vector<std::string>& args) {
+  std::string line;
+  for (const std::string& arg : args) {
+    line += arg;
+    line += ' ';
+  }
+  return line;
+}
+
+int RunProgram(const std::vector<std::string>& args, const std::string& workPath, std::ostream& out) {
+  PrintBanner(out);
+
+  TZLparameters zlParameters;
+  zlParameters.NNFile = workPath + kNNFileName;
+  zlParameters.NNInitFile = workPath + kNNInitFileName;
+  // Both files are tested, though one missing file is enough to refuse the run.
+  const bool nnFileFound = EnergyFileExists(zlParameters.NNFile);
+  const bool nnInitFileFound = EnergyFileExists(zlParameters.NNInitFile);
+  const bool energyFiles = nnFileFound && nnInitFileFound;
+
+  params::TParameterList parameterList;
+  params::SetParameterDefaults(parameterList, zlParameters);
+
+  int status = kExitOk;
+  if (!args.empty() && energyFiles) {
+    // Rebuilding the line and splitting it at blanks means a quoted value with a blank in
+    // it becomes two tokens: values cannot hold blanks.
+    const TArrayData paramData = GetDataFromLine(GetCommandLine(args), " ", false);
+    bool paramCorrect = false;
+    try {
+      paramCorrect = params::SetParams(paramData, parameterList, zlParameters, out);
+    } catch (const params::TUsageError& error) {
+      out << error.what() << '\n';
+      params::ShowHelp(out);
+      return kExitUsage;
+    }
+    // An unrecognised name leaves the run's intent unclear: the echo already marked it.
+    if (!paramCorrect) {
+      params::ShowHelp(out);
+      return kExitUsage;
+    }
+    for (const TRequired& required : kRequired) {
+      if (parameterList[required.Row].Status != params::TStatus::TSGIVEN) {
+        out << required.Message << '\n';
+        params::ShowHelp(out);
+        return kExitUsage;
+      }
+    }
+
+    // An unreadable input is reported and the run goes on with what was read; the exit
+    // status tells a script that something was left out.
+    if (!ReadDNAList(zlParameters, out)) status = kExitFileError;
+    out << zlParameters.DNAFileList.size() << " target sequences to read...\n";
+    TProbes probes;
+    if (!ReadProbes(zlParameters, probes, out)) status = kExitFileError;
+    out << probes.size() << " probes read ...\n";
+    out.flush();
+  } else {
+    if (!energyFiles) {
+      out << "Energy files are missing...\n";
+      status = kExitFileError;
+    }
+    if (args.empty()) {
+      out << "Error: No parameters given.\n";
+      if (status == kExitOk) status = kExitUsage;
+    }
+    params::ShowHelp(out);
+  }
+
+  out << "Finished! ... \n";
+  out.flush();
+  return status;
+}
+
+}  // namespace dnasuite

@@ -1,0 +1,24 @@
+// The run sequence of zl5cmdl, from the banner to the final message, callable in-process.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace dnasuite {
+
+// Exit statuses: the job was done; a file could not be read or written (or the energy
+// files are missing); the command line cannot run.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFileError = 1;
+inline constexpr int kExitUsage = 2;
+
+// Each argument followed by one blank: "a b " for the arguments a and b, "" for none.
+std::string GetCommandLine(const std::vector<std::string>& args);
+
+// Runs zl5cmdl on the program arguments args (without the program's own name). The energy
+// files are looked up in workPath, the executable's directory with its trailing "/".
+// All console text goes to out. Returns the exit status.
+int RunProgram(const std::vector<std::string>& args, const std::string& workPath, std::ostream& out);
+
+}  // namespace dnasuite

@@ -1,0 +1,213 @@
+#include "Parameters.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "RunCommand.h"
+
+namespace dnasuite::params {
+namespace {
+
+using ::testing::HasSubstr;
+
+class ParametersTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetParameterDefaults(list, record); }
+  // Applies tokens; returns the echo text.
+  std::string Apply(const TArrayData& tokens) {
+    std::ostringstream out;
+    correct = SetParams(tokens, list, record, out);
+    return out.str();
+  }
+  TParameterList list;
+  TZLparameters record;
+  bool correct = false;
+};
+
+TEST_F(ParametersTest, DefaultsFillTheTableAndTouchNothingElse) {
+  const char* names[] = {"PROBEFILE", "TARGETLIST", "OUTFILE", "GCUTOFF", "MISMATCHES",
+                         "STRAND", "SITESFILTERING", "SITESAMBIG", "RESULTSFORMAT"};
+  for (int row = 1; row <= kParameterRows; ++row) {
+    EXPECT_EQ(list[row].Parameter, names[row - 1]);
+    EXPECT_EQ(list[row].Status, row <= 3 ? TStatus::TSABSCENT : TStatus::TSDEFAULT) << row;
+  }
+  TZLparameters changed;
+  changed.ProbeFile = "kept.txt";
+  changed.Mismatches = 7;
+  changed.GCutoff = -3.0;
+  changed.Strand = TStrand::TSBOTH;
+  changed.Allowed = TAllowed::NONE;
+  changed.ResultStorage = TResultStorage::RSMORESTABLESITE;
+  changed.ResultsFormat = TResultsFormat::RFDETAILED;
+  SetParameterDefaults(list, changed);
+  EXPECT_EQ(changed.ProbeFile, "kept.txt");
+  EXPECT_EQ(changed.Mismatches, 0);
+  EXPECT_EQ(changed.GCutoff, 0.0);
+  EXPECT_EQ(changed.Strand, TStrand::TSDIRECT);
+  EXPECT_EQ(changed.Allowed, TAllowed::MINOREQUAL);
+  EXPECT_EQ(changed.ResultStorage, TResultStorage::RSALLSITES);
+  EXPECT_EQ(changed.ResultsFormat, TResultsFormat::RFCOMPRESSED);
+}
+
+TEST_F(ParametersTest, CheckParamMatchesWholeDashedNamesInAnyCase) {
+  const struct {
+    const char* token;
+    int row;
+  } cases[] = {
+      {"-PROBEFILE", 1},     {"-probefile", 1},      {"-ProbeFile", 1},   {"-targetlist", 2},
+      {"-OutFile", 3},       {"-gcutoff", 4},        {"-MISMATCHES", 5},  {"-strand", 6},
+      {"-SitesFiltering", 7}, {"-sitesambig", 8},    {"-resultsFORMAT", 9},
+      {"PROBEFILE", -1},     {"--PROBEFILE", -1},    {"-PROBE", -1},      {"-PROBEFILES", -1},
+      {"-", -1},             {"", -1},               {" -PROBEFILE", -1}, {"-probefil\xC3\xA9", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CheckParam(c.token, list), c.row) << '"' << c.token << '"';
+}
+
+TEST_F(ParametersTest, EchoesEachPairAndSkipsUnknownNamesWithoutShifting) {
+  const std::string echo = Apply({"-probefile", "Probes.TXT", "-bogus", "-OUTFILE", "-TargetList", "t.lst"});
+  EXPECT_EQ(echo,
+            "-probefile Probes.TXT ... OK\n"
+            "-bogus...error\n"
+            "-TargetList t.lst ... OK\n");
+  EXPECT_FALSE(correct);
+  EXPECT_EQ(record.ProbeFile, "Probes.TXT");  // letter case kept
+  EXPECT_EQ(record.DNAListFileName, "t.lst");
+  EXPECT_EQ(record.ResultsFile, "");  // "-OUTFILE" stood at a value position
+  EXPECT_EQ(list[kProbeFileRow].Status, TStatus::TSGIVEN);
+  EXPECT_EQ(list[kTargetListRow].Status, TStatus::TSGIVEN);
+  EXPECT_EQ(list[kOutFileRow].Status, TStatus::TSABSCENT);
+}
+
+TEST_F(ParametersTest, AllNinePairsAppliedAndALaterPairWins) {
+  Apply({"-PROBEFILE", "p", "-TARGETLIST", "t", "-OUTFILE", "o", "-GCUTOFF", "-5", "-MISMATCHES", "2",
+         "-STRAND", "both", "-SITESFILTERING", "more", "-SITESAMBIG", "moststable", "-RESULTSFORMAT",
+         "original", "-PROBEFILE", "p2", "-GCUTOFF", "-7.25"});
+  EXPECT_TRUE(correct);
+  for (int row = 1; row <= kParameterRows; ++row) EXPECT_EQ(list[row].Status, TStatus::TSGIVEN) << row;
+  EXPECT_EQ(record.ProbeFile, "p2");
+  EXPECT_EQ(record.DNAListFileName, "t");
+  EXPECT_EQ(record.ResultsFile, "o");
+  EXPECT_EQ(record.GCutoff, -7.25);
+  EXPECT_EQ(record.Mismatches, 2);
+  EXPECT_EQ(record.Strand, TStrand::TSBOTH);
+  EXPECT_EQ(record.Allowed, TAllowed::ALLSITES);
+  EXPECT_EQ(record.ResultStorage, TResultStorage::RSMORESTABLESITE);
+  EXPECT_EQ(record.ResultsFormat, TResultsFormat::RFDETAILED);
+}
+
+TEST_F(ParametersTest, KeywordValuesAndTheirFallBacks) {
+  struct Case {
+    const char* value;
+    TStrand strand;
+  };
+  for (const Case& c : {Case{"Direct", TStrand::TSDIRECT}, Case{"comple", TStrand::TSCOMPLEMENTARY},
+                        Case{"BOTH", TStrand::TSBOTH}, Case{"complementary", TStrand::TSBOTH},
+                        Case{"dir", TStrand::TSBOTH}}) {
+    Apply({"-STRAND", c.value});
+    EXPECT_EQ(record.Strand, c.strand) << c.value;
+  }
+  struct FilterCase {
+    const char* value;
+    TAllowed allowed;
+  };
+  for (const FilterCase& c : {FilterCase{"allowed", TAllowed::ONLYDEFINED},
+                              FilterCase{"AtMost", TAllowed::MINOREQUAL}, FilterCase{"MORE", TAllowed::ALLSITES},
+                              FilterCase{"none", TAllowed::NONE}, FilterCase{"atmost2", TAllowed::NONE}}) {
+    Apply({"-SITESFILTERING", c.value});
+    EXPECT_EQ(record.Allowed, c.allowed) << c.value;
+  }
+  // Unknown values of these two leave whatever an earlier pair set, and still echo OK.
+  EXPECT_EQ(Apply({"-SITESAMBIG", "MostStable", "-SITESAMBIG", "first"}),
+            "-SITESAMBIG MostStable ... OK\n-SITESAMBIG first ... OK\n");
+  EXPECT_EQ(record.ResultStorage, TResultStorage::RSMORESTABLESITE);
+  Apply({"-SITESAMBIG", "all"});
+  EXPECT_EQ(record.ResultStorage, TResultStorage::RSALLSITES);
+  Apply({"-RESULTSFORMAT", "Original", "-RESULTSFORMAT", "compact"});
+  EXPECT_EQ(record.ResultsFormat, TResultsFormat::RFDETAILED);
+  Apply({"-RESULTSFORMAT", "reduced"});
+  EXPECT_EQ(record.ResultsFormat, TResultsFormat::RFCOMPRESSED);
+  EXPECT_TRUE(correct);
+}
+
+TEST_F(ParametersTest, NumbersConvertWithAPointAndNoRangeCheck) {
+  const struct {
+    const char* value;
+    double cutoff;
+  } cutoffs[] = {{"-12.5", -12.5}, {"0", 0.0}, {"+3", 3.0}, {".5", 0.5}, {"-1e1", -10.0}, {"7.", 7.0}};
+  for (const auto& c : cutoffs) {
+    Apply({"-GCUTOFF", c.value});
+    EXPECT_EQ(record.GCutoff, c.cutoff) << c.value;
+  }
+  const struct {
+    const char* value;
+    std::int32_t mismatches;
+  } counts[] = {{"3", 3}, {"+2", 2}, {"-1", -1}, {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}};
+  for (const auto& c : counts) {
+    Apply({"-MISMATCHES", c.value});
+    EXPECT_EQ(record.Mismatches, c.mismatches) << c.value;
+  }
+}
+
+TEST_F(ParametersTest, BadNumberStopsAfterItsEchoNamingParameterAndValue) {
+  const struct {
+    const char* name;
+    const char* value;
+  } cases[] = {
+      {"-GCUTOFF", "abc"},  {"-GCUTOFF", "1,5"},  {"-GCUTOFF", "nan"},        {"-GCUTOFF", "inf"},
+      {"-gcutoff", "-Infinity"}, {"-GCUTOFF", "1e999"}, {"-GCUTOFF", "12kcal"}, {"-GCUTOFF", "+-1"},
+      {"-GCUTOFF", "0x10"}, {"-MISMATCHES", "3.5"}, {"-MISMATCHES", "2147483648"}, {"-mismatches", "two"},
+      {"-MISMATCHES", "1e2"}, {"-MISMATCHES", "++1"}, {"-MISMATCHES", "-2147483649"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.value);
+    SetParameterDefaults(list, record);
+    std::ostringstream out;
+    try {
+      SetParams({c.name, c.value, "-PROBEFILE", "later"}, list, record, out);
+      ADD_FAILURE() << "no error raised";
+    } catch (const TUsageError& error) {
+      const std::string upperName = std::string(c.name) == "-gcutoff"      ? "-GCUTOFF"
+                                    : std::string(c.name) == "-mismatches" ? "-MISMATCHES"
+                                                                           : c.name;
+      EXPECT_THAT(error.what(), HasSubstr(upperName));
+      EXPECT_THAT(error.what(), HasSubstr(std::string(" ") + c.value + " "));
+    }
+    EXPECT_EQ(out.str(), std::string(c.name) + " " + c.value + " ... OK\n");
+    EXPECT_EQ(record.ProbeFile, "");
+    EXPECT_EQ(record.GCutoff, 0.0);
+    EXPECT_EQ(record.Mismatches, 0);
+  }
+}
+
+TEST_F(ParametersTest, NameInLastPlaceWithoutValue) {
+  std::ostringstream out;
+  EXPECT_THROW(SetParams({"-PROBEFILE", "p", "-outfile"}, list, record, out), TUsageError);
+  EXPECT_EQ(out.str(), "-PROBEFILE p ... OK\n-outfile...error\n");
+  EXPECT_EQ(list[kOutFileRow].Status, TStatus::TSABSCENT);
+  // An unknown name there is just an unknown name.
+  EXPECT_EQ(Apply({"-PROBEFILE", "p", "-bogus"}), "-PROBEFILE p ... OK\n-bogus...error\n");
+  EXPECT_FALSE(correct);
+}
+
+TEST(ShowHelpTest, TwentyLinesWithTheirTrailingBlanks) {
+  std::ostringstream out;
+  ShowHelp(out);
+  const std::vector<std::string> lines = testutil::SplitLines(out.str());
+  ASSERT_EQ(lines.size(), 20u);
+  EXPECT_EQ(lines.front(), "Syntax: ZL5 command line [-parameter] [value]");
+  EXPECT_EQ(lines.back(), "                  original: Original format of ZL results");
+  EXPECT_EQ(lines[9], "-SITESFILTERING : Filters for the report of sites: ");
+  EXPECT_EQ(lines[11], "                  atmost  : Sites with less or at most the allowed number of   ");
+  EXPECT_EQ(lines[13], "                  more    : Include some more sites with more mismatches than ");
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i != 9 && i != 11 && i != 13) {
+      EXPECT_NE(lines[i].back(), ' ') << "line " << i + 1;
+    }
+  }
+  EXPECT_EQ(lines[8], std::string(27, '*') + " Formatting parameters " + std::string(29, '*'));
+}
+
+}  // namespace
+}  // namespace dnasuite::params

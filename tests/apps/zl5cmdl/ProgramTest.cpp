@@ -1,0 +1,220 @@
+#include "Program.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "Parameters.h"
+#include "RunCommand.h"
+#include "textutil/Suite.h"
+
+namespace dnasuite {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testutil::RunCommand;
+using testutil::TCommandResult;
+using testutil::TTempDir;
+
+std::string HelpText() {
+  std::ostringstream out;
+  params::ShowHelp(out);
+  return out.str();
+}
+
+// Checks the six banner lines and returns what follows them.
+std::string AfterBanner(const std::string& output) {
+  const std::vector<std::string> lines = testutil::SplitLines(output);
+  EXPECT_GE(lines.size(), 6u);
+  if (lines.size() < 6) return output;
+  EXPECT_EQ(lines[0], kSuiteTitleLine);
+  EXPECT_EQ(lines[1], "zl5cmdl: Zephline v5.2a standalone");
+  for (int i = 2; i < 5; ++i) EXPECT_FALSE(lines[static_cast<std::size_t>(i)].empty()) << "credit line " << i + 1;
+  EXPECT_EQ(lines[5], "");
+  std::size_t offset = 0;
+  for (int i = 0; i < 6; ++i) offset = output.find('\n', offset) + 1;
+  return output.substr(offset);
+}
+
+// A copy of the program in <tmp>/bin, with or without its energy files, run from <tmp>/work,
+// where both energy files always lie (the program must not take them from there).
+class ProgramRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(BinDir());
+    fs::create_directories(WorkDir());
+    fs::copy_file(ZL5CMDL_EXE, Exe());
+    for (const char* name : {"NNdata2.thm", "InitialVal.thm"}) fs::copy_file(EnergySource(name), WorkDir() / name);
+  }
+  static fs::path EnergySource(const char* name) { return fs::path(DNASUITE_ENERGY_DIR) / name; }
+  fs::path BinDir() const { return dir.Path() / "bin"; }
+  fs::path WorkDir() const { return dir.Path() / "work"; }
+  fs::path Exe() const { return BinDir() / "zl5cmdl"; }
+  void PlaceEnergyFiles(bool nnData = true, bool initialVal = true) const {
+    if (nnData) fs::copy_file(EnergySource("NNdata2.thm"), BinDir() / "NNdata2.thm");
+    if (initialVal) fs::copy_file(EnergySource("InitialVal.thm"), BinDir() / "InitialVal.thm");
+  }
+  TCommandResult Run(std::vector<std::string> args) const {
+    args.insert(args.begin(), Exe().string());
+    return RunCommand(args, WorkDir());
+  }
+  // Writes a file into the working folder; the program sees it by its relative name.
+  void WriteWork(const std::string& name, const std::string& bytes) const {
+    std::ofstream(WorkDir() / name, std::ios::binary) << bytes;
+  }
+  TTempDir dir;
+};
+
+TEST_F(ProgramRunTest, NoArgumentsGivesHelpAndUsageStatus) {
+  PlaceEnergyFiles();
+  const TCommandResult result = Run({});
+  EXPECT_EQ(result.ExitStatus, kExitUsage);
+  EXPECT_EQ(AfterBanner(result.Output), "Error: No parameters given.\n" + HelpText() + "Finished! ... \n");
+}
+
+TEST_F(ProgramRunTest, EnergyFileMissingBesideTheProgram) {
+  const struct {
+    const char* name;
+    bool nnData, initialVal;
+  } cases[] = {{"no InitialVal.thm", true, false}, {"no NNdata2.thm", false, true}, {"neither", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(BinDir() / "NNdata2.thm");
+    fs::remove(BinDir() / "InitialVal.thm");
+    PlaceEnergyFiles(c.nnData, c.initialVal);
+    const TCommandResult result = Run({"-PROBEFILE", "p", "-TARGETLIST", "t", "-OUTFILE", "o"});
+    EXPECT_EQ(result.ExitStatus, kExitFileError);
+    EXPECT_EQ(AfterBanner(result.Output), "Energy files are missing...\n" + HelpText() + "Finished! ... \n");
+  }
+  const TCommandResult bare = Run({});
+  EXPECT_EQ(bare.ExitStatus, kExitFileError);
+  EXPECT_EQ(AfterBanner(bare.Output),
+            "Energy files are missing...\nError: No parameters given.\n" + HelpText() + "Finished! ... \n");
+}
+
+TEST_F(ProgramRunTest, FindsEnergyFilesBesideTheRealProgramThroughALink) {
+  PlaceEnergyFiles();
+  const fs::path link = WorkDir() / "zl5";
+  fs::create_symlink(Exe(), link);
+  fs::remove(WorkDir() / "NNdata2.thm");
+  const TCommandResult result = RunCommand({link.string()}, WorkDir());
+  EXPECT_EQ(result.ExitStatus, kExitUsage);
+  EXPECT_THAT(result.Output, Not(HasSubstr("Energy files are missing")));
+}
+
+TEST_F(ProgramRunTest, MissingRequiredParameterStopsWithItsMessage) {
+  PlaceEnergyFiles();
+  const struct {
+    std::vector<std::string> args;
+    std::string echoAndMessage;
+  } cases[] = {
+      {{"-TARGETLIST", "t", "-OUTFILE", "o"},
+       "-TARGETLIST t ... OK\n-OUTFILE o ... OK\nError: Probe file name missing...\n"},
+      {{"-probefile", "p", "-outfile", "o"},
+       "-probefile p ... OK\n-outfile o ... OK\nError: File containing target list missing ...\n"},
+      {{"-ProbeFile", "p", "-TargetList", "t", "-STRAND", "both"},
+       "-ProbeFile p ... OK\n-TargetList t ... OK\n-STRAND both ... OK\nError: Results file name missing ...\n"},
+      {{"-GCUTOFF", "-3"}, "-GCUTOFF -3 ... OK\nError: Probe file name missing...\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.echoAndMessage);
+    const TCommandResult result = Run(c.args);
+    EXPECT_EQ(result.ExitStatus, kExitUsage);
+    EXPECT_EQ(AfterBanner(result.Output), c.echoAndMessage + HelpText());
+  }
+}
+
+TEST_F(ProgramRunTest, UnknownNameOrBadValueStopsBeforeReadingAnything) {
+  PlaceEnergyFiles();
+  WriteWork("p", "ACGT\n");
+  WriteWork("t", "a.fa\n");
+  const struct {
+    std::vector<std::string> args;
+    std::string expected;
+  } cases[] = {
+      {{"-PROBEFILE", "p", "-TARGET", "t", "-OUTFILE", "o", "-TARGETLIST", "t"},
+       "-PROBEFILE p ... OK\n-TARGET...error\n-OUTFILE o ... OK\n-TARGETLIST t ... OK\n" + HelpText()},
+      {{"-PROBEFILE", "p", "-TARGETLIST", "t", "-OUTFILE", "o", "-GCUTOFF", "-1,5", "-STRAND", "both"},
+       "-PROBEFILE p ... OK\n-TARGETLIST t ... OK\n-OUTFILE o ... OK\n-GCUTOFF -1,5 ... OK\n"
+       "Error: The value -1,5 of -GCUTOFF is not a number (write it like -12.5, with a point).\n" +
+           HelpText()},
+      {{"-PROBEFILE", "p", "-TARGETLIST", "t", "-OUTFILE", "o", "-MISMATCHES", "99999999999"},
+       "-PROBEFILE p ... OK\n-TARGETLIST t ... OK\n-OUTFILE o ... OK\n-MISMATCHES 99999999999 ... OK\n"
+       "Error: The value 99999999999 of -MISMATCHES is out of range (-2147483648 to 2147483647).\n" +
+           HelpText()},
+      {{"-PROBEFILE", "p", "-TARGETLIST", "t", "-OUTFILE"},
+       "-PROBEFILE p ... OK\n-TARGETLIST t ... OK\n-OUTFILE...error\nError: No value given for -OUTFILE.\n" +
+           HelpText()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[2]);
+    const TCommandResult result = Run(c.args);
+    EXPECT_EQ(result.ExitStatus, kExitUsage);
+    EXPECT_EQ(AfterBanner(result.Output), c.expected);
+    EXPECT_FALSE(fs::exists(WorkDir() / "o"));
+  }
+}
+
+TEST_F(ProgramRunTest, ReadsBothListsAndCountsThem) {
+  PlaceEnergyFiles();
+  WriteWork("probes.txt", "ACGTACGT\r\n\r\nXAAAA\r\nTTTTGGGG\r\n");
+  WriteWork("targets.txt", "a.fa\nb.fa\n\na.fa\n");
+  // Names in any case; a quoted argument holding a blank is split into two tokens.
+  const TCommandResult result =
+      Run({"-probefile", "probes.txt -TargetList", "targets.txt", "-OUTFILE", "results.txt", "-mismatches", "+1"});
+  EXPECT_EQ(result.ExitStatus, kExitOk);
+  EXPECT_EQ(AfterBanner(result.Output),
+            "-probefile probes.txt ... OK\n-TargetList targets.txt ... OK\n-OUTFILE results.txt ... OK\n"
+            "-mismatches +1 ... OK\n"
+            "3 target sequences to read...\n3 probes read ...\nFinished! ... \n");
+}
+
+TEST_F(ProgramRunTest, UnreadableInputsAreReportedAndTheRunGoesOn) {
+  PlaceEnergyFiles();
+  WriteWork("probes.txt", "ACGT\n");
+  WriteWork("targets.txt", "a.fa\n");
+  const struct {
+    const char* probes;
+    const char* targets;
+    std::string lines;
+  } cases[] = {
+      {"nope.txt", "targets.txt", "1 target sequences to read...\nCannot open file nope.txt\n0 probes read ...\n"},
+      {"probes.txt", "none.txt", "Cannot open file none.txt\n0 target sequences to read...\n1 probes read ...\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    const TCommandResult result = Run({"-PROBEFILE", c.probes, "-TARGETLIST", c.targets, "-OUTFILE", "r"});
+    EXPECT_EQ(result.ExitStatus, kExitFileError);
+    const std::string after = AfterBanner(result.Output);
+    EXPECT_THAT(after, HasSubstr("... OK\n" + c.lines));
+    EXPECT_THAT(after, testing::EndsWith("Finished! ... \n"));
+  }
+}
+
+// In-process: the count lines agree whatever line ends the two lists use.
+TEST(RunProgramTest, CountLinesAgreeForEveryLineEnd) {
+  const std::string workPath = std::string(DNASUITE_ENERGY_DIR) + "/";
+  for (const std::string eol : {"\n", "\r", "\r\n"}) {
+    SCOPED_TRACE(testing::PrintToString(eol));
+    TTempDir dir;
+    const std::string probes = dir.Write("p", eol + "ACGT" + eol + eol + "GGCC " + eol + "\x1a" + "TTTT" + eol);
+    const std::string targets = dir.Write("t", "x.fa" + eol + eol + eol + "y.fa" + eol + "x.fa");
+    std::ostringstream out;
+    const int status = RunProgram({"-PROBEFILE", probes, "-TARGETLIST", targets, "-OUTFILE", "unused"}, workPath, out);
+    EXPECT_EQ(status, kExitOk);
+    EXPECT_THAT(out.str(), HasSubstr("\n3 target sequences to read...\n2 probes read ...\nFinished! ... \n"));
+  }
+}
+
+TEST(RunProgramTest, CommandLineIsEachArgumentAndABlank) {
+  EXPECT_EQ(GetCommandLine({}), "");
+  EXPECT_EQ(GetCommandLine({"a", "b"}), "a b ");
+  EXPECT_EQ(GetCommandLine({"x y"}), "x y ");
+}
+
+}  // namespace
+}  // namespace dnasuite
