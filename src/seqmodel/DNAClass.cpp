@@ -132,17 +132,16 @@ void TDNAClass::SetSequence(std::string seq) {
 
 void TDNAClass::GetComposition() {
   if (FATContent != 0 || FGCContent != 0 || FOtherBases != 0) return;
-  for (std::int32_t i = 1; i <= FLength; ++i) {
-    switch (GiveBase(i)) {
-      case 'A': ++FAContent; break;
-      case 'C': ++FCContent; break;
-      case 'G': ++FGContent; break;
-      case 'T': ++FTContent; break;
-      default: ++FOtherBases; break;
-    }
-  }
+  // A histogram of all 256 codes keeps the loop free of data-dependent branches.
+  std::array<std::int32_t, 256> counts{};
+  for (std::int32_t i = 1; i <= FLength; ++i) ++counts[static_cast<unsigned char>(GiveBase(i))];
+  FAContent = counts['A'];
+  FCContent = counts['C'];
+  FGContent = counts['G'];
+  FTContent = counts['T'];
   FATContent = FAContent + FTContent;
   FGCContent = FGContent + FCContent;
+  FOtherBases = FLength - FATContent - FGCContent;
 }
 
 std::int32_t TDNAClass::GetDNALength() { return FLength; }
