@@ -46,8 +46,8 @@ constexpr TLoadTables kLoad = MakeLoadTables();
 constexpr std::array<char, 256> MakeComplementTable() {
   std::array<char, 256> table{};
   for (auto& c : table) c = 'X';
-  constexpr std::pair<char, char> kPairs[] = {
-      {'A', 'T'}, {'G', 'C'}, {'R', 'Y'}, {'M', 'K'}, {'H', 'D'}, {'B', 'V'}};
+  constexpr std::pair<char, char> kPairs[] = {{'A', 'T'}, {'G', 'C'}, {'R', 'Y'},
+                                              {'M', 'K'}, {'H', 'D'}, {'B', 'V'}};
   for (const auto& [a, b] : kPairs) {
     table[static_cast<unsigned char>(a)] = b;
     table[static_cast<unsigned char>(b)] = a;
@@ -60,11 +60,10 @@ constexpr std::array<char, 256> kComplement = MakeComplementTable();
 
 std::array<TBases, 256> MakeAmbiguityTable() {
   std::array<TBases, 256> table{};
-  const std::pair<char, std::string_view> kSets[] = {
-      {'A', "A"},   {'C', "C"},   {'G', "G"},   {'T', "T"},   {'R', "AG"},
-      {'Y', "CT"},  {'M', "AC"},  {'K', "GT"},  {'W', "AT"},  {'H', "ACT"},
-      {'B', "CGT"}, {'V', "ACG"}, {'D', "AGT"}, {'N', "ACGT"}, {'S', "CG"},
-      {'_', "_"}};
+  const std::pair<char, std::string_view> kSets[] = {{'A', "A"},   {'C', "C"},    {'G', "G"},   {'T', "T"},
+                                                     {'R', "AG"},  {'Y', "CT"},   {'M', "AC"},  {'K', "GT"},
+                                                     {'W', "AT"},  {'H', "ACT"},  {'B', "CGT"}, {'V', "ACG"},
+                                                     {'D', "AGT"}, {'N', "ACGT"}, {'S', "CG"},  {'_', "_"}};
   for (const auto& [letter, bases] : kSets) {
     for (char b : bases) table[static_cast<unsigned char>(letter)].set(static_cast<unsigned char>(b));
   }
@@ -100,9 +99,14 @@ class TSequenceAppender {
           }
           *out++ = kLoad.Upper[c];
           break;
-        case TCharKind::Blank: FPending.push_back(static_cast<char>(c)); break;
-        case TCharKind::LineEnd: break;
-        case TCharKind::EndOfFile: more = false; break;
+        case TCharKind::Blank:
+          FPending.push_back(static_cast<char>(c));
+          break;
+        case TCharKind::LineEnd:
+          break;
+        case TCharKind::EndOfFile:
+          more = false;
+          break;
       }
       if (!more) break;
     }
@@ -253,9 +257,7 @@ void TDNAClass::ChangeBase(char base, std::int32_t position) {
   FSequence[static_cast<std::size_t>(position - 1)] = base;
 }
 
-char TDNAClass::GetBaseComplementary(char base) {
-  return kComplement[static_cast<unsigned char>(base)];
-}
+char TDNAClass::GetBaseComplementary(char base) { return kComplement[static_cast<unsigned char>(base)]; }
 
 std::string TDNAClass::GetSection(std::int32_t position, std::int32_t lenSection) {
   FIndexDNA = position;
@@ -288,8 +290,7 @@ std::string TDNAClass::GetInvSection(std::int32_t position, std::int32_t lenSect
   return section;
 }
 
-std::string TDNAClass::GetInvComplementarySection(std::int32_t position,
-                                                  std::int32_t lenSection) {
+std::string TDNAClass::GetInvComplementarySection(std::int32_t position, std::int32_t lenSection) {
   return GetComplementarySection(position, lenSection);
 }
 
@@ -327,8 +328,7 @@ std::int32_t TDNAClass::GetComplementaryIndex(std::int32_t position) {
   return length - position + 1;
 }
 
-std::int32_t TDNAClass::BruteSearchOf(const std::string& pattern,
-                                      std::int32_t beginDNA,
+std::int32_t TDNAClass::BruteSearchOf(const std::string& pattern, std::int32_t beginDNA,
                                       std::int32_t endDNA) {
   const std::int32_t length = GetDNALength();
   if (beginDNA > endDNA || beginDNA < 1 || endDNA > length) return -1;

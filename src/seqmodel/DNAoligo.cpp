@@ -54,10 +54,14 @@ std::string TDNAoligoClass::GetOligo(std::int32_t position) {
 
 char TDNAoligoClass::GetSymbol(std::int32_t similValue) {
   switch (similValue) {
-    case 0: return ' ';
-    case 1: return '.';
-    case 2: return ':';
-    default: return '\0';
+    case 0:
+      return ' ';
+    case 1:
+      return '.';
+    case 2:
+      return ':';
+    default:
+      return '\0';
   }
 }
 
@@ -66,8 +70,7 @@ std::int32_t TDNAoligoClass::CheckBaseSimilarity(char baseOligo, char baseDNA) {
   TBases shared = GetBases(baseOligo) & target;
   shared.reset(kGap);
   if (shared.any()) return 2;
-  if (FPermittedGT && ((baseOligo == 'G' && target.test('A')) ||
-                       (baseOligo == 'T' && target.test('C')))) {
+  if (FPermittedGT && ((baseOligo == 'G' && target.test('A')) || (baseOligo == 'T' && target.test('C')))) {
     return 1;
   }
   return 0;
@@ -130,8 +133,12 @@ TRecSimilarity TDNAoligoClass::SearchSimilarity(std::int32_t beginDNA, std::int3
     TRecSimilarity rec = GetSimilarity(static_cast<std::int32_t>(i));
     bool accepted = false;
     switch (FSimilCriteria) {
-      case TSimilCriteria::NoSimBases: accepted = EvaluateNoSimBases(rec); break;
-      case TSimilCriteria::BlockSize: accepted = EvaluateBlockSize(rec); break;
+      case TSimilCriteria::NoSimBases:
+        accepted = EvaluateNoSimBases(rec);
+        break;
+      case TSimilCriteria::BlockSize:
+        accepted = EvaluateBlockSize(rec);
+        break;
       case TSimilCriteria::BothCrit:
         accepted = EvaluateNoSimBases(rec) || EvaluateBlockSize(rec);
         break;

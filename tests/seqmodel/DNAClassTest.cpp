@@ -1,4 +1,4 @@
-#include "seqmodel/DNAClass.h"
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include "seqmodel/DNAClass.h"
 
 namespace dnasuite {
 namespace {
@@ -34,8 +34,7 @@ struct TLoadCase {
 
 TEST(DNAClassLoad, ReadsTitleAndSequenceByTheTextRules) {
   const std::vector<TLoadCase> cases = {
-      {"title_kept_whole_sequence_upper_cased", ">seq1 test\nacgtn\nACGT\n", ">seq1 test",
-       "ACGTNACGT"},
+      {"title_kept_whole_sequence_upper_cased", ">seq1 test\nacgtn\nACGT\n", ">seq1 test", "ACGTNACGT"},
       {"title_keeps_its_case", ">Mixed Case\r\nAcGt", ">Mixed Case", "ACGT"},
       {"cr_only_line_ends", "t\rAC\rGT\r", "t", "ACGT"},
       {"cr_lf_line_ends", "t\r\nAC\r\nGT\r\n", "t", "ACGT"},
@@ -44,7 +43,10 @@ TEST(DNAClassLoad, ReadsTitleAndSequenceByTheTextRules) {
       {"trailing_white_space_dropped", "t\nACGT  \t\n\n \r\n\t", "t", "ACGT"},
       {"second_title_joins_the_sequence", ">a\nAC\n>b x\ngt\n", ">a", "AC>B XGT"},
       {"only_a_to_z_upper_cased", "t\nac-1*\xe9z\n", "t", "AC-1*\xe9Z"},
-      {"ctrl_z_ends_the_text", "t\nACGT\x1a" "CCCC\n", "t", "ACGT"},
+      {"ctrl_z_ends_the_text",
+       "t\nACGT\x1a"
+       "CCCC\n",
+       "t", "ACGT"},
       {"ctrl_z_after_blanks", "t\nAC  \x1aGG", "t", "AC"},
       {"ctrl_z_in_title", "ti\x1atle\nACGT", "ti", ""},
       {"only_a_title", ">just a title\n", ">just a title", ""},
@@ -104,8 +106,7 @@ TEST(DNAClassLoad, MissingFileOrDirectoryReportsAndKeepsPreviousName) {
   TDNAClass dna;
   ASSERT_TRUE(dna.LoadFromFile(WriteTemp("first", ">first\nACGT\n")));
   dna.GenerateComplementary();
-  for (const std::string& path :
-       {testing::TempDir() + "no_such_dir/missing.fa", testing::TempDir()}) {
+  for (const std::string& path : {testing::TempDir() + "no_such_dir/missing.fa", testing::TempDir()}) {
     SCOPED_TRACE(path);
     dna.Clear();
     testing::internal::CaptureStdout();
@@ -225,10 +226,9 @@ TEST(DNAClass, ComplementAndAmbiguityTables) {
   }
 
   const std::vector<std::pair<char, std::string>> sets = {
-      {'A', "A"},   {'C', "C"},   {'G', "G"},   {'T', "T"},    {'R', "AG"},  {'Y', "CT"},
-      {'M', "AC"},  {'K', "GT"},  {'W', "AT"},  {'S', "CG"},   {'H', "ACT"}, {'B', "CGT"},
-      {'V', "ACG"}, {'D', "AGT"}, {'N', "ACGT"}, {'_', "_"},   {'a', ""},    {'U', ""},
-      {'X', ""},    {'-', ""}};
+      {'A', "A"},    {'C', "C"},  {'G', "G"},  {'T', "T"},   {'R', "AG"},  {'Y', "CT"},  {'M', "AC"},
+      {'K', "GT"},   {'W', "AT"}, {'S', "CG"}, {'H', "ACT"}, {'B', "CGT"}, {'V', "ACG"}, {'D', "AGT"},
+      {'N', "ACGT"}, {'_', "_"},  {'a', ""},   {'U', ""},    {'X', ""},    {'-', ""}};
   for (const auto& [base, members] : sets) {
     TBases expected;
     for (char m : members) expected.set(static_cast<unsigned char>(m));
@@ -245,16 +245,11 @@ struct TSectionCase {
 
 TEST(DNAClass, SectionsOnLinearAndCircularMolecules) {
   const std::vector<TSectionCase> cases = {
-      {TShapeMol::Linear, 1, 10, "ACGTTGCAAC"},
-      {TShapeMol::Linear, 3, 4, "GTTG"},
-      {TShapeMol::Linear, 7, 4, "CAAC"},
-      {TShapeMol::Linear, 8, 5, ""},
-      {TShapeMol::Linear, 11, 0, ""},
-      {TShapeMol::Linear, 0, 3, ""},
-      {TShapeMol::Linear, 2, -1, ""},
-      {TShapeMol::Circular, 7, 4, "CAAC"},
-      {TShapeMol::Circular, 8, 5, "AACAC"},
-      {TShapeMol::Circular, 10, 1, "C"},
+      {TShapeMol::Linear, 1, 10, "ACGTTGCAAC"}, {TShapeMol::Linear, 3, 4, "GTTG"},
+      {TShapeMol::Linear, 7, 4, "CAAC"},        {TShapeMol::Linear, 8, 5, ""},
+      {TShapeMol::Linear, 11, 0, ""},           {TShapeMol::Linear, 0, 3, ""},
+      {TShapeMol::Linear, 2, -1, ""},           {TShapeMol::Circular, 7, 4, "CAAC"},
+      {TShapeMol::Circular, 8, 5, "AACAC"},     {TShapeMol::Circular, 10, 1, "C"},
       {TShapeMol::Circular, 10, 3, "CAC"},
   };
   for (const auto& c : cases) {
@@ -308,19 +303,13 @@ struct TSearchCase {
 
 TEST(DNAClass, BruteSearchHonoursAmbiguityAndBounds) {
   const std::vector<TSearchCase> cases = {
-      {"TTGA", "GN", 1, 4, 3},
-      {"TTTT", "GN", 1, 4, 0},
-      {"TTGA", "GN", 0, 4, -1},
-      {"TTGA", "GN", 1, 5, -1},
-      {"TTGA", "GN", 3, 2, -1},
-      {"ACGTACGT", "ACG", 2, 2, 5},   // the scan runs past endDNA
-      {"ACGTACGT", "", 3, 4, 3},
-      {"AAGAAG", "AAR", 2, 6, 4},     // restarts one past the failed start
-      {"ACNGT", "ACGA", 1, 5, 0},
-      {"ACNGT", "ACAG", 1, 5, 1},     // N in the target matches any base
-      {"AC_GT", "C_G", 1, 5, 2},
-      {"ACAGT", "C_G", 1, 5, 0},
-      {"acgt", "ACGT", 1, 4, 0},      // lower case is not a base
+      {"TTGA", "GN", 1, 4, 3},    {"TTTT", "GN", 1, 4, 0},
+      {"TTGA", "GN", 0, 4, -1},   {"TTGA", "GN", 1, 5, -1},
+      {"TTGA", "GN", 3, 2, -1},   {"ACGTACGT", "ACG", 2, 2, 5},  // the scan runs past endDNA
+      {"ACGTACGT", "", 3, 4, 3},  {"AAGAAG", "AAR", 2, 6, 4},    // restarts one past the failed start
+      {"ACNGT", "ACGA", 1, 5, 0}, {"ACNGT", "ACAG", 1, 5, 1},    // N in the target matches any base
+      {"AC_GT", "C_G", 1, 5, 2},  {"ACAGT", "C_G", 1, 5, 0},
+      {"acgt", "ACGT", 1, 4, 0},  // lower case is not a base
       {"ACGT", "ACGTA", 1, 4, 0},
   };
   for (const auto& c : cases) {

@@ -1,11 +1,11 @@
-#include "seqmodel/DNAoligo.h"
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include "seqmodel/DNAoligo.h"
 
 namespace dnasuite {
 namespace {
@@ -72,12 +72,9 @@ TEST(DNAoligoMatcher, GetOligoCutsOnlyAcceptedCharacters) {
   };
   const std::vector<TCase> cases = {
       {"ACGD", 1, ""},  // D is not among the accepted characters
-      {"ACGN", 1, "ACGN"},
-      {"TTACGRYT", 3, "ACGR"},
-      {"TTACGRYT", 5, "GRYT"},
-      {"TTACGRYT", 6, ""},  // runs past the end
-      {"ACGU", 1, ""},
-      {"acgt", 1, ""},
+      {"ACGN", 1, "ACGN"},     {"TTACGRYT", 3, "ACGR"},
+      {"TTACGRYT", 5, "GRYT"}, {"TTACGRYT", 6, ""},  // runs past the end
+      {"ACGU", 1, ""},         {"acgt", 1, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Sequence + " @" + std::to_string(c.Position));
@@ -103,15 +100,9 @@ TEST(DNAoligoMatcher, SymbolsAndBaseSimilarity) {
     std::int32_t PairGT;
   };
   const std::vector<TCase> cases = {
-      {'G', 'A', 0, 1, 0, 0},
-      {'R', 'G', 2, 2, 0, 0},
-      {'_', '_', 0, 0, 0, 0},
-      {'A', 'T', 0, 0, 2, 2},
-      {'G', 'T', 0, 0, 0, 1},
-      {'T', 'C', 0, 1, 0, 0},
-      {'T', 'G', 0, 0, 0, 1},
-      {'N', 'A', 2, 2, 2, 2},
-      {'A', 'a', 0, 0, 0, 0},
+      {'G', 'A', 0, 1, 0, 0}, {'R', 'G', 2, 2, 0, 0}, {'_', '_', 0, 0, 0, 0},
+      {'A', 'T', 0, 0, 2, 2}, {'G', 'T', 0, 0, 0, 1}, {'T', 'C', 0, 1, 0, 0},
+      {'T', 'G', 0, 0, 0, 1}, {'N', 'A', 2, 2, 2, 2}, {'A', 'a', 0, 0, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE((std::string{c.Oligo, '/', c.DNA}));
@@ -134,10 +125,14 @@ TEST(DNAoligoMatcher, SimilarityOnBothStrands) {
   TRecSimilarity rec = matcher.GetSimilarity(3);
   EXPECT_EQ(rec.Position, 3);
   EXPECT_EQ(rec.Direct, 3);
-  EXPECT_EQ(rec.PatternDir, ":::" " ");
+  EXPECT_EQ(rec.PatternDir,
+            ":::"
+            " ");
   EXPECT_EQ(rec.BlockDir, 3);
   EXPECT_EQ(rec.Complement, 3);
-  EXPECT_EQ(rec.PatternCom, ":::" " ");
+  EXPECT_EQ(rec.PatternCom,
+            ":::"
+            " ");
   EXPECT_EQ(rec.BlockCom, 3);
 
   matcher.SetMismatchAsSymbol(true);
@@ -176,16 +171,14 @@ TEST(DNAoligoMatcher, SearchAcceptsTheFirstPositionMeetingTheCriterion) {
     std::int32_t Expected;  // 0: nothing accepted
   };
   const std::vector<TCase> cases = {
-      {TSimilCriteria::NoSimBases, 2, 9, 1},
-      {TSimilCriteria::BlockSize, 9, 2, 3},   // ATAA at 3: run of 2
-      {TSimilCriteria::BlockSize, 9, 3, 9},
-      {TSimilCriteria::BothCrit, 9, 3, 9},    // block size alone
-      {TSimilCriteria::BothCrit, 3, 9, 3},    // similar bases alone: ATAA has 3
+      {TSimilCriteria::NoSimBases, 2, 9, 1}, {TSimilCriteria::BlockSize, 9, 2, 3},  // ATAA at 3: run of 2
+      {TSimilCriteria::BlockSize, 9, 3, 9},  {TSimilCriteria::BothCrit, 9, 3, 9},   // block size alone
+      {TSimilCriteria::BothCrit, 3, 9, 3},  // similar bases alone: ATAA has 3
       {TSimilCriteria::NoSimBases, 4, 9, 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "criteria " << static_cast<int>(c.Criteria) << " bases "
-                                    << c.MinBases << " block " << c.MinBlock);
+    SCOPED_TRACE(testing::Message() << "criteria " << static_cast<int>(c.Criteria) << " bases " << c.MinBases
+                                    << " block " << c.MinBlock);
     matcher.SetSimilCriteria(c.Criteria);
     matcher.SetMinBasesSim(c.MinBases);
     matcher.SetMinBlockSize(c.MinBlock);

@@ -105,9 +105,7 @@ class TDNAClass {
   // sides; 0 when none; -1 unless 1 <= beginDNA <= endDNA <= GetDNALength(). endDNA only
   // bounds the check: the scan runs to the end of the sequence. An empty pattern matches
   // at beginDNA.
-  virtual std::int32_t BruteSearchOf(const std::string& pattern,
-                                     std::int32_t beginDNA,
-                                     std::int32_t endDNA);
+  virtual std::int32_t BruteSearchOf(const std::string& pattern, std::int32_t beginDNA, std::int32_t endDNA);
 
  private:
   void ResetCounters();
