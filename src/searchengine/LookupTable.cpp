@@ -1,0 +1,129 @@
+#include "searchengine/LookupTable.h"
+
+#include <array>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "searchengine/WordRules.h"
+#include "seqmodel/DNAClass.h"
+
+namespace dnasuite {
+
+namespace {
+
+// 2-bit code of a base, -1 for every other character; the same digits as PerfectHash.
+constexpr std::array<std::int8_t, 256> MakeBaseCodes() {
+  std::array<std::int8_t, 256> codes{};
+  codes.fill(-1);
+  codes['A'] = 0;
+  codes['C'] = 1;
+  codes['G'] = 2;
+  codes['T'] = 3;
+  return codes;
+}
+constexpr std::array<std::int8_t, 256> kBaseCode = MakeBaseCodes();
+
+// Largest word whose hash and chain count the table can hold (4^10 = kMaxChains).
+constexpr std::int32_t kMaxHashSize = 10;
+
+// Calls visit(hash, position) for every word of w >= 1 bases made only of A, C, G, T,
+// in ascending order of its 1-based start position. A window holding any other character
+// is skipped, which is what screening each word with SearchBadBases would leave out.
+template <typename Visit>
+void ForEachWord(std::string_view sequence, std::int32_t w, Visit visit) {
+  const std::uint32_t mask = (std::uint32_t{1} << (2 * w)) - 1;
+  std::uint32_t hash = 0;
+  std::int32_t run = 0;  // bases since the last non-base, capped at w
+  for (std::size_t i = 0; i < sequence.size(); ++i) {
+    const std::int8_t code = kBaseCode[static_cast<unsigned char>(sequence[i])];
+    if (code < 0) {
+      run = 0;
+      continue;
+    }
+    hash = ((hash << 2) | static_cast<std::uint32_t>(code)) & mask;
+    if (run < w) ++run;
+    if (run == w) visit(hash, static_cast<std::uint32_t>(i + 2 - static_cast<std::size_t>(w)));
+  }
+}
+
+}  // namespace
+
+TLookupTable::TLookupTable(std::int32_t numChains) {
+  if (numChains < 0 || numChains > kMaxChains)
+    throw std::invalid_argument("word table: chain count " + std::to_string(numChains) + " outside 0.." +
+                                std::to_string(kMaxChains));
+  FNumChains = numChains;
+  FStarts.assign(static_cast<std::size_t>(numChains) + 1, 0);
+}
+
+std::span<const std::uint32_t> TLookupTable::Chain(std::int32_t index) const {
+  if (index < 0 || index >= FNumChains) return {};
+  const auto h = static_cast<std::size_t>(index);
+  return std::span<const std::uint32_t>(FPositions).subspan(FStarts[h], FStarts[h + 1] - FStarts[h]);
+}
+
+void TLookupTable::First(std::int32_t index) {
+  if (index < 0 || index >= FNumChains) {
+    FCursor = FChainEnd = 0;
+    FStatus = TStatus::EOL;
+    return;
+  }
+  const auto h = static_cast<std::size_t>(index);
+  FCursor = FStarts[h];
+  FChainEnd = FStarts[h + 1];
+  FStatus = FCursor < FChainEnd ? TStatus::ONFIRST : TStatus::EOL;
+}
+
+void TLookupTable::Next() {
+  if (FCursor < FChainEnd)
+    ++FCursor;
+  else
+    FStatus = TStatus::EOL;
+}
+
+std::uint32_t TLookupTable::GetPosition() {
+  if (FCursor >= FChainEnd) return 0;
+  FStatus = FCursor + 1 < FChainEnd ? TStatus::READING : TStatus::EOL;
+  return FPositions[FCursor];
+}
+
+void MakeLookupTable(std::string_view sequence, std::int32_t hashSize, TLookupTable& table) {
+  if (hashSize < 0 || hashSize > kMaxHashSize || table.NumChains() != GetNumChains(hashSize))
+    throw std::invalid_argument("word table of " + std::to_string(table.NumChains()) +
+                                " chains cannot hold words of " + std::to_string(hashSize) + " bases");
+  // Positions run to length + 1 and the search counts them in signed 32 bits.
+  if (sequence.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+    throw std::invalid_argument("sequence of " + std::to_string(sequence.size()) +
+                                " bases is too long for the word table");
+
+  std::vector<std::uint32_t> starts(static_cast<std::size_t>(table.NumChains()) + 1, 0);
+  std::vector<std::uint32_t> positions;
+  if (hashSize == 0) {
+    // The empty word starts everywhere, one past the last base included.
+    positions.resize(sequence.size() + 1);
+    for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = static_cast<std::uint32_t>(i + 1);
+    starts[1] = static_cast<std::uint32_t>(positions.size());
+  } else {
+    // Count the words of each chain, then place the positions: each chain becomes one
+    // contiguous run, ascending because the second pass visits positions in order.
+    ForEachWord(sequence, hashSize, [&starts](std::uint32_t hash, std::uint32_t) { ++starts[hash + 1]; });
+    for (std::size_t h = 1; h < starts.size(); ++h) starts[h] += starts[h - 1];
+    positions.resize(starts.back());
+    std::vector<std::uint32_t> fill(starts.begin(), starts.end() - 1);
+    ForEachWord(sequence, hashSize, [&fill, &positions](std::uint32_t hash, std::uint32_t position) {
+      positions[fill[hash]++] = position;
+    });
+  }
+  table.FStarts = std::move(starts);
+  table.FPositions = std::move(positions);
+  table.FCursor = table.FChainEnd = 0;
+  table.FStatus = TStatus::EOL;
+}
+
+void MakeLookupTable(const TDNAClass& dna, std::int32_t hashSize, TLookupTable& table) {
+  MakeLookupTable(std::string_view(dna.Sequence()), hashSize, table);
+}
+
+}  // namespace dnasuite

@@ -1,0 +1,34 @@
+// The word-hit search of one probe on one target: its candidate sites, in the order found.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "searchengine/HashTablaclass.h"
+#include "searchengine/LookupTable.h"
+#include "searchengine/SitesList.h"
+#include "searchengine/StdTypes.h"
+
+namespace dnasuite {
+
+// Appends to sites every start (1-based, per strand) at which at least hitCutoff words of
+// hashSize bases of the probe occur in the target at the offsets a full-length pairing
+// would need, for the strands that strand selects; only starts where the whole probe fits
+// on the dnaLen-base target count. Probe words are hashed as written (PerfectHash), the
+// target words come from table, which must hold the target's words of hashSize bases.
+//
+// Order: by the probe offset (1..L-hashSize+1) whose hit brings a start to the cutoff;
+// within one offset direct-strand sites first, in ascending start order, then
+// complementary-strand sites in descending start order. Each start is reported at most
+// once per strand.
+//
+// posArrayD and posArrayC count the votes of the direct and the complementary strand;
+// each searched strand's table is reset at the start of the call to at least phSize
+// buckets (more when the probe's hits would make its chains long) and keeps its storage
+// for the next call. Throws std::invalid_argument when table was not built for words of
+// hashSize bases.
+void HashProbe(THashTablaclass& posArrayD, THashTablaclass& posArrayC, std::int32_t phSize,
+               std::string_view probe, std::int32_t hashSize, const TLookupTable& table, std::int32_t dnaLen,
+               std::int32_t hitCutoff, TStrand strand, TSitesList& sites);
+
+}  // namespace dnasuite
