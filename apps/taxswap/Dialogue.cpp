@@ -1,0 +1,95 @@
+#include "Dialogue.h"
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "ConsoleInput.h"
+#include "TaxSwap.h"
+#include "textutil/Suite.h"
+
+namespace dnasuite {
+
+namespace {
+
+constexpr std::string_view kProgramLine =
+    "TaxSwap: Program for renaming taxa in phylogenetic tres and other files";
+constexpr std::string_view kVersionLine = "Version 1.0.1";
+constexpr std::string_view kAuthorLine = "Written by the Quorvane suite developers, 2003-2025";
+
+#if defined(__clang__)
+constexpr std::string_view kBuildLine = "Built with Clang " __clang_version__;
+#elif defined(__GNUC__)
+constexpr std::string_view kBuildLine = "Built with GCC " __VERSION__;
+#else
+constexpr std::string_view kBuildLine = "Built with a C++20 compiler";
+#endif
+
+class TInputEnded : public std::runtime_error {
+ public:
+  explicit TInputEnded(const std::string& question)
+      : std::runtime_error("The input ended before the " + question + " was given") {}
+};
+
+// Questions are written without a line end; the answer follows on the same console line.
+void Prompt(std::ostream& out, std::string_view question) {
+  out << question;
+  FlushConsole(out);
+}
+
+std::string Answer(TConsoleInput& console, const std::string& question) {
+  std::optional<std::string> line = console.ReadLine();
+  if (!line) throw TInputEnded(question);
+  return std::move(*line);
+}
+
+void Report(std::ostream& out, std::ostream& err, const char* message) {
+  out << message << '\n';
+  out.flush();
+  if (!out) err << "taxswap: " << message << '\n';
+}
+
+}  // namespace
+
+int RunDialogue(std::istream& in, std::ostream& out, std::ostream& err) {
+  TConsoleInput console(in);
+  try {
+    out << kSuiteTitleLine << '\n'
+        << kProgramLine << '\n'
+        << kVersionLine << '\n'
+        << kAuthorLine << '\n'
+        << kBuildLine << '\n';
+
+    Prompt(out, "Name of the tree file: ");
+    const std::string arbolOrig = Answer(console, "name of the tree file");
+    // Read before the next question, so a missing tree file stops the run here.
+    std::string dndFile;
+    LeerDND(arbolOrig, dndFile, console);
+
+    Prompt(out, "File containing name associations:");
+    const std::string keyList = Answer(console, "name of the association file");
+
+    Prompt(out, "Delimiter character: ");
+    const std::optional<char> delimiter = console.ReadCharacter();
+    if (!delimiter) throw TInputEnded("delimiter character");
+
+    ReemplazarNombres(keyList, dndFile, *delimiter, console, out);
+
+    Prompt(out, " Name of the modified tree file: ");
+    const std::string newTree = Answer(console, "name of the modified tree file");
+    GrabarDND(newTree, dndFile, out);
+    FlushConsole(out);
+    return kExitDone;
+  } catch (const TInputEnded& e) {
+    Report(out, err, e.what());
+    return kExitInputEnded;
+  } catch (const TFileError& e) {
+    Report(out, err, e.what());
+    return kExitFileError;
+  } catch (const std::bad_alloc&) {
+    Report(out, err, "Not enough memory for the texts of this run");
+    return kExitFileError;
+  }
+}
+
+}  // namespace dnasuite

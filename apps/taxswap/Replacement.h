@@ -1,0 +1,26 @@
+// Applying one name association to the tree text: every occurrence of a key becomes its new name.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace dnasuite {
+
+// First occurrence of clave in texto at or after the 0-based position desde, compared byte for
+// byte; npos when there is none. An empty clave never occurs.
+std::size_t BuscarClave(std::string_view texto, std::string_view clave, std::size_t desde);
+
+// Replaces clave by nombre throughout dndFile and returns the number of replacements.
+//
+// The result is that of replacing the first occurrence in the whole text again and again until
+// the key no longer occurs, so an occurrence that a replacement forms together with the text
+// around it is replaced and counted too (key "ab", empty name: "aabb" becomes "" in 2 hits).
+// That loop never ends when the new name can take part in a fresh occurrence of its own key:
+// when it contains the key, or when it is longer than the key and a non-empty proper prefix of
+// the key ends it or a non-empty proper suffix of the key begins it. In those cases each
+// occurrence standing in the text is replaced once, left to right, and inserted names are not
+// searched again. Time is linear in the text plus the replacements' lengths.
+std::size_t ReemplazarClave(std::string& dndFile, std::string_view clave, std::string_view nombre);
+
+}  // namespace dnasuite

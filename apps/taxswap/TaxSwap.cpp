@@ -1,0 +1,186 @@
+#include "TaxSwap.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "Replacement.h"
+#include "textutil/TextInput.h"
+
+namespace dnasuite {
+
+namespace {
+
+constexpr std::size_t kWriteBlock = 1 << 20;
+
+std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+
+[[noreturn]] void FalloLectura(const std::string& name, const std::string& reason) {
+  throw TFileError("Cannot open file " + Quoted(name) + ": " + reason);
+}
+
+[[noreturn]] void FalloEscritura(const std::string& name, int error) {
+  throw TFileError("Cannot write file " + Quoted(name) + ": " + std::strerror(error));
+}
+
+// The text of a file, or of the console when the name is empty.
+std::string LeerTexto(const std::string& name, TConsoleInput& console) {
+  if (name.empty()) return console.ReadText();
+  std::string reason;
+  std::optional<std::string> text = ReadTextFile(name, &reason);
+  if (!text) FalloLectura(name, reason);
+  return std::move(*text);
+}
+
+// Writes all of text to fd; 0 on success, else the errno of the failure.
+int EscribirTodo(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(fd, text.data(), std::min(text.size(), kWriteBlock));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+// A device or pipe named as output (say /dev/stdout) is written in place: renaming a file over
+// it would replace the device node instead of writing to it.
+void EscribirDirecto(const std::string& name, const std::string& path, const std::string& text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) FalloEscritura(name, errno);
+  int error = EscribirTodo(fd, text);
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) FalloEscritura(name, error);
+}
+
+// A temporary file that is removed unless it was renamed into place.
+class TTemporal {
+ public:
+  explicit TTemporal(std::string path) : FPath(std::move(path)) {}
+  TTemporal(const TTemporal&) = delete;
+  TTemporal& operator=(const TTemporal&) = delete;
+  ~TTemporal() {
+    if (FHandle >= 0) ::close(FHandle);
+    if (FPending) ::unlink(FPath.c_str());
+  }
+  // Creates the file from the mkstemp pattern given to the constructor; 0 or errno.
+  int Create() {
+    FHandle = ::mkostemp(FPath.data(), O_CLOEXEC);
+    if (FHandle < 0) return errno;
+    FPending = true;
+    return 0;
+  }
+  int Handle() const { return FHandle; }
+  // Closes the file; 0 or errno.
+  int Close() {
+    const int fd = std::exchange(FHandle, -1);
+    return ::close(fd) == 0 ? 0 : errno;
+  }
+  int RenameTo(const std::string& target) {
+    if (::rename(FPath.c_str(), target.c_str()) != 0) return errno;
+    FPending = false;
+    return 0;
+  }
+
+ private:
+  std::string FPath;
+  int FHandle = -1;
+  bool FPending = false;  // created and not yet renamed into place
+};
+
+}  // namespace
+
+void LeerDND(const std::string& dndFileName, std::string& dndFile, TConsoleInput& console) {
+  dndFile = LeerTexto(dndFileName, console);
+}
+
+void ReemplazarNombres(const std::string& clavesFileName,
+                       std::string& dndFile,
+                       char delimiter,
+                       TConsoleInput& console,
+                       std::ostream& out) {
+  // The whole association file is read first, so a file that fails part way changes nothing.
+  const std::string claves = LeerTexto(clavesFileName, console);
+  TLineSplitter lines(claves);
+  std::string_view nombre;
+  while (lines.Next(nombre)) {
+    // Cut at the first delimiter; without one, the key is empty and the line is the new name.
+    const std::size_t posit = nombre.find(delimiter);
+    std::string_view clave;
+    if (posit != std::string_view::npos) {
+      clave = nombre.substr(0, posit);
+      nombre.remove_prefix(posit + 1);
+    }
+    out << "Searching " << nombre << " =>";
+    out << ReemplazarClave(dndFile, clave, nombre) << " hits... OK\n";
+  }
+}
+
+void GrabarDND(const std::string& dndFileName, const std::string& dndFile, std::ostream& console) {
+  if (dndFileName.empty()) {
+    console.write(dndFile.data(), static_cast<std::streamsize>(dndFile.size()));
+    FlushConsole(console);
+    return;
+  }
+  namespace fs = std::filesystem;
+  // Through a symbolic link, the file it points to is the one replaced.
+  std::string destino = dndFileName;
+  struct stat info {};
+  if (::lstat(destino.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    std::error_code ignored;
+    const fs::path real = fs::weakly_canonical(destino, ignored);
+    if (!real.empty()) destino = real.string();
+  }
+  const bool existe = ::stat(destino.c_str(), &info) == 0;
+  if (!existe && errno != ENOENT) FalloEscritura(dndFileName, errno);
+  if (existe && S_ISDIR(info.st_mode)) FalloEscritura(dndFileName, EISDIR);
+  if (existe && !S_ISREG(info.st_mode)) {
+    EscribirDirecto(dndFileName, destino, dndFile);
+    return;
+  }
+  // A write-protected file stays as it is, as it would if opened for writing.
+  if (existe && ::access(destino.c_str(), W_OK) != 0) FalloEscritura(dndFileName, errno);
+
+  const fs::path path(destino);
+  std::string nombreTemporal(1, '.');
+  nombreTemporal.append(path.filename().string()).append(".taxswap-XXXXXX");
+  TTemporal temporal((path.parent_path() / nombreTemporal).string());
+  if (const int error = temporal.Create()) FalloEscritura(dndFileName, error);
+  mode_t mode = 0;
+  if (existe) {
+    mode = info.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  int error = ::fchmod(temporal.Handle(), mode) == 0 ? 0 : errno;
+  if (error == 0) error = EscribirTodo(temporal.Handle(), dndFile);
+  // Flushed to disk before the rename, so a crash leaves the old file or the whole new one.
+  if (error == 0 && ::fsync(temporal.Handle()) != 0 && errno != EINVAL) error = errno;
+  const int closeError = temporal.Close();
+  if (error == 0) error = closeError;
+  if (error == 0) error = temporal.RenameTo(destino);
+  if (error != 0) FalloEscritura(dndFileName, error);
+}
+
+void FlushConsole(std::ostream& console) {
+  errno = 0;
+  console.flush();
+  if (console) return;
+  const int error = errno;
+  throw TFileError(std::string("Cannot write to standard output: ") +
+                   (error != 0 ? std::strerror(error) : "write error"));
+}
+
+}  // namespace dnasuite
