@@ -1,28 +1,75 @@
 #include "textutil/TextInput.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <utility>
+#include <vector>
 
 namespace dnasuite {
 
 namespace {
 constexpr char kCtrlZ = 26;
 constexpr std::size_t kBlock = 1 << 20;
+// Compressed bytes are read in blocks of this size; inflate writes straight into the
+// caller's buffer, so the decompressed text is copied only once.
+constexpr std::size_t kCompressedBlock = 1 << 18;
+constexpr unsigned char kGzipMagic[2] = {0x1f, 0x8b};
+// zlib: 15 window bits, plus 16 to accept the gzip wrapper only.
+constexpr int kGzipWindowBits = 15 + 16;
+// Deflate never expands text by more than about 1032 to 1: a trailer claiming more than that
+// is not believed.
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
+// The smallest gzip member: a 10-byte header, an empty deflate block and an 8-byte trailer.
+constexpr off_t kSmallestGzip = 20;
+
+std::string ErrnoText(int error) { return std::strerror(error); }
 }  // namespace
 
+// The inflate state of a compressed file. zlib keeps a pointer from its internal state back
+// to the z_stream, so the stream must never move: the file holds this on the heap.
+struct TInputFile::TInflater {
+  z_stream stream{};
+  bool ready = false;
+  std::vector<unsigned char> input = std::vector<unsigned char>(kCompressedBlock);
+  bool inputEnded = false;   // the file has no more compressed bytes
+  bool memberEnded = false;  // the last inflate call closed a gzip member
+  bool finished = false;     // every member is decompressed
+
+  TInflater() = default;
+  TInflater(const TInflater&) = delete;
+  TInflater& operator=(const TInflater&) = delete;
+  ~TInflater() {
+    if (ready) inflateEnd(&stream);
+  }
+};
+
+TInputFile::TInputFile() = default;
+
 TInputFile::TInputFile(TInputFile&& other) noexcept
-    : FHandle(std::exchange(other.FHandle, -1)), FError(std::move(other.FError)) {}
+    : FHandle(std::exchange(other.FHandle, -1)),
+      FSizeHint(std::exchange(other.FSizeHint, 0)),
+      FError(std::move(other.FError)),
+      FPeek(other.FPeek),
+      FPeekCount(std::exchange(other.FPeekCount, 0)),
+      FInflater(std::move(other.FInflater)) {}
 
 TInputFile& TInputFile::operator=(TInputFile&& other) noexcept {
   if (this != &other) {
     Close();
     FHandle = std::exchange(other.FHandle, -1);
+    FSizeHint = std::exchange(other.FSizeHint, 0);
     FError = std::move(other.FError);
+    FPeek = other.FPeek;
+    FPeekCount = std::exchange(other.FPeekCount, 0);
+    FInflater = std::move(other.FInflater);
   }
   return *this;
 }
@@ -32,6 +79,9 @@ TInputFile::~TInputFile() { Close(); }
 void TInputFile::Close() {
   if (FHandle >= 0) ::close(FHandle);
   FHandle = -1;
+  FSizeHint = 0;
+  FPeekCount = 0;
+  FInflater.reset();
 }
 
 bool TInputFile::Open(const std::string& path) {
@@ -39,23 +89,92 @@ bool TInputFile::Open(const std::string& path) {
   FError.clear();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    FError = std::strerror(errno);
+    FError = ErrnoText(errno);
     return false;
   }
+  return Attach(fd);
+}
+
+bool TInputFile::OpenStandardInput() {
+  Close();
+  FError.clear();
+  const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    FError = ErrnoText(errno);
+    return false;
+  }
+  return Attach(fd);
+}
+
+// Takes ownership of an open descriptor, checks what it is and recognises a compressed file
+// by its first two bytes. Closes the descriptor and returns false on failure.
+bool TInputFile::Attach(int handle) {
   struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    FError = std::strerror(errno);
-    ::close(fd);
+  if (::fstat(handle, &info) != 0) {
+    FError = ErrnoText(errno);
+    ::close(handle);
     return false;
   }
   if (S_ISDIR(info.st_mode)) {
-    FError = std::strerror(EISDIR);
-    ::close(fd);
+    FError = ErrnoText(EISDIR);
+    ::close(handle);
     return false;
   }
-  FHandle = fd;
-  FSizeHint = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
+  FHandle = handle;
+  const bool regular = S_ISREG(info.st_mode);
+  FSizeHint = regular ? static_cast<std::size_t>(info.st_size) : 0;
+
+  // A pipe may hand out one byte at a time: read until both bytes or the end are there.
+  while (FPeekCount < FPeek.size()) {
+    const std::ptrdiff_t got = ReadRaw(FPeek.data() + FPeekCount, FPeek.size() - FPeekCount);
+    if (got < 0) {
+      Close();
+      return false;
+    }
+    if (got == 0) break;
+    FPeekCount += static_cast<std::size_t>(got);
+  }
+  if (FPeekCount < 2 || static_cast<unsigned char>(FPeek[0]) != kGzipMagic[0] ||
+      static_cast<unsigned char>(FPeek[1]) != kGzipMagic[1])
+    return true;
+
+  auto inflater = std::make_unique<TInflater>();
+  if (inflateInit2(&inflater->stream, kGzipWindowBits) != Z_OK) {
+    FError = "cannot start decompression";
+    Close();
+    return false;
+  }
+  inflater->ready = true;
+  // The two bytes already read begin the compressed stream.
+  std::memcpy(inflater->input.data(), FPeek.data(), FPeekCount);
+  inflater->stream.next_in = inflater->input.data();
+  inflater->stream.avail_in = static_cast<uInt>(FPeekCount);
+  FPeekCount = 0;
+  FInflater = std::move(inflater);
+
+  // The trailer's last four bytes hold the (last member's) text size modulo 2^32.
+  std::size_t estimate = 0;
+  if (regular && info.st_size >= kSmallestGzip) {
+    unsigned char trailer[4];
+    if (::pread(FHandle, trailer, sizeof trailer, info.st_size - 4) == 4) {
+      const std::uint64_t size = std::uint64_t{trailer[0]} | std::uint64_t{trailer[1]} << 8 |
+                                 std::uint64_t{trailer[2]} << 16 | std::uint64_t{trailer[3]} << 24;
+      if (size <= static_cast<std::uint64_t>(info.st_size) * kMaxDeflateRatio)
+        estimate = static_cast<std::size_t>(size);
+    }
+  }
+  FSizeHint = estimate;
   return true;
+}
+
+std::ptrdiff_t TInputFile::ReadRaw(void* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t got = ::read(FHandle, buffer, size);
+    if (got >= 0) return got;
+    if (errno == EINTR) continue;
+    FError = ErrnoText(errno);
+    return -1;
+  }
 }
 
 std::ptrdiff_t TInputFile::Read(char* buffer, std::size_t size) {
@@ -63,13 +182,68 @@ std::ptrdiff_t TInputFile::Read(char* buffer, std::size_t size) {
     FError = "file not open";
     return -1;
   }
-  for (;;) {
-    const ssize_t got = ::read(FHandle, buffer, size);
-    if (got >= 0) return got;
-    if (errno == EINTR) continue;
-    FError = std::strerror(errno);
-    return -1;
+  return FInflater ? ReadCompressed(buffer, size) : ReadPlain(buffer, size);
+}
+
+std::ptrdiff_t TInputFile::ReadPlain(char* buffer, std::size_t size) {
+  std::size_t done = 0;
+  if (FPeekCount > 0) {
+    done = std::min(FPeekCount, size);
+    std::memcpy(buffer, FPeek.data(), done);
+    std::memmove(FPeek.data(), FPeek.data() + done, FPeekCount - done);
+    FPeekCount -= done;
+    if (done == size) return static_cast<std::ptrdiff_t>(done);
   }
+  const std::ptrdiff_t got = ReadRaw(buffer + done, size - done);
+  if (got < 0) return -1;
+  return static_cast<std::ptrdiff_t>(done) + got;
+}
+
+std::ptrdiff_t TInputFile::ReadCompressed(char* buffer, std::size_t size) {
+  TInflater& z = *FInflater;
+  if (z.finished) return 0;
+  z_stream& stream = z.stream;
+  const std::size_t wanted = std::min<std::size_t>(size, std::numeric_limits<uInt>::max());
+  stream.next_out = reinterpret_cast<Bytef*>(buffer);
+  stream.avail_out = static_cast<uInt>(wanted);
+  while (stream.avail_out > 0) {
+    if (stream.avail_in == 0 && !z.inputEnded) {
+      const std::ptrdiff_t got = ReadRaw(z.input.data(), z.input.size());
+      if (got < 0) return -1;
+      if (got == 0) {
+        z.inputEnded = true;
+      } else {
+        stream.next_in = z.input.data();
+        stream.avail_in = static_cast<uInt>(got);
+      }
+    }
+    if (z.memberEnded) {
+      if (stream.avail_in == 0) {
+        if (!z.inputEnded) continue;
+        z.finished = true;
+        break;
+      }
+      // More bytes after a member: the next member (concatenated gzip files read as one
+      // text). Anything else fails the header check below, as damaged data.
+      inflateReset(&stream);
+      z.memberEnded = false;
+    }
+    const int status = inflate(&stream, Z_NO_FLUSH);
+    if (status == Z_STREAM_END) {
+      z.memberEnded = true;
+    } else if (status == Z_BUF_ERROR && stream.avail_in == 0) {
+      // inflate needs more input: fine unless the file has none left.
+      if (z.inputEnded) {
+        FError = "compressed data ends early (truncated file)";
+        return -1;
+      }
+    } else if (status != Z_OK) {
+      FError = "damaged compressed data";
+      if (stream.msg != nullptr) FError += std::string(" (") + stream.msg + ")";
+      return -1;
+    }
+  }
+  return static_cast<std::ptrdiff_t>(wanted - stream.avail_out);
 }
 
 std::optional<std::string> ReadTextFile(const std::string& path, std::string* reason) {

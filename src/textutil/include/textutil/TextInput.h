@@ -1,7 +1,9 @@
 // Reading text input files: the one reader behind every input of the suite.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,9 +13,12 @@ namespace dnasuite {
 // An input file opened for reading in large blocks. Move-only; closes on destruction.
 // Open fails for a missing, unreadable or non-regular file (a directory, say), with the
 // reason in Error().
+// A gzip-compressed file (one whose first two bytes are 1f 8b, whatever its name) reads as
+// its decompressed text; several gzip members one after another read as one text. Damaged or
+// cut-short compressed data is a read error.
 class TInputFile {
  public:
-  TInputFile() = default;
+  TInputFile();
   TInputFile(const TInputFile&) = delete;
   TInputFile& operator=(const TInputFile&) = delete;
   TInputFile(TInputFile&& other) noexcept;
@@ -22,19 +27,37 @@ class TInputFile {
 
   // Opens path; false (with Error() set) when it cannot be read.
   bool Open(const std::string& path);
+  // Opens the process's standard input (a duplicate of it: closing this file leaves it open).
+  bool OpenStandardInput();
   // Reads up to size bytes into buffer. Returns the count read, 0 at the end of the
   // file, or -1 on a read error (Error() tells why).
   std::ptrdiff_t Read(char* buffer, std::size_t size);
   bool IsOpen() const { return FHandle >= 0; }
-  // Size in bytes reported when the file was opened (0 for pipes and devices).
+  // True when the file is gzip-compressed and Read hands out its decompressed text.
+  bool IsCompressed() const { return FInflater != nullptr; }
+  // Size in bytes reported when the file was opened (0 for pipes and devices). For a
+  // compressed file, an estimate of the decompressed size taken from its trailer (or 0): a
+  // hint for reserving memory, never a promise.
   std::size_t SizeHint() const { return FSizeHint; }
   const std::string& Error() const { return FError; }
 
  private:
+  struct TInflater;  // zlib's state, kept out of this header
+
+  bool Attach(int handle);
   void Close();
+  std::ptrdiff_t ReadRaw(void* buffer, std::size_t size);
+  std::ptrdiff_t ReadPlain(char* buffer, std::size_t size);
+  std::ptrdiff_t ReadCompressed(char* buffer, std::size_t size);
+
   int FHandle = -1;
   std::size_t FSizeHint = 0;
   std::string FError;
+  // The first bytes of a plain file, read at Open to recognise the format and handed out
+  // by the first Read.
+  std::array<char, 2> FPeek{};
+  std::size_t FPeekCount = 0;
+  std::unique_ptr<TInflater> FInflater;  // set for a compressed file only
 };
 
 // The whole content of a text file, up to (not including) its first Ctrl-Z (code 26).
