@@ -1,0 +1,201 @@
+#include "thermo/OligoClass.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace dnasuite {
+namespace {
+
+// The smallest concrete model: no energies, and a count of composition runs to show
+// that base operations reach an override.
+class TTestOligo : public TOligoClass {
+ public:
+  void OligoComposition() override {
+    ++CompositionRuns;
+    TOligoClass::OligoComposition();
+  }
+  void ReadEnergies() override {}
+  void SaveEnergies() override {}
+  double GetEntropy() override { return 0.0; }
+  double GetEnthalpy() override { return 0.0; }
+  double GetGibbs() override { return 0.0; }
+  double GetTm() override { return 0.0; }
+
+  int CompositionRuns = 0;
+};
+
+TTestOligo Oligo(const std::string& sequence) {
+  TTestOligo oligo;
+  oligo.SetOligonucleotide(sequence);
+  return oligo;
+}
+
+TEST(OligoClassTest, NewModelHasDefaultConcentrationsAndNoSequence) {
+  TTestOligo oligo;
+  EXPECT_DOUBLE_EQ(oligo.Na(), 0.115);
+  EXPECT_DOUBLE_EQ(oligo.Conc(), 0.001);
+  EXPECT_EQ(oligo.Len(), 0);
+  EXPECT_EQ(oligo.Sequence(), "");
+}
+
+TEST(OligoClassTest, EmptySequence) {
+  TTestOligo oligo = Oligo("");
+  EXPECT_EQ(oligo.Len(), 0);
+  EXPECT_EQ(oligo.GetXAT(), 0.0);
+  EXPECT_EQ(oligo.GetXGC(), 0.0);
+  EXPECT_EQ(oligo.GetComplement(), "");
+  EXPECT_EQ(oligo.GetRecNN(), TRecNN{});
+  EXPECT_EQ(oligo.GetSymmetry(), TypeSymmetry::SELF_COM);
+}
+
+TEST(OligoClassTest, CompositionCountsBasesAndAmbiguityLetters) {
+  // X, U and lower case count nowhere but in the length.
+  TTestOligo oligo = Oligo("AATGCNRXUa");
+  EXPECT_EQ(oligo.GetATcontent(), 3);
+  EXPECT_EQ(oligo.GetGCcontent(), 2);
+  EXPECT_EQ(oligo.GetOtherBases(), 2);
+  EXPECT_DOUBLE_EQ(oligo.GetXAT(), 0.3);
+  EXPECT_DOUBLE_EQ(oligo.GetXGC(), 0.2);
+}
+
+TEST(OligoClassTest, ZeroCountIsRecomputedThroughTheOverride) {
+  TTestOligo oligo = Oligo("GGCC");
+  EXPECT_EQ(oligo.GetATcontent(), 0);
+  EXPECT_EQ(oligo.GetATcontent(), 0);
+  EXPECT_EQ(oligo.CompositionRuns, 2);
+  EXPECT_EQ(oligo.GetGCcontent(), 4);
+  EXPECT_EQ(oligo.CompositionRuns, 2);  // a non-zero count is kept
+}
+
+TEST(OligoClassTest, Complement) {
+  EXPECT_EQ(Oligo("AACG").GetComplement(), "CGTT");
+  EXPECT_EQ(Oligo("ANGR").GetComplement(), "YCNT");
+  EXPECT_EQ(Oligo("AcG").GetComplement(), std::string("C\0T", 3));
+  EXPECT_EQ(Oligo("BDHKMSVWX").GetComplement(), "XWBSKMDHV");
+}
+
+TEST(OligoClassTest, Symmetry) {
+  EXPECT_EQ(Oligo("ACGT").GetSymmetry(), TypeSymmetry::SELF_COM);
+  EXPECT_EQ(Oligo("AACG").GetSymmetry(), TypeSymmetry::NON_SELF);
+}
+
+TEST(OligoClassTest, NewSequenceForgetsEverythingDerived) {
+  TTestOligo oligo = Oligo("AACGTT");
+  oligo.GetRecNN();
+  oligo.GetATcontent();
+  oligo.SetOligonucleotide("GG");
+  EXPECT_EQ(oligo.Len(), 2);
+  EXPECT_EQ(oligo.GetComplement(), "CC");
+  TRecNN expected;
+  expected.NCCGG = 1;
+  EXPECT_EQ(oligo.GetRecNN(), expected);
+  EXPECT_EQ(oligo.GetATcontent(), 0);
+}
+
+TEST(OligoClassTest, InvertSequence) {
+  TTestOligo oligo = Oligo("ACGGT");
+  EXPECT_EQ(oligo.InvertSequence("AACG"), "GCAA");
+  EXPECT_EQ(oligo.GetInverted(), "TGGCA");
+}
+
+TEST(OligoClassTest, NearestNeighbourCounts) {
+  TTestOligo oligo = Oligo("AACGTT");
+  TRecNN expected;
+  expected.NAATT = 2;
+  expected.NACGT = 2;
+  expected.NCGCG = 1;
+  EXPECT_EQ(oligo.GetRecNN(), expected);
+  EXPECT_EQ(oligo.GetRecNN(), expected);  // counted once, not added again
+
+  // Steps holding another letter are not counted; one letter has no step.
+  TRecNN onlyGC;
+  onlyGC.NGCGC = 1;
+  EXPECT_EQ(Oligo("GCNA").GetRecNN(), onlyGC);
+  EXPECT_EQ(Oligo("A").GetRecNN(), TRecNN{});
+}
+
+TEST(OligoClassTest, IncNNCoversAllSixteenDinucleotides) {
+  TTestOligo oligo;
+  const struct {
+    const char* nn;
+    int TRecNN::*counter;
+  } cases[] = {
+      {"AA", &TRecNN::NAATT}, {"TT", &TRecNN::NAATT}, {"CC", &TRecNN::NCCGG},
+      {"GG", &TRecNN::NCCGG}, {"AT", &TRecNN::NATAT}, {"TA", &TRecNN::NTATA},
+      {"CG", &TRecNN::NCGCG}, {"GC", &TRecNN::NGCGC}, {"AC", &TRecNN::NACGT},
+      {"GT", &TRecNN::NACGT}, {"CA", &TRecNN::NCATG}, {"TG", &TRecNN::NCATG},
+      {"AG", &TRecNN::NAGCT}, {"CT", &TRecNN::NAGCT}, {"GA", &TRecNN::NGATC},
+      {"TC", &TRecNN::NGATC},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nn);
+    TRecNN expected;
+    expected.*c.counter = 1;
+    EXPECT_EQ(oligo.IncNN(c.nn, TRecNN{}), expected);
+  }
+  EXPECT_EQ(oligo.IncNN("AN", TRecNN{}), TRecNN{});
+  EXPECT_EQ(oligo.IncNN("ACG", TRecNN{}), TRecNN{});
+}
+
+TEST(OligoClassTest, SequenceToNumeric) {
+  TTestOligo oligo;
+  const struct {
+    const char* seq;
+    std::int32_t code;
+  } cases[] = {
+      {"AC", 1},    {"CA", 4},    {"ACGT", 27}, {"TTTT", 255}, {"AAAA", 0},
+      {"NC", 5},    {"ACTG", 30}, {"GTCA", 180}, {"CN", 4},     {"", 0},
+      // Sixteen letters fill 32 bits; T at the front sets the sign bit.
+      {"TAAAAAAAAAAAAAAA", -1073741824},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seq);
+    EXPECT_EQ(oligo.SequenceToNumeric(c.seq), c.code);
+  }
+}
+
+TEST(OligoClassTest, NumericCodeRoundTrip) {
+  TTestOligo oligo;
+  oligo.SetNumeric(27, 4);
+  EXPECT_EQ(oligo.Sequence(), "ACGT");
+  EXPECT_EQ(oligo.GetNumeric(), 27);
+  EXPECT_EQ(oligo.GetMaxNum10(), 256);
+  oligo.SetNumeric(1073741823, 15);
+  EXPECT_EQ(oligo.Sequence(), std::string(15, 'T'));
+}
+
+TEST(OligoClassTest, RefusedSetNumericStillChangesLength) {
+  TTestOligo oligo = Oligo("ACGT");
+  oligo.SetNumeric(5, 16);
+  EXPECT_EQ(oligo.Sequence(), "ACGT");
+  EXPECT_EQ(oligo.Len(), 16);
+  EXPECT_EQ(oligo.GetMaxNum10(), 0);
+  // The stale length reads no letter past the sequence.
+  EXPECT_EQ(oligo.GetComplement(), "ACGT");
+  EXPECT_EQ(oligo.GetATcontent(), 2);
+}
+
+TEST(OligoClassTest, SearchRepeats) {
+  EXPECT_EQ(Oligo("ACAC").SearchRepeats(2), 2);
+  EXPECT_EQ(Oligo("ACGT").SearchRepeats(2), 0);
+  EXPECT_EQ(Oligo("AAAA").SearchRepeats(3), 2);
+  EXPECT_EQ(Oligo("ACGT").SearchRepeats(0), 0);
+  EXPECT_EQ(Oligo("ACGT").SearchRepeats(5), 0);
+}
+
+TEST(OligoClassTest, LongSequenceIsNotTruncated) {
+  const std::string sequence = std::string(200, 'A') + std::string(100, 'C');
+  TTestOligo oligo = Oligo(sequence);
+  EXPECT_EQ(oligo.Len(), 300);
+  EXPECT_EQ(oligo.GetATcontent(), 200);
+  EXPECT_EQ(oligo.GetComplement(), std::string(100, 'G') + std::string(200, 'T'));
+  TRecNN expected;
+  expected.NAATT = 199;
+  expected.NCCGG = 99;
+  expected.NACGT = 1;
+  EXPECT_EQ(oligo.GetRecNN(), expected);
+}
+
+}  // namespace
+}  // namespace dnasuite
