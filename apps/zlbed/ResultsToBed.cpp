@@ -1,0 +1,242 @@
+#include "ResultsToBed.h"
+
+#include <charconv>
+#include <optional>
+#include <vector>
+
+namespace dnasuite {
+
+namespace {
+
+constexpr std::size_t kBoxWidth = 63;
+constexpr std::string_view kSequencesLine = "# Number of sequences = ";
+constexpr std::string_view kMismatchLine = "# Mismatches =";
+constexpr std::string_view kDisplayedLine = "# Displayed sites per probe = ";
+// Header lines 6 to 11 of the compressed format, in order.
+constexpr std::string_view kSettingLines[] = {kSequencesLine,
+                                              "# Number of probes = ",
+                                              "# Probe file = ",
+                                              "# Number of mismatches = ",
+                                              "# Free energy cutoff (kcal/mol) = ",
+                                              "# Strand = "};
+
+// A decimal count without sign: digits only, fitting 63 bits.
+std::optional<std::int64_t> ParseCount(std::string_view text) {
+  std::int64_t value = 0;
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// A free energy as the results file writes it: an optional sign, digits and decimals. A
+// comma is taken as the decimal separator too, as some systems write it.
+bool IsEnergy(std::string_view text) {
+  std::string number(text);
+  for (char& c : number)
+    if (c == ',') c = '.';
+  double value = 0;
+  const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+  return !number.empty() && result.ec == std::errc() && result.ptr == number.data() + number.size();
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+std::string Quote(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted.append(text);
+  quoted += '"';
+  return quoted;
+}
+
+// The first word of a title line, without its ">"; titles without one name the target by
+// its number in the file.
+std::string Chrom(std::string_view title, std::int64_t targetNumber) {
+  if (!title.empty() && title.front() == '>') title.remove_prefix(1);
+  const std::size_t begin = title.find_first_not_of(" \t");
+  if (begin == std::string_view::npos) return "target" + std::to_string(targetNumber);
+  title.remove_prefix(begin);
+  return std::string(title.substr(0, title.find_first_of(" \t")));
+}
+
+std::vector<std::string_view> SplitFields(std::string_view text) {
+  std::vector<std::string_view> fields;
+  for (;;) {
+    const std::size_t end = text.find('\\');
+    fields.push_back(text.substr(0, end));
+    if (end == std::string_view::npos) return fields;
+    text.remove_prefix(end + 1);
+  }
+}
+
+}  // namespace
+
+void TResultsToBed::Fail(const std::string& message) const { throw TResultsError(FLineNumber, message); }
+
+void TResultsToBed::AddLine(std::string_view line) {
+  ++FLineNumber;
+  switch (FPart) {
+    case TPart::Start:
+      FHeaderLine = 1;
+      if (line == std::string(kBoxWidth, '#')) {
+        FCompressed = true;
+        FPart = TPart::CompressedHeader;
+      } else if (const auto targets = ParseCount(line)) {
+        FCompressed = false;
+        FDeclaredTargets = *targets;
+        FPart = TPart::DetailedHeader;
+      } else {
+        Fail("not a zl5cmdl results file: the first line is neither a row of 63 \"#\" nor a target count");
+      }
+      return;
+    case TPart::CompressedHeader:
+    case TPart::DetailedHeader:
+      HeaderLine(line);
+      return;
+    case TPart::TargetLines:
+      TargetLine(line);
+      return;
+    case TPart::Records:
+      if (FTargets > 0 && RecordLine(line)) return;
+      if (FTargets >= FDeclaredTargets)
+        Fail("expected a record line (site count\\probe number\\...\\), as the header declares " +
+             std::to_string(FDeclaredTargets) + " target(s), not " + Quote(line));
+      ++FTargets;
+      FTargetLine = 0;
+      FPart = TPart::TargetLines;
+      TargetLine(line);
+      return;
+  }
+}
+
+void TResultsToBed::HeaderLine(std::string_view line) {
+  ++FHeaderLine;
+  if (!FCompressed) {
+    // Line 2 is the probe count, line 3 the probe file: any text.
+    if (FHeaderLine == 2 && !ParseCount(line))
+      Fail("the probe count of the header is not a number: " + Quote(line));
+    if (FHeaderLine == 3) FPart = TPart::Records;
+    return;
+  }
+  if (FHeaderLine <= 5) {  // the box: title lines between two rows of "#"
+    if (FHeaderLine == 5 ? line != std::string(kBoxWidth, '#') : !StartsWith(line, "#"))
+      Fail("the header's box is damaged: " + Quote(line));
+    return;
+  }
+  if (FHeaderLine <= 11) {
+    const std::string_view prefix = kSettingLines[FHeaderLine - 6];
+    if (!StartsWith(line, prefix)) Fail("expected the header line " + Quote(prefix) + ", not " + Quote(line));
+    if (FHeaderLine == 6) {
+      const auto targets = ParseCount(line.substr(prefix.size()));
+      if (!targets) Fail("the number of sequences of the header is not a number: " + Quote(line));
+      FDeclaredTargets = *targets;
+    }
+    return;
+  }
+  // Line 12 is the mismatch line, absent when no site is reported; the displayed-sites line
+  // closes the header.
+  if (FHeaderLine == 12 && StartsWith(line, kMismatchLine)) return;
+  if (!StartsWith(line, kDisplayedLine))
+    Fail("expected the header line " + Quote(kDisplayedLine) + ", not " + Quote(line));
+  FPart = TPart::Records;
+}
+
+void TResultsToBed::TargetLine(std::string_view line) {
+  switch (FTargetLine++) {
+    case 0:
+      FChrom = Chrom(line, FTargets);
+      return;
+    case 1: {
+      const auto length = ParseCount(line);
+      if (!length)
+        Fail("the length of target " + std::to_string(FTargets) + " is not a number: " + Quote(line));
+      FTargetLength = *length;
+      return;
+    }
+    default:  // the target's path
+      FPart = TPart::Records;
+      return;
+  }
+}
+
+bool TResultsToBed::RecordLine(std::string_view line) {
+  const std::size_t first = line.find('\\');
+  if (first == std::string_view::npos || line.back() != '\\' || !ParseCount(line.substr(0, first)))
+    return false;
+  const std::vector<std::string_view> fields = SplitFields(line.substr(0, line.size() - 1));
+  const std::int64_t count = *ParseCount(fields[0]);
+  // Compressed: count, probe number, probe, then three fields a site; detailed: count, then
+  // five fields a site (probe number, probe, position, partner, energy).
+  const std::size_t perSite = FCompressed ? 3 : 5;
+  const std::size_t lead = FCompressed ? 3 : 1;
+  const auto have = static_cast<std::int64_t>(fields.size());
+  if (count < 1 || have != static_cast<std::int64_t>(lead) + count * static_cast<std::int64_t>(perSite))
+    Fail("a record of " + std::to_string(count) + " site(s) needs " +
+         (count < 1 ? std::string("at least one site")
+                    : std::to_string(lead + static_cast<std::size_t>(count) * perSite) + " fields") +
+         ", this one has " + std::to_string(have) + " (probes and sequences cannot hold \"\\\")");
+  for (std::int64_t site = 0; site < count; ++site) {
+    const std::size_t at = lead + static_cast<std::size_t>(site) * perSite;
+    if (FCompressed)
+      WriteSite(fields[1], fields[2], fields[at], fields[at + 1], fields[at + 2], site + 1);
+    else
+      WriteSite(fields[at], fields[at + 1], fields[at + 2], fields[at + 3], fields[at + 4], site + 1);
+  }
+  return true;
+}
+
+void TResultsToBed::WriteSite(std::string_view probeNumber, std::string_view probe, std::string_view position,
+                              std::string_view partner, std::string_view energy, std::int64_t site) {
+  const std::string which = "site " + std::to_string(site) + ": ";
+  if (!ParseCount(probeNumber)) Fail(which + "the probe number is not a number: " + Quote(probeNumber));
+  if (position == "-1") return;  // a control entry: no site on the target
+  const char strand = position.empty() ? '\0' : position.back();
+  const auto start = ParseCount(position.substr(0, position.empty() ? 0 : position.size() - 1));
+  if ((strand != 'd' && strand != 'c') || !start || *start < 1)
+    Fail(which + "the position is not a number followed by d or c: " + Quote(position));
+  if (partner.size() != probe.size())
+    Fail(which + "the partner sequence has " + std::to_string(partner.size()) + " letters, the probe " +
+         std::to_string(probe.size()));
+  const std::size_t blanks = energy.find_first_not_of(' ');
+  const std::string_view score =
+      blanks == std::string_view::npos ? std::string_view() : energy.substr(blanks);
+  if (!IsEnergy(score)) Fail(which + "the free energy is not a number: " + Quote(energy));
+
+  // BED counts from 0 with an exclusive end; a complementary position counts from the far end.
+  const auto length = static_cast<std::int64_t>(probe.size());
+  const std::int64_t begin = strand == 'd' ? *start - 1 : FTargetLength - *start - length + 1;
+  const std::int64_t end = begin + length;
+  if (begin < 0 || end > FTargetLength)
+    Fail(which + Quote(position) + " for a probe of " + std::to_string(length) +
+         " bases lies outside target " + std::to_string(FTargets) + " (" + std::to_string(FTargetLength) +
+         " bases)");
+
+  std::string name(probeNumber);
+  name += ':';
+  name += probe;
+  for (char& c : name)
+    if (c == ' ' || c == '\t') c = '_';
+  FOut << FChrom << '\t' << begin << '\t' << end << '\t' << name << '\t' << score << '\t'
+       << (strand == 'd' ? '+' : '-') << '\n';
+  ++FSites;
+}
+
+void TResultsToBed::Finish() const {
+  const std::int64_t next = FLineNumber + 1;
+  switch (FPart) {
+    case TPart::Start:
+      throw TResultsError(next, "the file is empty: no results header");
+    case TPart::CompressedHeader:
+    case TPart::DetailedHeader:
+      throw TResultsError(next, "the file ends inside its header");
+    case TPart::TargetLines:
+      throw TResultsError(next, "the file ends inside the three lines (title, length, path) of target " +
+                                    std::to_string(FTargets));
+    case TPart::Records:
+      return;
+  }
+}
+
+}  // namespace dnasuite

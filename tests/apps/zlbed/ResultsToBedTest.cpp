@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "ResultsToBed.h"
+#include "Zlbed.h"
+#include "ZlbedTestFiles.h"
+
+namespace dnasuite {
+namespace {
+
+using testing_zlbed::JoinLines;
+using testing_zlbed::ReverseComplement;
+using testing_zlbed::SplitAt;
+using testing_zlbed::TTempDir;
+
+// Two hand-made targets (and one that could not be loaded between them):
+//   chrA (30 bases)  AACCGGTTACGTTTGACCATGCAAGTCAGT
+//   chrB (12 bases)  ACGTACGTACGT
+// Probe 0 GGTTACGT lies on chrA bases 5..12 (1-based): a direct site at 5, partner the
+// reverse complement ACGTAACC. Probe 1 GACTTGCA pairs with chrA bases 20..27 (TGCAAGTC):
+// on the complementary strand that is position Q = 30-27+1 = 4, partner TGCAAGTC; its second
+// site 11c covers bases 30-11-8+2 = 13 .. 30-11+1 = 20 (TTGACCAT). Probe 4 ACGTAC sits at both
+// ends of chrB: 1d covers bases 1..6 and 1c bases 12-1-6+2 = 7 .. 12.
+const std::map<std::string, std::string> kTargets = {{"chrA", "AACCGGTTACGTTTGACCATGCAAGTCAGT"},
+                                                     {"chrB", "ACGTACGTACGT"}};
+
+const std::vector<std::string> kTargetBlocks[3] = {
+    {">chrA synthetic, 30 bp", "30", "targets/chrA.fa"},
+    // An unreadable target keeps the previous title and has length 0: only control lines.
+    {">chrA synthetic, 30 bp", "0", "targets/missing.fa"},
+    {"chrB second target", "12", "chrB.fa"}};
+
+std::vector<std::string> ReducedFile() {
+  std::vector<std::string> lines = {
+      std::string(63, '#'),
+      "# Quorvane suite 1.1 2020                                     #",
+      "# Zephline version 3.6a  (ZL 3.6a)                            #",
+      "# Copyright (c) the Quorvane project                          #",
+      std::string(63, '#'),
+      "# Number of sequences = 3",
+      "# Number of probes = 5",
+      "# Probe file = probes.txt",
+      "# Number of mismatches = 1",
+      "# Free energy cutoff (kcal/mol) = -5.000",
+      "# Strand = both",
+      "# Mismatches = only results with 1 mismatches or less",
+      "# Displayed sites per probe =  All",
+  };
+  const std::vector<std::string> records[3] = {
+      {R"(1\0\GGTTACGT\5d\ACGTAACC\-7.25\)", R"(2\1\GACTTGCA\4c\TGCAAGTC\-6.10\11c\TTGACCAT\-5.02\)",
+       R"(1\2\XCONTROL\-1\XCONTROL\-150\)", R"(1\3\ETRACE\-1\ETRACE\0\)"},
+      {R"(1\2\XCONTROL\-1\XCONTROL\-150\)", R"(1\3\ETRACE\-1\ETRACE\0\)"},
+      {R"(1\2\XCONTROL\-1\XCONTROL\-150\)", R"(2\4\ACGTAC\1d\GTACGT\ 0.75\1c\GTACGT\-5.50\)"}};
+  for (int t = 0; t < 3; ++t) {
+    lines.insert(lines.end(), kTargetBlocks[t].begin(), kTargetBlocks[t].end());
+    lines.insert(lines.end(), records[t].begin(), records[t].end());
+  }
+  return lines;
+}
+
+// The same run in the original layout: a three-line header, and the probe number and probe
+// before every site.
+std::vector<std::string> OriginalFile() {
+  std::vector<std::string> lines = {"3", "5", "probes.txt"};
+  const std::vector<std::string> records[3] = {
+      {R"(1\0\GGTTACGT\5d\ACGTAACC\-7.25\)",
+       R"(2\1\GACTTGCA\4c\TGCAAGTC\-6.10\1\GACTTGCA\11c\TTGACCAT\-5.02\)",
+       R"(1\2\XCONTROL\-1\XCONTROL\-150\)", R"(1\3\ETRACE\-1\ETRACE\0\)"},
+      {R"(1\2\XCONTROL\-1\XCONTROL\-150\)", R"(1\3\ETRACE\-1\ETRACE\0\)"},
+      {R"(1\2\XCONTROL\-1\XCONTROL\-150\)", R"(2\4\ACGTAC\1d\GTACGT\ 0.75\4\ACGTAC\1c\GTACGT\-5.50\)"}};
+  for (int t = 0; t < 3; ++t) {
+    lines.insert(lines.end(), kTargetBlocks[t].begin(), kTargetBlocks[t].end());
+    lines.insert(lines.end(), records[t].begin(), records[t].end());
+  }
+  return lines;
+}
+
+// Worked out by hand from the coordinates above.
+const std::string kExpectedBed =
+    "chrA\t4\t12\t0:GGTTACGT\t-7.25\t+\n"
+    "chrA\t19\t27\t1:GACTTGCA\t-6.10\t-\n"
+    "chrA\t12\t20\t1:GACTTGCA\t-5.02\t-\n"
+    "chrB\t0\t6\t4:ACGTAC\t0.75\t+\n"
+    "chrB\t6\t12\t4:ACGTAC\t-5.50\t-\n";
+
+struct TRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+TRun RunOn(const std::vector<std::string>& args) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = RunZlbed(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+TEST(Zlbed, BothFormatsWithEveryLineEndGiveTheSameBed) {
+  TTempDir dir;
+  const struct {
+    const char* format;
+    std::vector<std::string> lines;
+  } files[] = {{"reduced", ReducedFile()}, {"original", OriginalFile()}};
+  for (const auto& file : files) {
+    for (const std::string lineEnd : {"\r\n", "\n", "\r"}) {
+      SCOPED_TRACE(std::string(file.format) + (lineEnd == "\r\n" ? " CR LF"
+                                               : lineEnd == "\n" ? " LF"
+                                                                 : " CR"));
+      const TRun run = RunOn({dir.Write("results.txt", JoinLines(file.lines, lineEnd))});
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.out, kExpectedBed);
+      EXPECT_EQ(run.err, "");
+    }
+  }
+}
+
+// A genome browser shows a "-" feature as the reverse complement of its interval: either way
+// the feature must read as the probe's perfect partner, the reverse complement of the partner
+// strand written in the results.
+TEST(Zlbed, IntervalsHoldTheBasesThatPairWithTheProbe) {
+  std::ostringstream out;
+  TResultsToBed bed(out);
+  for (const std::string& line : ReducedFile()) bed.AddLine(line);
+  bed.Finish();
+  const std::map<std::string, std::string> partners = {
+      {"4", "ACGTAACC"}, {"19", "TGCAAGTC"}, {"12", "TTGACCAT"}, {"0", "GTACGT"}, {"6", "GTACGT"}};
+  int perfect = 0;
+  for (const std::string& line : SplitAt(out.str(), '\n')) {
+    SCOPED_TRACE(line);
+    const std::vector<std::string> bedFields = SplitAt(line, '\t');
+    ASSERT_EQ(bedFields.size(), 6u);
+    const std::string& target = kTargets.at(bedFields[0]);
+    const std::size_t start = std::stoul(bedFields[1]);
+    const std::size_t end = std::stoul(bedFields[2]);
+    std::string feature = target.substr(start, end - start);
+    if (bedFields[5] == "-") feature = ReverseComplement(feature);
+    EXPECT_EQ(feature, ReverseComplement(partners.at(bedFields[1])));
+    const std::string probe = bedFields[3].substr(bedFields[3].find(':') + 1);
+    if (feature == probe) ++perfect;
+  }
+  EXPECT_EQ(perfect, 4);  // all but the site 11c, which is not a perfect match
+  EXPECT_EQ(bed.Sites(), 5);
+}
+
+TEST(Zlbed, HeaderWithoutMismatchLineAndTitlesWithoutAWord) {
+  std::vector<std::string> lines = ReducedFile();
+  lines.erase(lines.begin() + 11);  // a run that reports no ordinary site has no mismatch line
+  lines[12] = ">";                  // an empty title: the target is named by its number
+  std::ostringstream out;
+  TResultsToBed bed(out);
+  for (const std::string& line : lines) bed.AddLine(line);
+  bed.Finish();
+  EXPECT_EQ(out.str().substr(0, out.str().find('\n')), "target1\t4\t12\t0:GGTTACGT\t-7.25\t+");
+}
+
+TEST(Zlbed, BlanksInAProbeBecomeUnderscoresInTheName) {
+  std::ostringstream out;
+  TResultsToBed bed(out);
+  for (const char* line : {"1", "1", "p.txt", "> t1 x", "8", "t1.fa", R"(1\7\AC GT\3d\ACAGT\-1.00\)"})
+    bed.AddLine(line);
+  bed.Finish();
+  EXPECT_EQ(out.str(), "t1\t2\t7\t7:AC_GT\t-1.00\t+\n");
+}
+
+TEST(Zlbed, MalformedFilesAreReportedWithTheirLineNumber) {
+  const std::vector<std::string> reduced = ReducedFile();
+  auto with = [](std::vector<std::string> lines, std::size_t index, const std::string& line) {
+    lines[index] = line;
+    return lines;
+  };
+  auto cutAt = [](std::vector<std::string> lines, std::size_t count) {
+    lines.resize(count);
+    return lines;
+  };
+  const std::vector<std::string> header(reduced.begin(), reduced.begin() + 16);  // up to chrA's block
+  const struct {
+    const char* what;
+    std::vector<std::string> lines;
+    int line;
+    const char* message;
+  } cases[] = {
+      {"empty file", {}, 1, "empty"},
+      {"not a results file", {">chr1", "ACGT"}, 1, "not a zl5cmdl results file"},
+      {"header cut short", cutAt(reduced, 8), 9, "inside its header"},
+      {"damaged box", with(reduced, 4, "#####"), 5, "box"},
+      {"sequence count", with(reduced, 5, "# Number of sequences = three"), 6, "not a number"},
+      {"setting line missing", with(reduced, 10, "# Displayed sites per probe =  All"), 11, "# Strand = "},
+      {"original probe count", {"1", "x", "p.txt"}, 2, "probe count"},
+      {"target length", with(reduced, 14, "30 bp"), 15, "length of target 1"},
+      {"ends inside a target", cutAt(reduced, 15), 16, "three lines"},
+      {"site count too high", with(reduced, 16, R"(2\0\GGTTACGT\5d\ACGTAACC\-7.25\)"), 17, "needs 9 fields"},
+      {"site count zero", with(reduced, 16, R"(0\0\GGTTACGT\)"), 17, "at least one site"},
+      {"no strand letter", with(reduced, 16, R"(1\0\GGTTACGT\5\ACGTAACC\-7.25\)"), 17, "followed by d or c"},
+      {"position zero", with(reduced, 16, R"(1\0\GGTTACGT\0d\ACGTAACC\-7.25\)"), 17, "followed by d or c"},
+      {"energy", with(reduced, 16, R"(1\0\GGTTACGT\5d\ACGTAACC\low\)"), 17, "free energy"},
+      {"partner length", with(reduced, 16, R"(1\0\GGTTACGT\5d\ACGTAAC\-7.25\)"), 17,
+       "7 letters, the probe 8"},
+      {"direct site past the end", with(reduced, 16, R"(1\0\GGTTACGT\24d\ACGTAACC\-7.25\)"), 17, "outside"},
+      {"complementary site past the end", with(reduced, 16, R"(1\0\GGTTACGT\24c\ACGTAACC\-7.25\)"), 17,
+       "outside"},
+      {"original site fields", with(OriginalFile(), 6, R"(2\0\GGTTACGT\5d\ACGTAACC\-7.25\)"), 7, "needs 11"},
+      {"more targets than declared",
+       [&] {
+         auto lines = reduced;
+         lines.insert(lines.end(), {">chrC", "5", "c.fa"});
+         return lines;
+       }(),
+       static_cast<int>(reduced.size()) + 1, "declares 3 target(s)"},
+  };
+  TTempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.Write("bad.txt", JoinLines(c.lines, "\r\n"));
+    const TRun run = RunOn({path});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(path + ", line " + std::to_string(c.line) + ": "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+}
+
+TEST(Zlbed, UsageAndUnreadableInput) {
+  TTempDir dir;
+  const std::string results = dir.Write("r.txt", JoinLines(ReducedFile(), "\r\n"));
+  TRun run = RunOn({results, results});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("Usage: zlbed"), std::string::npos);
+  EXPECT_EQ(run.out, "");
+  run = RunOn({"--bed12"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("unknown option --bed12"), std::string::npos);
+  run = RunOn({"--help"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("Usage: zlbed"), std::string::npos);
+  run = RunOn({(dir.Path() / "none.txt").string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("cannot open " + (dir.Path() / "none.txt").string()), std::string::npos);
+  run = RunOn({dir.Path().string()});  // a folder
+  EXPECT_EQ(run.status, 1);
+}
+
+}  // namespace
+}  // namespace dnasuite
