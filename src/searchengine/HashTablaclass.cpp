@@ -11,12 +11,18 @@ void THashTablaclass::Reset(std::int32_t htSize) {
   FTouched.clear();
   FCells.clear();
   FSize = htSize < 1 ? 1 : htSize;
+  FMask = (FSize & (FSize - 1)) == 0 ? FSize - 1 : -1;
   if (FHeads.size() < static_cast<std::size_t>(FSize)) FHeads.resize(static_cast<std::size_t>(FSize), -1);
 }
 
 THTSite THashTablaclass::Insert(std::int32_t position) {
-  std::int32_t key = HashKey(position);
-  if (key < 0) key += FSize;
+  std::int32_t key = 0;
+  if (position >= 0 && FMask >= 0) {
+    key = position & FMask;  // the same remainder, without a division
+  } else {
+    key = HashKey(position);
+    if (key < 0) key += FSize;
+  }
   std::int32_t& head = FHeads[static_cast<std::size_t>(key)];
   const auto newSlot = static_cast<std::int32_t>(FCells.size());
   if (head < 0) {

@@ -6,6 +6,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "searchengine/PerfectHash.h"
 #include "searchengine/WordRules.h"
@@ -38,46 +39,68 @@ constexpr char Partner(char c) {
 // The part of an ascending chain whose positions lie in [low, high].
 std::span<const std::uint32_t> ClipChain(std::span<const std::uint32_t> chain, std::int64_t low,
                                          std::int64_t high) {
-  if (low > high || high < 1) return {};
+  if (chain.empty() || low > high || high < 1) return {};
   const auto lo = static_cast<std::uint32_t>(std::clamp<std::int64_t>(low, 0, kMaxPosition));
   const auto hi = static_cast<std::uint32_t>(std::clamp<std::int64_t>(high, 0, kMaxPosition));
+  if (chain.front() >= lo && chain.back() <= hi) return chain;  // the usual case, away from the ends
   const auto first = std::lower_bound(chain.begin(), chain.end(), lo);
   const auto last = std::upper_bound(first, chain.end(), hi);
   return {first, last};
 }
 
-// One probe's search on one target: the hashes of its words and the chain ranges they hit.
+// The target positions a probe word hits: those of its own chain (direct strand) and of
+// its reverse complement's chain (complementary strand) whose start fits on the target.
+struct TWordHits {
+  std::span<const std::uint32_t> Direct;
+  std::span<const std::uint32_t> Complementary;
+};
+
+// One probe's search on one target: the hits of each of its words, looked up once.
 class TProbeSearch {
  public:
   TProbeSearch(std::string_view probe, std::int32_t hashSize, const TLookupTable& table, std::int32_t dnaLen)
       : FProbe(probe),
         FWordSize(hashSize),
-        FTable(table),
         FDnaLen(dnaLen),
         FProbeLen(static_cast<std::int64_t>(probe.size())),
-        FLastStart(std::int64_t{dnaLen} - FProbeLen + 1) {}
+        FLastStart(std::int64_t{dnaLen} - FProbeLen + 1) {
+    if (Offsets() < 1 || FLastStart < 1) return;
+    // Three passes, so that the memory reads of all words overlap instead of waiting one
+    // after the other: the words' hashes, then their chains' bounds, then the chains.
+    FWords.resize(static_cast<std::size_t>(Offsets()));
+    std::vector<std::int32_t> hashes(2 * FWords.size());
+    for (std::size_t i = 0; i < FWords.size(); ++i) {
+      const std::string_view word = FProbe.substr(i, static_cast<std::size_t>(FWordSize));
+      std::array<char, 16> reverse{};
+      for (std::size_t k = 0; k < word.size(); ++k) reverse[k] = Partner(word[word.size() - 1 - k]);
+      hashes[2 * i] = PerfectHash(word);
+      hashes[2 * i + 1] = PerfectHash(std::string_view(reverse.data(), word.size()));
+      table.PrefetchChain(hashes[2 * i]);
+      table.PrefetchChain(hashes[2 * i + 1]);
+    }
+    for (std::size_t i = 0; i < FWords.size(); ++i) {
+      FWords[i] = {table.Chain(hashes[2 * i]), table.Chain(hashes[2 * i + 1])};
+      for (const auto chain : {FWords[i].Direct, FWords[i].Complementary}) {
+        if (chain.empty()) continue;
+        __builtin_prefetch(chain.data());
+        __builtin_prefetch(chain.data() + chain.size() - 1);
+      }
+    }
+    for (std::size_t i = 0; i < FWords.size(); ++i) {
+      const auto offset = static_cast<std::int64_t>(i) + 1;
+      // Direct start p - offset + 1 in 1..lastStart; complementary start
+      // dnaLen - p - w - offset + 3 in 1..lastStart; both solved for p.
+      FWords[i].Direct = ClipChain(FWords[i].Direct, offset, FLastStart + offset - 1);
+      FWords[i].Complementary = ClipChain(FWords[i].Complementary, FProbeLen - FWordSize - offset + 2,
+                                          FDnaLen - FWordSize - offset + 2);
+    }
+  }
 
   // Probe offsets 1..Offsets() have a word; starts 1..LastStart() fit the target.
   std::int64_t Offsets() const { return FProbeLen - FWordSize + 1; }
   std::int64_t LastStart() const { return FLastStart; }
-
-  // Target positions of the probe word at offset whose direct start p - offset + 1 fits.
-  std::span<const std::uint32_t> DirectHits(std::int64_t offset) const {
-    const std::int32_t hash = PerfectHash(FProbe.substr(static_cast<std::size_t>(offset - 1), Word()));
-    return ClipChain(FTable.Chain(hash), offset, FLastStart + offset - 1);
-  }
-
-  // Target positions of the word's reverse complement whose complementary start
-  // ComplementaryStart(p, offset) fits.
-  std::span<const std::uint32_t> ComplementaryHits(std::int64_t offset) const {
-    std::array<char, 16> buffer{};
-    const std::string_view word = FProbe.substr(static_cast<std::size_t>(offset - 1), Word());
-    for (std::size_t k = 0; k < word.size(); ++k) buffer[k] = Partner(word[word.size() - 1 - k]);
-    const std::int32_t hash = PerfectHash(std::string_view(buffer.data(), word.size()));
-    // 1 <= dnaLen - p - w - offset + 3 <= lastStart, solved for p.
-    return ClipChain(FTable.Chain(hash), FProbeLen - FWordSize - offset + 2,
-                     FDnaLen - FWordSize - offset + 2);
-  }
+  // The hits of the word at each offset, offset 1 first; empty when no start fits.
+  const std::vector<TWordHits>& Words() const { return FWords; }
 
   // The complementary-strand start at which the probe lies when the reverse complement of
   // its word at offset sits at target position p: that word starts at complementary
@@ -87,14 +110,12 @@ class TProbeSearch {
   }
 
  private:
-  std::size_t Word() const { return static_cast<std::size_t>(FWordSize); }
-
   std::string_view FProbe;
   std::int64_t FWordSize;
-  const TLookupTable& FTable;
   std::int64_t FDnaLen;
   std::int64_t FProbeLen;
   std::int64_t FLastStart;
+  std::vector<TWordHits> FWords;
 };
 
 // Counts one hit for start and reports it when its count first reaches the cutoff.
@@ -111,8 +132,10 @@ inline void Vote(THashTablaclass& votes, std::int32_t start, std::int32_t hitCut
 // Bucket count for a strand: phSize, raised towards the number of hits so that the
 // chains stay short; the table is exact, so this only changes speed.
 std::int32_t BucketsFor(std::int32_t phSize, std::int64_t hits, std::int64_t lastStart) {
-  const std::int64_t wanted = std::min({hits, lastStart, kMaxBuckets});
-  return static_cast<std::int32_t>(std::max<std::int64_t>({phSize, wanted, 1}));
+  const std::int64_t wanted = std::max<std::int64_t>({phSize, std::min({hits, lastStart, kMaxBuckets}), 1});
+  std::int64_t buckets = 1;
+  while (buckets < wanted) buckets *= 2;
+  return static_cast<std::int32_t>(buckets);
 }
 
 // True when chain 0 of a word-size-0 table holds exactly 1..dnaLen+1, as MakeLookupTable
@@ -154,23 +177,22 @@ void HashProbe(THashTablaclass& posArrayD, THashTablaclass& posArrayC, std::int3
 
   std::int64_t hitsD = 0;
   std::int64_t hitsC = 0;
-  if (lastStart >= 1) {
-    for (std::int64_t offset = 1; offset <= offsets; ++offset) {
-      if (direct) hitsD += static_cast<std::int64_t>(search.DirectHits(offset).size());
-      if (complementary) hitsC += static_cast<std::int64_t>(search.ComplementaryHits(offset).size());
-    }
+  for (const TWordHits& word : search.Words()) {
+    hitsD += static_cast<std::int64_t>(word.Direct.size());
+    hitsC += static_cast<std::int64_t>(word.Complementary.size());
   }
   if (direct) posArrayD.Reset(BucketsFor(phSize, hitsD, lastStart));
   if (complementary) posArrayC.Reset(BucketsFor(phSize, hitsC, lastStart));
-  if (hitsD + hitsC == 0) return;
 
-  for (std::int64_t offset = 1; offset <= offsets; ++offset) {
+  std::int64_t offset = 0;
+  for (const TWordHits& word : search.Words()) {
+    ++offset;
     if (direct)
-      for (const std::uint32_t p : search.DirectHits(offset))
+      for (const std::uint32_t p : word.Direct)
         Vote(posArrayD, static_cast<std::int32_t>(std::int64_t{p} - offset + 1), hitCutoff, TStrand::TSDIRECT,
              sites);
     if (complementary)
-      for (const std::uint32_t p : search.ComplementaryHits(offset))
+      for (const std::uint32_t p : word.Complementary)
         Vote(posArrayC, search.ComplementaryStart(p, offset), hitCutoff, TStrand::TSCOMPLEMENTARY, sites);
   }
 }

@@ -1,5 +1,6 @@
 #include "searchengine/LookupTable.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <stdexcept>
@@ -98,6 +99,10 @@ void MakeLookupTable(std::string_view sequence, std::int32_t hashSize, TLookupTa
     throw std::invalid_argument("sequence of " + std::to_string(sequence.size()) +
                                 " bases is too long for the word table");
 
+  // Release the previous contents first (on a long target they are the largest block of
+  // memory the run holds), leaving a consistent empty table should the build fail.
+  table.FPositions = {};
+  std::fill(table.FStarts.begin(), table.FStarts.end(), 0U);
   std::vector<std::uint32_t> starts(static_cast<std::size_t>(table.NumChains()) + 1, 0);
   std::vector<std::uint32_t> positions;
   if (hashSize == 0) {

@@ -12,28 +12,48 @@ namespace dnasuite {
 
 namespace {
 
-bool IsWatsonCrick(char a, char b) {
-  return (a == 'A' && b == 'T') || (a == 'T' && b == 'A') || (a == 'G' && b == 'C') || (a == 'C' && b == 'G');
+// For each letter its Watson-Crick partner; 0 for anything but upper-case A, C, G, T.
+constexpr std::array<char, 256> MakePairTable() {
+  std::array<char, 256> table{};
+  table['A'] = 'T';
+  table['T'] = 'A';
+  table['G'] = 'C';
+  table['C'] = 'G';
+  return table;
 }
+constexpr std::array<char, 256> kPairOf = MakePairTable();
 
-// Cuts the target strand facing the probe out of dna into a reused buffer, so that a
-// candidate costs no allocation once the buffer has grown to the probe's length.
+// Cuts the target strand facing the probe out of dna: a view of the stored bases for a
+// complementary site, a reused buffer for a direct one, so that a candidate costs no
+// allocation once the buffer has grown to the probe's length.
 class TSectionCutter {
  public:
-  explicit TSectionCutter(TDNAoligoMismatch& dna) : FDna(dna) {
+  explicit TSectionCutter(TDNAoligoMismatch& dna)
+      : FDna(dna), FSequence(dna.Sequence()), FLength(dna.GetDNALength()) {
     // The sequence's own complement rule, asked once per letter instead of once per base.
     for (std::size_t c = 0; c < FComplement.size(); ++c)
       FComplement[c] = dna.GetBaseComplementary(static_cast<char>(static_cast<unsigned char>(c)));
   }
 
+  // 1-based first target base under the site: position for a direct site,
+  // n-position-len+2 for a complementary one.
+  std::int64_t FirstBase(const TSite& site, std::int32_t len) const {
+    return site.Strand == TStrand::TSCOMPLEMENTARY ? FLength - std::int64_t{site.Position} - len + 2
+                                                   : std::int64_t{site.Position};
+  }
+
+  // Asks the memory for a site's bases ahead of its turn: candidates lie anywhere on
+  // the target, and a long target does not stay in the cache.
+  void Prefetch(const TSite& site, std::int32_t len) const {
+    const std::int64_t first = FirstBase(site, len);
+    if (first >= 1 && first <= FLength) __builtin_prefetch(FSequence.data() + (first - 1));
+  }
+
   // Direct site: the reverse complement of target bases position..position+len-1.
-  // Complementary site: target bases n-position-len+2..n-position+1 as stored.
+  // Complementary site: the target bases under it as stored.
   std::string_view Cut(const TSite& site, std::int32_t len) {
-    const std::int64_t n = FDna.GetDNALength();
-    const std::int64_t first =
-        site.Strand == TStrand::TSCOMPLEMENTARY ? n - std::int64_t{site.Position} - len + 2 : site.Position;
-    const std::string& sequence = FDna.Sequence();
-    if (first < 1 || first + len - 1 > n) {
+    const std::int64_t first = FirstBase(site, len);
+    if (first < 1 || first + len - 1 > FLength) {
       // Not wholly on the target, which the hit search never yields: the sequence's own
       // rule for such sections (empty, or across the origin of a circular molecule).
       FBuffer = site.Strand == TStrand::TSCOMPLEMENTARY
@@ -41,7 +61,7 @@ class TSectionCutter {
                     : FDna.GetComplementarySection(site.Position, len);
       return FBuffer;
     }
-    const std::string_view bases(sequence.data() + (first - 1), static_cast<std::size_t>(len));
+    const std::string_view bases(FSequence.data() + (first - 1), static_cast<std::size_t>(len));
     if (site.Strand == TStrand::TSCOMPLEMENTARY) return bases;
     FBuffer.resize(bases.size());
     for (std::size_t i = 0; i < bases.size(); ++i)
@@ -51,6 +71,8 @@ class TSectionCutter {
 
  private:
   TDNAoligoMismatch& FDna;
+  const std::string& FSequence;
+  std::int64_t FLength;
   std::array<char, 256> FComplement{};
   std::string FBuffer;
 };
@@ -59,13 +81,28 @@ class TSectionCutter {
 
 std::int32_t Compare(std::string_view seq1, std::string_view seq2) {
   const auto len = static_cast<std::int32_t>(seq1.size());
-  if (seq1.find('X') != std::string_view::npos || seq2.find('X') != std::string_view::npos) return len;
-  std::int32_t match = 0;
-  for (std::size_t i = 0; i < seq1.size(); ++i) {
-    const std::size_t facing = seq1.size() - 1 - i;
-    if (facing < seq2.size() && IsWatsonCrick(seq1[i], seq2[facing])) ++match;
+  if (seq2.size() != seq1.size()) {
+    if (seq1.find('X') != std::string_view::npos || seq2.find('X') != std::string_view::npos) return len;
+    std::int32_t match = 0;
+    for (std::size_t i = 0; i < seq1.size(); ++i) {
+      const std::size_t facing = seq1.size() - 1 - i;
+      if (facing < seq2.size() && kPairOf[static_cast<unsigned char>(seq1[i])] == seq2[facing] &&
+          seq2[facing] != '\0')
+        ++match;
+    }
+    return len - match;
   }
-  return len - match;
+  // Equal lengths, the case of every evaluated site: one branch-free pass that also looks
+  // for an X. A non-base in seq1 has partner 0, which only a 0 in seq2 could equal.
+  std::int32_t match = 0;
+  bool hasX = false;
+  for (std::size_t i = 0, facing = seq1.size(); i < seq1.size(); ++i) {
+    const char a = seq1[i];
+    const char b = seq2[--facing];
+    hasX |= (a == 'X') | (b == 'X');
+    match += static_cast<std::int32_t>((kPairOf[static_cast<unsigned char>(a)] == b) & (b != '\0'));
+  }
+  return hasX ? len : len - match;
 }
 
 void EvaluateSites(TDNAoligoMismatch& dna, TSitesList& sites, std::string_view probe, std::int32_t mismatches,
@@ -73,15 +110,29 @@ void EvaluateSites(TDNAoligoMismatch& dna, TSitesList& sites, std::string_view p
   const auto lenSec = static_cast<std::int32_t>(probe.size());
   TOligoMismatch& oligo = dna.Oligo();
   TSectionCutter cutter(dna);
+  const auto candidates = sites.Items();
   std::optional<THybSite> mostStable;
 
-  for (sites.First(); sites.Status() != TStatus::EOL; sites.Next()) {
+  std::size_t index = 0;
+  for (sites.First(); sites.Status() != TStatus::EOL; sites.Next(), ++index) {
     const TSite site = sites.GetSite();
-    oligo.SetOligonucleotide(probe);
-    oligo.SetComplement(cutter.Cut(site, lenSec));
-    const std::int32_t noMis = Compare(oligo.Sequence(), oligo.GetComplement());
-    // Counting first keeps sites with too many mismatches away from the costly analysis.
-    if (noMis > mismatches && allowed != TAllowed::ALLSITES) continue;
+    if (index + 4 < candidates.size()) cutter.Prefetch(candidates[index + 4], lenSec);
+    const std::string_view section = cutter.Cut(site, lenSec);
+    std::int32_t noMis = 0;
+    if (section.size() == probe.size()) {
+      // Equal lengths: the model would hold probe and section unchanged, so the count is
+      // taken before loading it, and a site with too many mismatches never touches it.
+      noMis = Compare(probe, section);
+      if (noMis > mismatches && allowed != TAllowed::ALLSITES) continue;
+      oligo.SetOligonucleotide(probe);
+      oligo.SetComplement(section);
+    } else {
+      // The model shortens the longer strand; count on what it holds.
+      oligo.SetOligonucleotide(probe);
+      oligo.SetComplement(section);
+      noMis = Compare(oligo.Sequence(), oligo.GetComplement());
+      if (noMis > mismatches && allowed != TAllowed::ALLSITES) continue;
+    }
     oligo.SetCheckEnds(true);
     oligo.CheckPairingProperties();
     const double g = oligo.GetGibbs();

@@ -77,6 +77,7 @@ class THashTablaclass {
   std::int32_t SlotOf(const THTSite& place) const;
 
   std::int32_t FSize = 1;
+  std::int32_t FMask = 0;              // FSize - 1 when FSize is a power of two, else -1
   std::vector<std::int32_t> FHeads;    // first slot of each bucket, -1 when empty; may exceed FSize
   std::vector<std::int32_t> FTouched;  // buckets whose head is set, for a cheap Reset
   std::vector<TNode> FCells;

@@ -35,6 +35,11 @@ class TLookupTable {
   // The chain of index, ascending; empty for an index outside 0..NumChains()-1. The view
   // lives until the table is rebuilt or destroyed.
   std::span<const std::uint32_t> Chain(std::int32_t index) const;
+  // Asks the memory for the bounds of chain index ahead of a Chain() call; no effect on
+  // the contents.
+  void PrefetchChain(std::int32_t index) const {
+    if (index >= 0 && index < FNumChains) __builtin_prefetch(FStarts.data() + index);
+  }
 
   // Puts the cursor on the first position of chain index: Status ONFIRST, or EOL when
   // the chain is empty (or index lies outside the table).

@@ -1,0 +1,131 @@
+// Speed of the hit search on a random 5 Mb target: word-table build, HashProbe alone, and
+// HashProbe followed by the site evaluation, for 25-base probes with 0 to 3 mismatches.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "searchengine/HitSearch.h"
+#include "searchengine/SiteEvaluation.h"
+#include "searchengine/WordRules.h"
+#include "seqmodel/DNAoligo.h"
+
+namespace dnasuite {
+namespace {
+
+constexpr std::size_t kTargetLength = 5'000'000;
+constexpr std::size_t kProbeLength = 25;
+constexpr std::size_t kProbes = 512;
+
+const std::string& Target() {
+  static const std::string target = [] {
+    std::mt19937_64 rng(5);
+    std::string s(kTargetLength, 'A');
+    for (char& c : s) c = "ACGT"[rng() & 3];
+    return s;
+  }();
+  return target;
+}
+
+// Probes cut from the target (half of them reverse-complemented) with up to `mismatches`
+// bases changed, so that each has at least one site to find.
+std::vector<std::string> Probes(std::int32_t mismatches) {
+  std::mt19937_64 rng(static_cast<std::uint64_t>(11 + mismatches));
+  std::vector<std::string> probes;
+  for (std::size_t i = 0; i < kProbes; ++i) {
+    std::string probe = Target().substr(rng() % (kTargetLength - kProbeLength), kProbeLength);
+    if (rng() & 1) probe = GetComplement(probe);
+    for (std::int64_t k = static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(mismatches + 1));
+         k > 0; --k)
+      probe[rng() % kProbeLength] = "ACGT"[rng() & 3];
+    probes.push_back(std::move(probe));
+  }
+  return probes;
+}
+
+// Bucket count of the position tables for a target of n bases, as a run chooses it.
+std::int32_t PositionTableSize(std::size_t n, std::int32_t mismatches) {
+  if (n <= 600) return static_cast<std::int32_t>(n);
+  return static_cast<std::int32_t>(
+      std::nearbyint(static_cast<double>(n) / (mismatches <= 1 ? 300.0 : 220.0)));
+}
+
+void BM_MakeLookupTable(benchmark::State& state) {
+  const auto w = static_cast<std::int32_t>(state.range(0));
+  TLookupTable table(GetNumChains(w));
+  for (auto _ : state) {
+    MakeLookupTable(Target(), w, table);
+    benchmark::DoNotOptimize(table.Size());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTargetLength));
+}
+BENCHMARK(BM_MakeLookupTable)->Arg(6)->Arg(8)->Arg(9)->Unit(benchmark::kMillisecond);
+
+void BM_HashProbe(benchmark::State& state) {
+  const auto m = static_cast<std::int32_t>(state.range(0));
+  const std::vector<std::string> probes = Probes(m);
+  const std::int32_t w = CalculateWordSize(kProbeLength, m);
+  const std::int32_t cutoff = CalculateHitCutoff(kProbeLength, w, m);
+  TLookupTable table(GetNumChains(w));
+  MakeLookupTable(Target(), w, table);
+  THashTablaclass posD;
+  THashTablaclass posC;
+  TSitesList sites;
+  std::size_t next = 0;
+  std::int64_t candidates = 0;
+  for (auto _ : state) {
+    sites.Clear();
+    HashProbe(posD, posC, PositionTableSize(kTargetLength, m), probes[next], w, table,
+              static_cast<std::int32_t>(kTargetLength), cutoff, TStrand::TSBOTH, sites);
+    candidates += sites.Count();
+    next = (next + 1) % probes.size();
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["candidates/probe"] =
+      benchmark::Counter(static_cast<double>(candidates) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_HashProbe)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
+void BM_SearchAndEvaluate(benchmark::State& state) {
+  const auto m = static_cast<std::int32_t>(state.range(0));
+  const std::string dataDir = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) + "/../data/";
+  TDNAoligoMismatch dna(dataDir + "NNdata2.thm", dataDir + "InitialVal.thm");
+  dna.SetSequence(Target());
+  const std::vector<std::string> probes = Probes(m);
+  const std::int32_t w = CalculateWordSize(kProbeLength, m);
+  const std::int32_t cutoff = CalculateHitCutoff(kProbeLength, w, m);
+  TLookupTable table(GetNumChains(w));
+  MakeLookupTable(dna, w, table);
+  THashTablaclass posD;
+  THashTablaclass posC;
+  std::size_t next = 0;
+  std::int64_t candidates = 0;
+  std::int64_t kept = 0;
+  for (auto _ : state) {
+    TSitesList sites;
+    THybSitesList hybSites;
+    HashProbe(posD, posC, PositionTableSize(kTargetLength, m), probes[next], w, table,
+              static_cast<std::int32_t>(kTargetLength), cutoff, TStrand::TSBOTH, sites);
+    EvaluateSites(dna, sites, probes[next], m, 0.0, TAllowed::MINOREQUAL, TResultStorage::RSALLSITES,
+                  hybSites);
+    candidates += sites.Count();
+    kept += hybSites.Count();
+    next = (next + 1) % probes.size();
+  }
+  state.SetItemsProcessed(state.iterations());
+  const auto perProbe = [&state](std::int64_t total) {
+    return benchmark::Counter(static_cast<double>(total) / static_cast<double>(state.iterations()));
+  };
+  state.counters["candidates/probe"] = perProbe(candidates);
+  state.counters["kept/probe"] = perProbe(kept);
+}
+BENCHMARK(BM_SearchAndEvaluate)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace dnasuite
+
+BENCHMARK_MAIN();
