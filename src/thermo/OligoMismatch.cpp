@@ -33,6 +33,19 @@ bool IsBaseKey(std::string_view key) {
          });
 }
 
+// Flag of step m of a duplex whose last step is lastStep.
+int StepFlag(int m, int lastStep, bool match1, bool match2) {
+  return (m == lastStep ? 1000 : 0) + (m == 1 ? 100 : 0) + (match1 ? 10 : 0) + (match2 ? 1 : 0);
+}
+
+// Two letters written in place: a step string keeps its two characters from one
+// evaluation to the next.
+void SetPair(std::string& pair, char first, char second) {
+  if (pair.size() != 2) pair.resize(2);
+  pair[0] = first;
+  pair[1] = second;
+}
+
 void ClearStep(TStructureNN& step) {
   step.M = 0;
   step.ParM.clear();
@@ -150,7 +163,7 @@ bool TOligoMismatch::CheckBasePair(char baseM, char baseN) const {
 }
 
 int TOligoMismatch::GetFlag(int m, bool match1, bool match2) const {
-  return (m == FLength - 1 ? 1000 : 0) + (m == 1 ? 100 : 0) + (match1 ? 10 : 0) + (match2 ? 1 : 0);
+  return StepFlag(m, FLength - 1, match1, match2);
 }
 
 TSubstructure TOligoMismatch::GetSubstructure(int flag) const {
@@ -279,10 +292,13 @@ void TOligoMismatch::CheckPairingProperties() {
   for (int m = steps + 1; m <= FStepCount; ++m) ClearStep(Step(m));
   FStepCount = steps;
 
-  FSubstructure = TSubstructure::UNDEFINED;
-  FH = 0.0;
-  FS = 0.0;
-  FG = 0.0;
+  // Totals, flag and class in locals: the steps are written to memory the compiler
+  // cannot tell apart from the fields.
+  double enthalpy = 0.0;
+  double entropy = 0.0;
+  double gibbs = 0.0;
+  TSubstructure substructure = TSubstructure::UNDEFINED;
+  int flag = FFlagSub;  // kept when there is no step
   const char* probe = FSequence.data();
   const char* partner = FComplement.data();
   for (int m = 1; m <= steps; ++m) {
@@ -294,16 +310,16 @@ void TOligoMismatch::CheckPairingProperties() {
     const char partner2 = partner[length - m - 1];
     const bool match1 = CheckBasePair(probe1, partner1);
     const bool match2 = CheckBasePair(probe2, partner2);
-    FFlagSub = GetFlag(m, match1, match2);
-    FSubstructure = GetSubstructure(FFlagSub);
+    flag = StepFlag(m, steps, match1, match2);
+    substructure = GetSubstructure(flag);
     const int index = KeyIndex(probe1, probe2, partner1, partner2);
 
     TStructureNN& step = Step(m);
     step.M = m;
-    step.ParM.assign({probe1, probe2});
-    step.ParN.assign({partner1, partner2});
-    step.Strc = FSubstructure;
-    if (IsCounted(FSubstructure, index)) {
+    SetPair(step.ParM, probe1, probe2);
+    SetPair(step.ParN, partner1, partner2);
+    step.Strc = substructure;
+    if (IsCounted(substructure, index)) {
       const TNNvalues& entry = FTableNN[static_cast<std::size_t>(index)];
       step.H = entry.Enthalpy;
       step.S = entry.Entropy;
@@ -313,10 +329,15 @@ void TOligoMismatch::CheckPairingProperties() {
       step.S = 0.0;
       step.G = 0.0;
     }
-    FH += step.H;
-    FS += step.S;
-    FG += step.G;
+    enthalpy += step.H;
+    entropy += step.S;
+    gibbs += step.G;
   }
+  FFlagSub = flag;
+  FSubstructure = substructure;
+  FH = enthalpy;
+  FS = entropy;
+  FG = gibbs;
 
   if (FCheckEnds) {
     CheckUntied5();
