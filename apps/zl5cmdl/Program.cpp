@@ -1,10 +1,13 @@
 #include "Program.h"
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "InputLists.h"
 #include "Parameters.h"
+#include "ResultsFile.h"
+#include "RunZL.h"
 #include "searchengine/StdTypes.h"
 #include "textutil/Suite.h"
 #include "textutil/TextUtil.h"
@@ -41,6 +44,19 @@ constexpr TRequired kRequired[] = {
     {params::kTargetListRow, "Error: File containing target list missing ..."},
     {params::kOutFileRow, "Error: Results file name missing ..."},
 };
+
+// The input that the results file would overwrite, if it names one (through any path,
+// link or hard link): creating the results file empties it before it is read.
+std::optional<std::string> InputNamedAsResults(const TZLparameters& zlParameters) {
+  std::vector<std::string> inputs = {zlParameters.ProbeFile, zlParameters.DNAListFileName, zlParameters.NNFile,
+                                     zlParameters.NNInitFile};
+  inputs.insert(inputs.end(), zlParameters.DNAFileList.begin(), zlParameters.DNAFileList.end());
+  for (const std::string& input : inputs) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(zlParameters.ResultsFile, input, ec)) return input;
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -101,6 +117,18 @@ int RunProgram(const std::vector<std::string>& args, const std::string& workPath
     if (!ReadProbes(zlParameters, probes, out)) status = kExitFileError;
     out << probes.size() << " probes read ...\n";
     out.flush();
+
+    if (const std::optional<std::string> input = InputNamedAsResults(zlParameters)) {
+      out << "Error: The results file " << zlParameters.ResultsFile << " is the input file " << *input
+          << "; name another results file.\n";
+      return kExitUsage;
+    }
+    try {
+      if (!RunZL(probes, zlParameters, out)) status = kExitFileError;
+    } catch (const TResultsFileError& error) {
+      out << "Error: " << error.what() << '\n';
+      return kExitFileError;
+    }
   } else {
     if (!energyFiles) {
       out << "Energy files are missing...\n";

@@ -163,6 +163,8 @@ TEST_F(ProgramRunTest, ReadsBothListsAndCountsThem) {
   PlaceEnergyFiles();
   WriteWork("probes.txt", "ACGTACGT\r\n\r\nXAAAA\r\nTTTTGGGG\r\n");
   WriteWork("targets.txt", "a.fa\nb.fa\n\na.fa\n");
+  WriteWork("a.fa", ">a\nACGT\n");
+  WriteWork("b.fa", ">b\nTTTT\n");
   // Names in any case; a quoted argument holding a blank is split into two tokens.
   const TCommandResult result =
       Run({"-probefile", "probes.txt -TargetList", "targets.txt", "-OUTFILE", "results.txt", "-mismatches", "+1"});
@@ -170,13 +172,17 @@ TEST_F(ProgramRunTest, ReadsBothListsAndCountsThem) {
   EXPECT_EQ(AfterBanner(result.Output),
             "-probefile probes.txt ... OK\n-TargetList targets.txt ... OK\n-OUTFILE results.txt ... OK\n"
             "-mismatches +1 ... OK\n"
-            "3 target sequences to read...\n3 probes read ...\nFinished! ... \n");
+            "3 target sequences to read...\n3 probes read ...\n"
+            "Processing target 1 ...  OK \nProcessing target 2 ...  OK \nProcessing target 3 ...  OK \n"
+            "Finished! ... \n");
+  EXPECT_TRUE(fs::exists(WorkDir() / "results.txt"));
 }
 
 TEST_F(ProgramRunTest, UnreadableInputsAreReportedAndTheRunGoesOn) {
   PlaceEnergyFiles();
   WriteWork("probes.txt", "ACGT\n");
   WriteWork("targets.txt", "a.fa\n");
+  WriteWork("a.fa", ">a\nACGT\n");
   const struct {
     const char* probes;
     const char* targets;
@@ -202,11 +208,15 @@ TEST(RunProgramTest, CountLinesAgreeForEveryLineEnd) {
     SCOPED_TRACE(testing::PrintToString(eol));
     TTempDir dir;
     const std::string probes = dir.Write("p", eol + "ACGT" + eol + eol + "GGCC " + eol + "\x1a" + "TTTT" + eol);
-    const std::string targets = dir.Write("t", "x.fa" + eol + eol + eol + "y.fa" + eol + "x.fa");
+    const std::string x = dir.Write("x.fa", ">x\nACGT\n");
+    const std::string y = dir.Write("y.fa", ">y\nACGT\n");
+    const std::string targets = dir.Write("t", x + eol + eol + eol + y + eol + x);
+    const std::string results = (dir.Path() / "r.txt").string();
     std::ostringstream out;
-    const int status = RunProgram({"-PROBEFILE", probes, "-TARGETLIST", targets, "-OUTFILE", "unused"}, workPath, out);
+    const int status = RunProgram({"-PROBEFILE", probes, "-TARGETLIST", targets, "-OUTFILE", results}, workPath, out);
     EXPECT_EQ(status, kExitOk);
-    EXPECT_THAT(out.str(), HasSubstr("\n3 target sequences to read...\n2 probes read ...\nFinished! ... \n"));
+    EXPECT_THAT(out.str(), HasSubstr("\n3 target sequences to read...\n2 probes read ...\nProcessing target 1 "));
+    EXPECT_THAT(out.str(), HasSubstr("Processing target 3 ...  OK \nFinished! ... \n"));
   }
 }
 

@@ -1,0 +1,122 @@
+#include "RunZL.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "ResultsFile.h"
+#include "searchengine/HashTablaclass.h"
+#include "searchengine/HitSearch.h"
+#include "searchengine/LookupTable.h"
+#include "searchengine/SiteEvaluation.h"
+#include "searchengine/SitesList.h"
+#include "searchengine/WordRules.h"
+#include "seqmodel/DNAoligo.h"
+
+namespace dnasuite {
+
+std::int32_t ChoosePHSize(std::int32_t dnaLength, std::int32_t mismatches) {
+  if (dnaLength <= 600) return std::max(dnaLength, std::int32_t{1});
+  // One bucket serves about 300 target positions, or 220 when more than one mismatch
+  // makes the hits denser; nearbyint rounds an exact half to the even neighbour.
+  const double perBucket = mismatches <= 1 ? 300.0 : 220.0;
+  return std::max(static_cast<std::int32_t>(std::nearbyint(dnaLength / perBucket)), std::int32_t{1});
+}
+
+namespace {
+
+// The final mismatch filter: which evaluated sites a probe's record reports.
+bool Reported(TAllowed allowed, std::int32_t noMis, std::int32_t mismatches) {
+  switch (allowed) {
+    case TAllowed::ONLYDEFINED: return noMis == mismatches;
+    case TAllowed::MINOREQUAL: return noMis <= mismatches;
+    case TAllowed::ALLSITES: return true;
+    case TAllowed::NONE: return false;
+  }
+  return false;
+}
+
+// The run; lineOpen tells whether a progress line is waiting for its " OK ".
+bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters, std::ostream& out, bool& lineOpen) {
+  TDNAoligoMismatch dna(zlParameters.NNFile, zlParameters.NNInitFile);
+  TResultsFile results(zlParameters.ResultsFile);
+  results.PrintHeader(zlParameters);
+
+  const std::int32_t mismatches = zlParameters.Mismatches;
+  const TResultsFormat format = zlParameters.ResultsFormat;
+  bool allRead = true;
+  // The position tables keep their storage from probe to probe and target to target.
+  THashTablaclass posArrayD;
+  THashTablaclass posArrayC;
+  TSitesList sites;
+  THybSitesList hybSites;
+
+  std::int32_t targetNumber = 0;
+  for (const std::string& path : zlParameters.DNAFileList) {
+    ++targetNumber;
+    dna.Clear();
+    // An unreadable target is reported by the load and searched as an empty sequence.
+    if (!dna.LoadFromFile(path)) allRead = false;
+    const std::int32_t dnaLength = dna.GetDNALength();
+    results.WriteTargetLines(dna.Name(), dnaLength, dna.FileName());
+    const std::int32_t phSize = ChoosePHSize(dnaLength, mismatches);
+    out << "Processing target " << targetNumber << " ... " << std::flush;
+    lineOpen = true;
+
+    // The word table is the costly structure: built for the first searched probe of the
+    // target and again only when the word size changes from one searched probe to the next.
+    TLookupTable lookupTable;
+    std::optional<std::int32_t> prevWordSize;
+    for (std::size_t k = 0; k < probes.size(); ++k) {
+      const std::string& probe = probes[k];
+      const auto probeNumber = static_cast<std::int32_t>(k);
+      if (IsControlProbe(probe)) {
+        results.WriteControlLine(probeNumber, probe);
+        continue;
+      }
+      const auto probeLen = static_cast<std::int32_t>(probe.size());
+      const std::int32_t wordSize = CalculateWordSize(probeLen, mismatches);
+      const std::int32_t hitCutoff = CalculateHitCutoff(probeLen, wordSize, mismatches);
+      if (prevWordSize != wordSize) {
+        prevWordSize = wordSize;
+        lookupTable = TLookupTable(GetNumChains(wordSize));
+        MakeLookupTable(dna, wordSize, lookupTable);
+      }
+
+      sites.Clear();
+      hybSites.Clear();
+      HashProbe(posArrayD, posArrayC, phSize, probe, wordSize, lookupTable, dnaLength, hitCutoff,
+                zlParameters.Strand, sites);
+      EvaluateSites(dna, sites, probe, mismatches, zlParameters.GCutoff, zlParameters.Allowed,
+                    zlParameters.ResultStorage, hybSites);
+
+      TProbeRecord record(format, probeNumber, probe);
+      for (const THybSite& hybSite : hybSites.Items()) {
+        if (Reported(zlParameters.Allowed, Compare(probe, hybSite.Sequence), mismatches))
+          record.AddSite(hybSite.Position, hybSite.Strand, hybSite.Sequence, hybSite.G);
+      }
+      results.WriteRecord(record);
+    }
+    // A user following a long run sees each target's block as soon as it is complete.
+    results.Flush();
+    out << " OK " << std::endl;
+    lineOpen = false;
+  }
+  results.Close();
+  return allRead;
+}
+
+}  // namespace
+
+bool RunZL(const TProbes& probes, const TZLparameters& zlParameters, std::ostream& out) {
+  bool lineOpen = false;
+  try {
+    return SearchTargets(probes, zlParameters, out, lineOpen);
+  } catch (const TResultsFileError&) {
+    // The caller's message belongs on a line of its own, not after "Processing target t ... ".
+    if (lineOpen) out << '\n';
+    throw;
+  }
+}
+
+}  // namespace dnasuite

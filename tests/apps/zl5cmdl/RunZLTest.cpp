@@ -1,0 +1,264 @@
+#include "RunZL.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "Program.h"
+#include "RunCommand.h"
+
+namespace dnasuite {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testutil::ReadWholeFile;
+using testutil::RunCommand;
+using testutil::TCommandResult;
+using testutil::TTempDir;
+
+TEST(ChoosePHSizeTest, OneBucketPerFewHundredPositionsBeyond600) {
+  const struct {
+    std::int32_t length, mismatches, buckets;
+  } cases[] = {{0, 0, 1},    {1, 0, 1},    {600, 0, 600}, {600, 3, 600}, {601, 0, 2},
+               {750, 1, 2},  {1050, 0, 4}, {1050, 1, 4},  {1050, 2, 5},  {5000000, 1, 16667},
+               {1100, 2, 5}, {1210, 2, 6}};  // 1100/220 = 5 exactly; 1210/220 = 5.5 goes to 6
+  for (const auto& c : cases)
+    EXPECT_EQ(ChoosePHSize(c.length, c.mismatches), c.buckets) << c.length << " bases, " << c.mismatches;
+}
+
+// sites.fa (200 bases) holds, on its direct strand, P exactly at 21 and with one mismatch
+// (probe position 10, T -> A) at 101, R1 at 61 and R2 at 131; and Q on its complementary
+// strand at 21 (target bases 161..180).
+constexpr const char* kP = "GATCCTAGGCTTACGGATCA";
+constexpr const char* kQ = "TTGACCGGTAACGCATGCAA";
+constexpr const char* kR1 = "CAGTGCAT";
+constexpr const char* kR2 = "GGATTCCA";
+constexpr const char* kPExact = "21d\\TGATCCGTAAGCCTAGGATC\\G\\";
+constexpr const char* kPOneMismatch = "101d\\TGATCCGTAATCCTAGGATC\\G\\";
+constexpr const char* kTitle = ">sites test target, 200 bp";
+
+// Replaces every free-energy field ("-12.34", " 0.75") of a results line by "G".
+std::string MaskEnergies(const std::string& line) {
+  static const std::regex energy(R"( *-?[0-9]+\.[0-9][0-9])");
+  std::string masked;
+  std::size_t start = 0;
+  for (std::size_t end; (end = line.find('\\', start)) != std::string::npos; start = end + 1) {
+    const std::string field = line.substr(start, end - start);
+    masked += std::regex_match(field, energy) ? "G" : field;
+    masked += '\\';
+  }
+  return masked + line.substr(start);
+}
+
+// Runs the built program in a scratch folder holding sites.fa, probes.txt and targets.txt.
+class RunZLTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::copy_file(fs::path(DNASUITE_TEST_DATA) / "zl5cmdl" / "sites.fa", dir.Path() / "sites.fa");
+    dir.Write("targets.txt", "sites.fa\n");
+  }
+  TCommandResult Run(const std::vector<std::string>& probes, std::vector<std::string> args) {
+    std::string text;
+    for (const std::string& probe : probes) text += probe + "\n";
+    dir.Write("probes.txt", text);
+    args.insert(args.begin(), {ZL5CMDL_EXE, "-PROBEFILE", "probes.txt", "-TARGETLIST", "targets.txt"});
+    if (std::find(args.begin(), args.end(), "-OUTFILE") == args.end()) args.insert(args.end(), {"-OUTFILE", "r.txt"});
+    return RunCommand(args, dir.Path());
+  }
+  // Lines of the results file after its header, CRs removed, energies masked.
+  std::vector<std::string> Body(std::size_t headerLines = 13) const {
+    std::vector<std::string> lines = testutil::SplitLines(ReadWholeFile(dir.Path() / "r.txt"));
+    for (std::string& line : lines) {
+      EXPECT_FALSE(line.empty() || line.back() != '\r') << "line without CR LF: " << line;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      line = MaskEnergies(line);
+    }
+    if (lines.size() < headerLines) return {};
+    return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(headerLines), lines.end());
+  }
+  static std::vector<std::string> Block(std::vector<std::string> records) {
+    records.insert(records.begin(), {kTitle, "200", "sites.fa"});
+    return records;
+  }
+  TTempDir dir;
+};
+
+TEST_F(RunZLTest, FinalFilterAndSiteStorage) {
+  const std::string both = std::string("2\\0\\") + kP + "\\" + kPExact + kPOneMismatch;
+  const std::string exactOnly = std::string("1\\0\\") + kP + "\\" + kPExact;
+  const std::string mismatchOnly = std::string("1\\0\\") + kP + "\\" + kPOneMismatch;
+  const std::string control = "1\\1\\XCTRL\\-1\\XCTRL\\-150\\";
+  const struct {
+    const char* filter;
+    const char* storage;
+    std::vector<std::string> records;
+  } cases[] = {
+      {"atmost", "all", {both, control}},
+      {"more", "all", {both, control}},
+      {"allowed", "all", {mismatchOnly, control}},
+      {"none", "all", {control}},
+      {"atmost", "moststable", {exactOnly, control}},
+      // The most stable site has fewer mismatches than allowed: nothing is left to report.
+      {"allowed", "moststable", {control}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.filter) + " " + c.storage);
+    const TCommandResult result = Run({kP, "XCTRL"}, {"-MISMATCHES", "1", "-STRAND", "both", "-SITESFILTERING",
+                                                      c.filter, "-SITESAMBIG", c.storage});
+    EXPECT_EQ(result.ExitStatus, kExitOk);
+    EXPECT_EQ(Body(std::string(c.filter) == "none" ? 12 : 13), Block(c.records));
+  }
+}
+
+TEST_F(RunZLTest, ExactSiteIsMoreStableThanTheMismatchedOne) {
+  Run({kP}, {"-MISMATCHES", "1"});
+  const std::string text = ReadWholeFile(dir.Path() / "r.txt");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(text, match, std::regex(R"(21d\\[ACGT]+\\(-[0-9.]+)\\101d\\[ACGT]+\\(-[0-9.]+)\\)")))
+      << text;
+  EXPECT_LT(std::stod(match[1]), std::stod(match[2]));
+  EXPECT_LT(std::stod(match[2]), 0.0);
+}
+
+TEST_F(RunZLTest, StrandsSearched) {
+  const std::string onComplement = std::string("1\\0\\") + kQ + "\\21c\\TTGCATGCGTTACCGGTCAA\\G\\";
+  const struct {
+    const char* strand;
+    std::vector<std::string> records;
+  } cases[] = {{"direct", {}}, {"comple", {onComplement}}, {"both", {onComplement}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.strand);
+    Run({kQ}, {"-STRAND", c.strand});
+    EXPECT_EQ(Body(), Block(c.records));
+  }
+}
+
+// Probes of 8, 20 and 8 bases need word tables of 8, 9 and 8 bases in turn.
+TEST_F(RunZLTest, WordSizeChangesBetweenProbes) {
+  Run({kR1, kP, kR2}, {});
+  EXPECT_EQ(Body(), Block({std::string("1\\0\\") + kR1 + "\\61d\\ATGCACTG\\G\\",
+                           std::string("1\\1\\") + kP + "\\" + kPExact,
+                           std::string("1\\2\\") + kR2 + "\\131d\\TGGAATCC\\G\\"}));
+}
+
+TEST_F(RunZLTest, DetailedFormat) {
+  Run({kP, "Eend"}, {"-MISMATCHES", "1", "-RESULTSFORMAT", "original"});
+  const std::vector<std::string> lines = Body(0);
+  const std::vector<std::string> header = {"1", "2", "probes.txt"};
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3), header);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.end()),
+            Block({std::string("2\\0\\") + kP + "\\" + kPExact + "0\\" + kP + "\\" + kPOneMismatch,
+                   "1\\1\\Eend\\-1\\Eend\\0\\"}));
+}
+
+TEST_F(RunZLTest, UnreadableTargetKeepsItsPlace) {
+  dir.Write("targets.txt", "sites.fa\nmissing.fa\nsites.fa\n");
+  const TCommandResult result = Run({"XCTRL", kP}, {});
+  EXPECT_EQ(result.ExitStatus, kExitFileError);
+  EXPECT_THAT(result.Output, HasSubstr("3 target sequences to read...\n2 probes read ...\n"
+                                       "Processing target 1 ...  OK \n"
+                                       "Cannot open file missing.fa\n"
+                                       "Processing target 2 ...  OK \n"
+                                       "Processing target 3 ...  OK \n"
+                                       "Finished! ... \n"));
+  const std::vector<std::string> good = Block({"1\\0\\XCTRL\\-1\\XCTRL\\-150\\", std::string("1\\1\\") + kP + "\\" + kPExact});
+  std::vector<std::string> expected = good;
+  // The unreadable target keeps the previous title, has length 0, and still gets its control line.
+  expected.insert(expected.end(), {kTitle, "0", "missing.fa", "1\\0\\XCTRL\\-1\\XCTRL\\-150\\"});
+  expected.insert(expected.end(), good.begin(), good.end());
+  EXPECT_EQ(Body(), expected);
+}
+
+TEST_F(RunZLTest, EmptyListsGiveHeaderOrBareBlocks) {
+  dir.Write("targets.txt", "\n\n");
+  TCommandResult result = Run({kP}, {});
+  EXPECT_EQ(result.ExitStatus, kExitOk);
+  EXPECT_THAT(result.Output, Not(HasSubstr("Processing target")));
+  EXPECT_EQ(Body(), std::vector<std::string>{});
+  EXPECT_THAT(ReadWholeFile(dir.Path() / "r.txt"), HasSubstr("# Number of sequences = 0\r\n"));
+
+  dir.Write("targets.txt", "sites.fa\nsites.fa\n");
+  result = Run({}, {});
+  EXPECT_EQ(result.ExitStatus, kExitOk);
+  EXPECT_THAT(result.Output, HasSubstr("0 probes read ...\nProcessing target 1 ...  OK \nProcessing target 2 ...  OK \n"));
+  const std::vector<std::string> once = Block({});
+  std::vector<std::string> twice = once;
+  twice.insert(twice.end(), once.begin(), once.end());
+  EXPECT_EQ(Body(), twice);
+}
+
+TEST_F(RunZLTest, ResultsFileThatCannotBeWritten) {
+  TCommandResult result = Run({kP}, {"-OUTFILE", "no/such/r.txt"});
+  EXPECT_EQ(result.ExitStatus, kExitFileError);
+  EXPECT_THAT(result.Output, HasSubstr("\nError: Cannot create results file no/such/r.txt: "));
+  EXPECT_THAT(result.Output, Not(HasSubstr("Processing target")));
+  EXPECT_THAT(result.Output, Not(HasSubstr("Finished!")));
+
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+  result = Run({kP}, {"-OUTFILE", "/dev/full"});
+  EXPECT_EQ(result.ExitStatus, kExitFileError);
+  EXPECT_THAT(result.Output,
+              HasSubstr("Processing target 1 ... \nError: Cannot write results file /dev/full: No space left on device\n"));
+}
+
+TEST_F(RunZLTest, ResultsFileThatIsAnInputIsRefused) {
+  fs::create_symlink("sites.fa", dir.Path() / "link.fa");
+  for (const char* name : {"./probes.txt", "targets.txt", "sites.fa", "link.fa"}) {
+    SCOPED_TRACE(name);
+    const TCommandResult result = Run({kP}, {"-OUTFILE", name});
+    EXPECT_EQ(result.ExitStatus, kExitUsage);
+    EXPECT_THAT(result.Output, HasSubstr(std::string("Error: The results file ") + name + " is the input file "));
+    EXPECT_THAT(result.Output, Not(HasSubstr("Processing target")));
+    EXPECT_EQ(ReadWholeFile(dir.Path() / "probes.txt"), std::string(kP) + "\n");
+    EXPECT_EQ(ReadWholeFile(dir.Path() / "targets.txt"), "sites.fa\n");
+    EXPECT_THAT(ReadWholeFile(dir.Path() / "sites.fa"), testing::StartsWith(kTitle));
+  }
+}
+
+// The bundled example, run as scripts/run-example.sh runs it. Its targets hold the probes at
+// known places: fragment_a has probe 0 at 51, probe 2 with one mismatch at 301 and probe 3 at
+// 371 on the direct strand, probe 1 over bases 181..200 (so at 221 on the complementary
+// strand); fragment_b (260 bases, lower case) has probe 0 over bases 21..40 and probe 3 at
+// 121 and 201.
+TEST(ExampleRunTest, FindsThePlacedSites) {
+  TTempDir dir;
+  const std::string results = (dir.Path() / "r.txt").string();
+  const TCommandResult result =
+      RunCommand({ZL5CMDL_EXE, "-PROBEFILE", "probes.txt", "-TARGETLIST", "targets.txt", "-OUTFILE", results,
+                  "-MISMATCHES", "1", "-GCUTOFF", "-8", "-STRAND", "both"},
+                 DNASUITE_EXAMPLES_DIR);
+  EXPECT_EQ(result.ExitStatus, kExitOk);
+  std::vector<std::string> lines = testutil::SplitLines(ReadWholeFile(results));
+  for (std::string& line : lines) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    line = MaskEnergies(line);
+  }
+  ASSERT_GT(lines.size(), 13u);
+  const std::vector<std::string> expected = {
+      ">fragment_a synthetic test fragment, 420 bp",
+      "420",
+      "targets/fragment_a.fa",
+      "1\\0\\GATCCTAGGCTTACGGATCA\\51d\\TGATCCGTAAGCCTAGGATC\\G\\",
+      "1\\1\\TTGACCGGTAACGCATGCAA\\221c\\TTGCATGCGTTACCGGTCAA\\G\\",
+      "1\\2\\CCGTAGTTCAGGACTTAG\\301d\\CTAAGTCCGGAACTACGG\\G\\",
+      "1\\3\\ACGGTCATGGCA\\371d\\TGCCATGACCGT\\G\\",
+      "1\\4\\XCONTROL\\-1\\XCONTROL\\-150\\",
+      "1\\5\\ETRACE\\-1\\ETRACE\\0\\",
+      ">fragment_b synthetic, lower case with an N run",
+      "260",
+      "targets/fragment_b.fa",
+      "1\\0\\GATCCTAGGCTTACGGATCA\\221c\\TGATCCGTAAGCCTAGGATC\\G\\",
+      "2\\3\\ACGGTCATGGCA\\121d\\TGCCATGACCGT\\G\\201d\\TGCCATGACCGT\\G\\",
+      "1\\4\\XCONTROL\\-1\\XCONTROL\\-150\\",
+      "1\\5\\ETRACE\\-1\\ETRACE\\0\\",
+  };
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 13, lines.end()), expected);
+}
+
+}  // namespace
+}  // namespace dnasuite
