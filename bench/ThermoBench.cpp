@@ -25,10 +25,14 @@ struct TDuplex {
 
 char Complement(char base) {
   switch (base) {
-    case 'A': return 'T';
-    case 'C': return 'G';
-    case 'G': return 'C';
-    default: return 'A';
+    case 'A':
+      return 'T';
+    case 'C':
+      return 'G';
+    case 'G':
+      return 'C';
+    default:
+      return 'A';
   }
 }
 
@@ -54,8 +58,7 @@ std::vector<TDuplex> MakeDuplexes(int mismatches, int count) {
 }
 
 void BM_Evaluate25mer(benchmark::State& state) {
-  auto model =
-      TOligoMismatch::Create(EnergyDir() + "/NNdata2.thm", EnergyDir() + "/InitialVal.thm");
+  auto model = TOligoMismatch::Create(EnergyDir() + "/NNdata2.thm", EnergyDir() + "/InitialVal.thm");
   const std::vector<TDuplex> duplexes = MakeDuplexes(static_cast<int>(state.range(0)), 1024);
   std::size_t next = 0;
   for (auto _ : state) {

@@ -26,9 +26,13 @@ void TOligoClass::OligoComposition() {
   for (std::size_t i = 0; i < reach; ++i) {
     switch (FSequence[i]) {
       case 'A':
-      case 'T': ++FAT; break;
+      case 'T':
+        ++FAT;
+        break;
       case 'G':
-      case 'C': ++FGC; break;
+      case 'C':
+        ++FGC;
+        break;
       case 'B':
       case 'D':
       case 'H':
@@ -39,8 +43,11 @@ void TOligoClass::OligoComposition() {
       case 'S':
       case 'V':
       case 'W':
-      case 'Y': ++FOtherBases; break;
-      default: break;
+      case 'Y':
+        ++FOtherBases;
+        break;
+      default:
+        break;
     }
   }
   if (FLength > 0) {
@@ -83,33 +90,46 @@ int TOligoClass::GetOtherBases() {
   return FOtherBases;
 }
 
-double TOligoClass::GetXAT() {
-  return FLength > 0 ? static_cast<double>(GetATcontent()) / FLength : 0.0;
-}
+double TOligoClass::GetXAT() { return FLength > 0 ? static_cast<double>(GetATcontent()) / FLength : 0.0; }
 
-double TOligoClass::GetXGC() {
-  return FLength > 0 ? static_cast<double>(GetGCcontent()) / FLength : 0.0;
-}
+double TOligoClass::GetXGC() { return FLength > 0 ? static_cast<double>(GetGCcontent()) / FLength : 0.0; }
 
 char TOligoClass::GetBaseComplement(char base) const {
   switch (base) {
-    case 'A': return 'T';
-    case 'T': return 'A';
-    case 'C': return 'G';
-    case 'G': return 'C';
-    case 'R': return 'Y';
-    case 'Y': return 'R';
-    case 'K': return 'M';
-    case 'M': return 'K';
-    case 'B': return 'V';
-    case 'V': return 'B';
-    case 'D': return 'H';
-    case 'H': return 'D';
-    case 'S': return 'S';
-    case 'W': return 'W';
-    case 'N': return 'N';
-    case 'X': return 'X';
-    default: return '\0';
+    case 'A':
+      return 'T';
+    case 'T':
+      return 'A';
+    case 'C':
+      return 'G';
+    case 'G':
+      return 'C';
+    case 'R':
+      return 'Y';
+    case 'Y':
+      return 'R';
+    case 'K':
+      return 'M';
+    case 'M':
+      return 'K';
+    case 'B':
+      return 'V';
+    case 'V':
+      return 'B';
+    case 'D':
+      return 'H';
+    case 'H':
+      return 'D';
+    case 'S':
+      return 'S';
+    case 'W':
+      return 'W';
+    case 'N':
+      return 'N';
+    case 'X':
+      return 'X';
+    default:
+      return '\0';
   }
 }
 
@@ -206,11 +226,20 @@ void TOligoClass::SetNumeric(std::int32_t repNum, int length) {
     const std::int32_t num = residue / divisor;
     residue %= divisor;
     switch (num) {
-      case 0: letter = 'A'; break;
-      case 1: letter = 'C'; break;
-      case 2: letter = 'G'; break;
-      case 3: letter = 'T'; break;
-      default: break;
+      case 0:
+        letter = 'A';
+        break;
+      case 1:
+        letter = 'C';
+        break;
+      case 2:
+        letter = 'G';
+        break;
+      case 3:
+        letter = 'T';
+        break;
+      default:
+        break;
     }
     text.push_back(letter);
   }

@@ -130,8 +130,7 @@ void TOligoDoublet::SaveEnergies() {
        << "autor unknown\n"
        << "data NNvalues\n";
   for (const TNNEnergies& row : FTableEnergy) {
-    file << "> " << row.NN << ' ' << FormatEnergies(row.Enthalpy, row.Entropy, row.Gibbs)
-         << '\n';
+    file << "> " << row.NN << ' ' << FormatEnergies(row.Enthalpy, row.Entropy, row.Gibbs) << '\n';
   }
   const TEnergies& gc = FInitEnergies.GCend;
   const TEnergies& at = FInitEnergies.ATend;
@@ -163,10 +162,10 @@ double TOligoDoublet::GetGibbs() { return SumOverStacks(&TNNEnergies::Gibbs); }
 
 double TOligoDoublet::GetTm() {
   const int gcEnds = GetGCsEnd();
-  double enthalpy = gcEnds * FInitEnergies.GCend.Enthalpy + GetEnthalpy() +
-                    (2 - gcEnds) * FInitEnergies.ATend.Enthalpy;
-  double entropy = gcEnds * FInitEnergies.GCend.Entropy + GetEntropy() +
-                   (2 - gcEnds) * FInitEnergies.ATend.Entropy;
+  double enthalpy =
+      gcEnds * FInitEnergies.GCend.Enthalpy + GetEnthalpy() + (2 - gcEnds) * FInitEnergies.ATend.Enthalpy;
+  double entropy =
+      gcEnds * FInitEnergies.GCend.Entropy + GetEntropy() + (2 - gcEnds) * FInitEnergies.ATend.Entropy;
   double concentration = FConc * 0.25;
   // A self-complementary strand pairs with itself: the whole strand concentration
   // counts, and the duplex's symmetry costs entropy.

@@ -20,17 +20,19 @@ constexpr std::size_t kMinSteps = 50;
 
 double Quantity(const TNNvalues& entry, TThermodynamic thermodynamic) {
   switch (thermodynamic) {
-    case TThermodynamic::ENTROPY: return entry.Entropy;
-    case TThermodynamic::ENTHALPY: return entry.Enthalpy;
-    case TThermodynamic::GIBBS: return entry.Gibbs;
+    case TThermodynamic::ENTROPY:
+      return entry.Entropy;
+    case TThermodynamic::ENTHALPY:
+      return entry.Enthalpy;
+    case TThermodynamic::GIBBS:
+      return entry.Gibbs;
   }
   return 0.0;
 }
 
 bool IsBaseKey(std::string_view key) {
-  return key.size() == 4 && std::all_of(key.begin(), key.end(), [](char letter) {
-           return BaseDigit(letter) >= 0;
-         });
+  return key.size() == 4 &&
+         std::all_of(key.begin(), key.end(), [](char letter) { return BaseDigit(letter) >= 0; });
 }
 
 // Flag of step m of a duplex whose last step is lastStep.
@@ -71,10 +73,7 @@ std::unique_ptr<TOligoMismatch> TOligoMismatch::Create(const std::string& nnData
   return model;
 }
 
-void TOligoMismatch::StoreEntry(const std::string& key,
-                                double enthalpy,
-                                double entropy,
-                                double gibbs) {
+void TOligoMismatch::StoreEntry(const std::string& key, double enthalpy, double entropy, double gibbs) {
   TNNvalues& entry = FTableNN[static_cast<std::size_t>(SequenceToNumeric(key))];
   entry.NNNN = key;
   entry.Enthalpy = enthalpy;
@@ -139,8 +138,7 @@ void TOligoMismatch::ReadInitEnergies() {
   }
 }
 
-double TOligoMismatch::GetThermodynamicProperty(std::string_view nnnn,
-                                                TThermodynamic thermodynamic) const {
+double TOligoMismatch::GetThermodynamicProperty(std::string_view nnnn, TThermodynamic thermodynamic) const {
   if (nnnn.size() != 4) return 0.0;
   return Quantity(FTableNN[static_cast<std::size_t>(SequenceToNumeric(nnnn))], thermodynamic);
 }
@@ -154,11 +152,16 @@ void TOligoMismatch::SetComplement(std::string_view seq) {
 
 bool TOligoMismatch::CheckBasePair(char baseM, char baseN) const {
   switch (baseM) {
-    case 'A': return baseN == 'T';
-    case 'T': return baseN == 'A';
-    case 'G': return baseN == 'C';
-    case 'C': return baseN == 'G';
-    default: return false;
+    case 'A':
+      return baseN == 'T';
+    case 'T':
+      return baseN == 'A';
+    case 'G':
+      return baseN == 'C';
+    case 'C':
+      return baseN == 'G';
+    default:
+      return false;
   }
 }
 
@@ -168,19 +171,32 @@ int TOligoMismatch::GetFlag(int m, bool match1, bool match2) const {
 
 TSubstructure TOligoMismatch::GetSubstructure(int flag) const {
   switch (flag) {
-    case 0: return TSubstructure::DOUBINT;
-    case 1: return TSubstructure::SINGMIS5;
-    case 10: return TSubstructure::SINGMIS3;
-    case 11: return TSubstructure::PERFECT;
-    case 100: return TSubstructure::DOUBEX5;
-    case 101: return TSubstructure::ENDMIS5;
-    case 110: return TSubstructure::PENSING5;
-    case 111: return TSubstructure::PERFECT;
-    case 1000: return TSubstructure::DOUBEX3;
-    case 1001: return TSubstructure::PENSING3;
-    case 1010: return TSubstructure::ENDMIS3;
-    case 1011: return TSubstructure::PERFECT;
-    default: return TSubstructure::UNDEFINED;
+    case 0:
+      return TSubstructure::DOUBINT;
+    case 1:
+      return TSubstructure::SINGMIS5;
+    case 10:
+      return TSubstructure::SINGMIS3;
+    case 11:
+      return TSubstructure::PERFECT;
+    case 100:
+      return TSubstructure::DOUBEX5;
+    case 101:
+      return TSubstructure::ENDMIS5;
+    case 110:
+      return TSubstructure::PENSING5;
+    case 111:
+      return TSubstructure::PERFECT;
+    case 1000:
+      return TSubstructure::DOUBEX3;
+    case 1001:
+      return TSubstructure::PENSING3;
+    case 1010:
+      return TSubstructure::ENDMIS3;
+    case 1011:
+      return TSubstructure::PERFECT;
+    default:
+      return TSubstructure::UNDEFINED;
   }
 }
 
@@ -189,23 +205,24 @@ bool TOligoMismatch::IsCounted(TSubstructure substructure, int index) const {
     case TSubstructure::PERFECT:
     case TSubstructure::DOUBINT:
     case TSubstructure::SINGMIS5:
-    case TSubstructure::SINGMIS3: return true;
+    case TSubstructure::SINGMIS3:
+      return true;
     // A paired end base next to a mismatch holds only when that stack is stable; its
     // free energy decides for all three quantities.
     case TSubstructure::PENSING5:
-    case TSubstructure::PENSING3: return FTableNN[static_cast<std::size_t>(index)].Gibbs < 0.0;
-    default: return false;
+    case TSubstructure::PENSING3:
+      return FTableNN[static_cast<std::size_t>(index)].Gibbs < 0.0;
+    default:
+      return false;
   }
 }
 
-double TOligoMismatch::SubstructureProperty(TSubstructure substructure,
-                                            std::string_view nnnn,
+double TOligoMismatch::SubstructureProperty(TSubstructure substructure, std::string_view nnnn,
                                             TThermodynamic thermodynamic) const {
   if (nnnn.size() != 4) return 0.0;
   const int index = SequenceToNumeric(nnnn);
-  return IsCounted(substructure, index)
-             ? Quantity(FTableNN[static_cast<std::size_t>(index)], thermodynamic)
-             : 0.0;
+  return IsCounted(substructure, index) ? Quantity(FTableNN[static_cast<std::size_t>(index)], thermodynamic)
+                                        : 0.0;
 }
 
 void TOligoMismatch::DeleteNNPropertyAt(int m) {
@@ -241,7 +258,9 @@ void TOligoMismatch::CheckUntied5() {
           DeleteNNPropertyAt(m);
         }
         break;
-      default: goOn = false; break;
+      default:
+        goOn = false;
+        break;
     }
   }
 }
@@ -268,7 +287,9 @@ void TOligoMismatch::CheckUntied3() {
           DeleteNNPropertyAt(m);
         }
         break;
-      default: goOn = false; break;
+      default:
+        goOn = false;
+        break;
     }
   }
 }
@@ -276,8 +297,7 @@ void TOligoMismatch::CheckUntied3() {
 void TOligoMismatch::CheckPairingProperties() {
   if (!FSequence.empty() && FComplement.empty()) {
     SetComplement(GetComplement());
-  } else if (FComplement.size() != FSequence.size() ||
-             FLength != static_cast<int>(FSequence.size())) {
+  } else if (FComplement.size() != FSequence.size() || FLength != static_cast<int>(FSequence.size())) {
     // Strands of different lengths (a partner set before the probe changed length)
     // are cut to the shorter one, as SetComplement does.
     SetComplement(FComplement);

@@ -27,8 +27,7 @@ namespace dnasuite {
 namespace {
 
 TEST(AllocationTest, EvaluatingA25merDuplexAllocatesNothing) {
-  auto model = TOligoMismatch::Create(testing_thermo::ShippedNNFile(),
-                                      testing_thermo::ShippedInitFile());
+  auto model = TOligoMismatch::Create(testing_thermo::ShippedNNFile(), testing_thermo::ShippedInitFile());
   const std::string probe = "ACGTTGCAAGCTTCGATCGGATCCA";
   const std::vector<std::string> partners = {
       "TGGATCCGATCGAAGCTTGCAACGT",  // perfect

@@ -1,8 +1,8 @@
-#include "thermo/OligoClass.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "thermo/OligoClass.h"
 
 namespace dnasuite {
 namespace {
@@ -121,12 +121,10 @@ TEST(OligoClassTest, IncNNCoversAllSixteenDinucleotides) {
     const char* nn;
     int TRecNN::*counter;
   } cases[] = {
-      {"AA", &TRecNN::NAATT}, {"TT", &TRecNN::NAATT}, {"CC", &TRecNN::NCCGG},
-      {"GG", &TRecNN::NCCGG}, {"AT", &TRecNN::NATAT}, {"TA", &TRecNN::NTATA},
-      {"CG", &TRecNN::NCGCG}, {"GC", &TRecNN::NGCGC}, {"AC", &TRecNN::NACGT},
-      {"GT", &TRecNN::NACGT}, {"CA", &TRecNN::NCATG}, {"TG", &TRecNN::NCATG},
-      {"AG", &TRecNN::NAGCT}, {"CT", &TRecNN::NAGCT}, {"GA", &TRecNN::NGATC},
-      {"TC", &TRecNN::NGATC},
+      {"AA", &TRecNN::NAATT}, {"TT", &TRecNN::NAATT}, {"CC", &TRecNN::NCCGG}, {"GG", &TRecNN::NCCGG},
+      {"AT", &TRecNN::NATAT}, {"TA", &TRecNN::NTATA}, {"CG", &TRecNN::NCGCG}, {"GC", &TRecNN::NGCGC},
+      {"AC", &TRecNN::NACGT}, {"GT", &TRecNN::NACGT}, {"CA", &TRecNN::NCATG}, {"TG", &TRecNN::NCATG},
+      {"AG", &TRecNN::NAGCT}, {"CT", &TRecNN::NAGCT}, {"GA", &TRecNN::NGATC}, {"TC", &TRecNN::NGATC},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.nn);
@@ -144,8 +142,16 @@ TEST(OligoClassTest, SequenceToNumeric) {
     const char* seq;
     std::int32_t code;
   } cases[] = {
-      {"AC", 1},    {"CA", 4},    {"ACGT", 27}, {"TTTT", 255}, {"AAAA", 0},
-      {"NC", 5},    {"ACTG", 30}, {"GTCA", 180}, {"CN", 4},     {"", 0},
+      {"AC", 1},
+      {"CA", 4},
+      {"ACGT", 27},
+      {"TTTT", 255},
+      {"AAAA", 0},
+      {"NC", 5},
+      {"ACTG", 30},
+      {"GTCA", 180},
+      {"CN", 4},
+      {"", 0},
       // Sixteen letters fill 32 bits; T at the front sets the sign bit.
       {"TAAAAAAAAAAAAAAA", -1073741824},
   };

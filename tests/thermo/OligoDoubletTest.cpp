@@ -1,11 +1,10 @@
-#include "thermo/OligoDoublet.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "thermo/OligoDoublet.h"
 #include "thermo/TestFiles.h"
 
 namespace dnasuite {
@@ -105,20 +104,20 @@ TEST(OligoDoubletTest, SaveToAnUncreatableFileThrows) {
 
 TEST(OligoDoubletTest, SectionAndRowRules) {
   auto model = Load("doublet_rules.txt",
-                    "> AA 9 9 9\n"                // before any section: ignored
+                    "> AA 9 9 9\n"  // before any section: ignored
                     "data NNvalues\n"
-                    "! AA 1 1 1\n"                // a comment
-                    "!note CC 1.5 1 1\n"          // not a comment: row 1
-                    "autor GG 2 2 2\n"            // inside a section: row 2
-                    "\n"                          // too short: no row
-                    "> AT 3\n"                    // too short: no row
+                    "! AA 1 1 1\n"        // a comment
+                    "!note CC 1.5 1 1\n"  // not a comment: row 1
+                    "autor GG 2 2 2\n"    // inside a section: row 2
+                    "\n"                  // too short: no row
+                    "> AT 3\n"            // too short: no row
                     "> r3 3 3 3\n> r4 4 4 4\n> r5 5 5 5\n> r6 6 6 6\n> r7 7 7 7\n"
                     "> r8 8 8 8\n> r9 9 9 9\n> r10 10 10 10\n"
                     "> r11 11 11 11\n> r12 12 12 12\n"  // past ten rows: ignored
                     "data INIvalues\n"
-                    "> CG 1 2 3\n"                // any name but GC fills ATend
+                    "> CG 1 2 3\n"  // any name but GC fills ATend
                     "> GC 4 5 6\n"
-                    "> AT 7 8 9\n"                // third row: section closed
+                    "> AT 7 8 9\n"  // third row: section closed
                     "data other\n"
                     "> x 1 2 3\n");
   const TableNNenergies& table = model->TableEnergy();

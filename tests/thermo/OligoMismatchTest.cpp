@@ -1,10 +1,9 @@
-#include "thermo/OligoMismatch.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "thermo/OligoMismatch.h"
 #include "thermo/TestFiles.h"
 
 namespace dnasuite {
@@ -53,17 +52,28 @@ std::string Partner(const std::string& probe, const std::vector<int>& mismatches
 
 char ClassCode(TSubstructure substructure) {
   switch (substructure) {
-    case TSubstructure::UNDEFINED: return 'U';
-    case TSubstructure::ENDMIS5: return 'e';
-    case TSubstructure::ENDMIS3: return 'E';
-    case TSubstructure::DOUBINT: return 'I';
-    case TSubstructure::DOUBEX3: return 'X';
-    case TSubstructure::DOUBEX5: return 'x';
-    case TSubstructure::PERFECT: return 'P';
-    case TSubstructure::PENSING3: return 'N';
-    case TSubstructure::PENSING5: return 'n';
-    case TSubstructure::SINGMIS5: return 's';
-    case TSubstructure::SINGMIS3: return 'S';
+    case TSubstructure::UNDEFINED:
+      return 'U';
+    case TSubstructure::ENDMIS5:
+      return 'e';
+    case TSubstructure::ENDMIS3:
+      return 'E';
+    case TSubstructure::DOUBINT:
+      return 'I';
+    case TSubstructure::DOUBEX3:
+      return 'X';
+    case TSubstructure::DOUBEX5:
+      return 'x';
+    case TSubstructure::PERFECT:
+      return 'P';
+    case TSubstructure::PENSING3:
+      return 'N';
+    case TSubstructure::PENSING5:
+      return 'n';
+    case TSubstructure::SINGMIS5:
+      return 's';
+    case TSubstructure::SINGMIS3:
+      return 'S';
   }
   return '?';
 }
@@ -77,9 +87,7 @@ std::string Classes(const TOligoMismatch& model) {
   return codes;
 }
 
-double Evaluate(TOligoMismatch& model,
-                const std::string& probe,
-                const std::string& partner,
+double Evaluate(TOligoMismatch& model, const std::string& probe, const std::string& partner,
                 bool checkEnds = true) {
   model.SetOligonucleotide(probe);
   model.SetComplement(partner);
@@ -90,10 +98,9 @@ double Evaluate(TOligoMismatch& model,
 
 TEST(OligoMismatchTest, WorkedExample) {
   // CAGC is listed; the duplex reads it from the other strand as CGAC.
-  auto model = Model("worked.thm",
-                     StackLine("GTCA", "-8.4\t-22.4\t-1.44") +
-                         StackLine("TAAT", "-7.2\t-21.3\t-0.58") +
-                         StackLine("CAGC", "1.9\t3.7\t0.75"));
+  auto model =
+      Model("worked.thm", StackLine("GTCA", "-8.4\t-22.4\t-1.44") + StackLine("TAAT", "-7.2\t-21.3\t-0.58") +
+                              StackLine("CAGC", "1.9\t3.7\t0.75"));
   // ACGTAC against GTACAA: probe positions 1 and 2 face A and A.
   EXPECT_NEAR(Evaluate(*model, "ACGTAC", "GTACAA"), -3.46, 1e-9);
   EXPECT_NEAR(model->GetEnthalpy(), -24.0, 1e-9);
@@ -135,10 +142,10 @@ TEST(OligoMismatchTest, StepClassesAndFrayedEnds) {
   const std::string probe = "ACGTTGCA";
   const TStepCase cases[] = {
       {{}, true, "PPPPPPP", -7.0},
-      {{1}, true, "ePPPPPP", -6.0},         // terminal mismatch: no walk
-      {{2}, true, "nePPPPP", -6.0},         // walk takes the inner step out
+      {{1}, true, "ePPPPPP", -6.0},  // terminal mismatch: no walk
+      {{2}, true, "nePPPPP", -6.0},  // walk takes the inner step out
       {{2}, false, "nsPPPPP", -7.0},
-      {{4}, true, "PPSsPPP", -7.0},         // inner mismatch: both steps count
+      {{4}, true, "PPSsPPP", -7.0},  // inner mismatch: both steps count
       {{4, 5}, true, "PPSIsPP", -7.0},
       {{8}, true, "PPPPPPE", -6.0},
       {{7}, true, "PPPPPEN", -6.0},
@@ -146,7 +153,7 @@ TEST(OligoMismatchTest, StepClassesAndFrayedEnds) {
       {{1, 2}, true, "xePPPPP", -5.0},
       {{1, 2, 3}, true, "xxePPPP", -4.0},
       {{1, 3}, true, "eSsPPPP", -6.0},
-      {{2, 4}, true, "neSePPP", -5.0},      // one paired base, then another mismatch
+      {{2, 4}, true, "neSePPP", -5.0},  // one paired base, then another mismatch
       {{1, 8}, true, "ePPPPPE", -5.0},
       {{1, 2, 3, 4, 5, 6, 7, 8}, true, "xxxxxxX", 0.0},
   };
@@ -163,8 +170,8 @@ TEST(OligoMismatchTest, StepClassesAndFrayedEnds) {
 TEST(OligoMismatchTest, UnstableStacksNextToAMismatchDoNotCount) {
   // ACTC: the first step of ACGTTGCA with a mismatch at position 2; GTCT: its third step
   // with mismatches at 2 and 4.
-  auto model = Model("unstable.thm",
-                     UniformTable(StackLine("ACTC", "3\t7\t0.5") + StackLine("GTCT", "2\t5\t0.3")));
+  auto model =
+      Model("unstable.thm", UniformTable(StackLine("ACTC", "3\t7\t0.5") + StackLine("GTCT", "2\t5\t0.3")));
   const std::string probe = "ACGTTGCA";
   EXPECT_NEAR(Evaluate(*model, probe, Partner(probe, {2})), -5.0, 1e-9);
   EXPECT_EQ(Classes(*model), "nePPPPP");
@@ -212,11 +219,10 @@ TEST(OligoMismatchTest, WithoutPartnerTheProbeMeetsItsPerfectComplement) {
 
 TEST(OligoMismatchTest, MismatchFileFillsBothReadingsOfAStack) {
   TCoutCapture console;
-  auto model = Model("readings.thm",
-                     "header line\n" + StackLine("ACTG", "-8.4\t-22.4\t-1.44") +
-                         ">A T\tT A\t-7.2\t-20.4\t-0.88\n"  // blanks inside fields vanish
-                         " >CC\tGG\t1\t1\t1\n"                // begins with a blank: ignored
-                         ">\tGA\t\tCT\t-8.2\t-22.2\t-1.3\textra\n");  // empty fields drop out
+  auto model = Model("readings.thm", "header line\n" + StackLine("ACTG", "-8.4\t-22.4\t-1.44") +
+                                         ">A T\tT A\t-7.2\t-20.4\t-0.88\n"  // blanks inside fields vanish
+                                         " >CC\tGG\t1\t1\t1\n"              // begins with a blank: ignored
+                                         ">\tGA\t\tCT\t-8.2\t-22.2\t-1.3\textra\n");  // empty fields drop out
   EXPECT_EQ(console.Text(), "");
   const TTableNN& table = model->TableNN();
   EXPECT_EQ(table[30].NNNN, "ACTG");
@@ -230,16 +236,17 @@ TEST(OligoMismatchTest, MismatchFileFillsBothReadingsOfAStack) {
 }
 
 TEST(OligoMismatchTest, MismatchFileFaultyLines) {
-  const std::string text =
-      StackLine("AAAA", "1\t1\t1") + StackLine("AAAA", "2\t2\t2") +  // the later line wins
-      StackLine("CCCC", "x\t1,5\t-0.5e1") +   // not numbers count 0; "." notation only
-      StackLine("GGGG", "+1.5\t.5\t5.") +
-      ">TT\tTT\t3\t3\n"                         // too short: skipped
-      ">TTT\tTT\t4\t4\t4\n"                    // five letters: skipped
-      ">TT\tT\t5\t5\t5\n"                      // three letters: skipped
-      ">TN\tTT\t6\t6\t6\n"                     // not bases: skipped
-      ">tt\ttt\t7\t7\t7\n"
-      "\n\n" + StackLine("CACA", "8\t8\t8");  // empty lines go unnoticed
+  const std::string text = StackLine("AAAA", "1\t1\t1") +
+                           StackLine("AAAA", "2\t2\t2") +         // the later line wins
+                           StackLine("CCCC", "x\t1,5\t-0.5e1") +  // not numbers count 0; "." notation only
+                           StackLine("GGGG", "+1.5\t.5\t5.") +
+                           ">TT\tTT\t3\t3\n"      // too short: skipped
+                           ">TTT\tTT\t4\t4\t4\n"  // five letters: skipped
+                           ">TT\tT\t5\t5\t5\n"    // three letters: skipped
+                           ">TN\tTT\t6\t6\t6\n"   // not bases: skipped
+                           ">tt\ttt\t7\t7\t7\n"
+                           "\n\n" +
+                           StackLine("CACA", "8\t8\t8");  // empty lines go unnoticed
   TCoutCapture console;
   auto model = Model("faulty.thm", text);
   EXPECT_EQ(console.Text(), "");
@@ -260,15 +267,13 @@ TEST(OligoMismatchTest, LookupOfOtherKeys) {
   auto model = Model("uniform.thm", UniformTable(StackLine("ACGT", "1\t2\t3")));
   EXPECT_EQ(model->GetThermodynamicProperty("ACG", TThermodynamic::GIBBS), 0.0);
   EXPECT_EQ(model->GetThermodynamicProperty("ACGTA", TThermodynamic::GIBBS), 0.0);
-  EXPECT_EQ(model->SubstructureProperty(TSubstructure::PERFECT, "ACGTA", TThermodynamic::GIBBS),
-            0.0);
+  EXPECT_EQ(model->SubstructureProperty(TSubstructure::PERFECT, "ACGTA", TThermodynamic::GIBBS), 0.0);
   // Other letters read the entry of the code they get: NCGT is read as CCGT.
   EXPECT_DOUBLE_EQ(model->GetThermodynamicProperty("NCGT", TThermodynamic::GIBBS), -1.0);
   EXPECT_DOUBLE_EQ(model->GetThermodynamicProperty("ACGT", TThermodynamic::ENTHALPY), 1.0);
-  EXPECT_DOUBLE_EQ(
-      model->SubstructureProperty(TSubstructure::SINGMIS5, "ACGT", TThermodynamic::ENTROPY), 2.0);
-  EXPECT_EQ(model->SubstructureProperty(TSubstructure::ENDMIS3, "ACGT", TThermodynamic::GIBBS),
-            0.0);
+  EXPECT_DOUBLE_EQ(model->SubstructureProperty(TSubstructure::SINGMIS5, "ACGT", TThermodynamic::ENTROPY),
+                   2.0);
+  EXPECT_EQ(model->SubstructureProperty(TSubstructure::ENDMIS3, "ACGT", TThermodynamic::GIBBS), 0.0);
   EXPECT_EQ(model->SubstructureProperty(TSubstructure::PENSING3, "ACGT", TThermodynamic::GIBBS),
             0.0);  // positive free energy
 }
@@ -318,8 +323,8 @@ TEST(OligoMismatchTest, MissingFilesAreReportedAndTheModelIsBuilt) {
 
 TEST(OligoMismatchTest, CreateReadsWithTheMismatchReaderOnly) {
   // Valid for both readers: the doublet table stays empty.
-  auto model = Model("both.thm", "data NNvalues\n> AA -7.9 -22.2 -1.00\n" +
-                                     StackLine("AATT", "-7.9\t-22.2\t-1.00"));
+  auto model =
+      Model("both.thm", "data NNvalues\n> AA -7.9 -22.2 -1.00\n" + StackLine("AATT", "-7.9\t-22.2\t-1.00"));
   EXPECT_EQ(model->TableEnergy()[0].NN, "");
   EXPECT_EQ(model->TableNN()[model->SequenceToNumeric("AATT")].NNNN, "AATT");
 }

@@ -36,8 +36,6 @@ class TCoutCapture {
 };
 
 inline std::string ShippedNNFile() { return std::string(DNASUITE_ENERGY_DIR) + "/NNdata2.thm"; }
-inline std::string ShippedInitFile() {
-  return std::string(DNASUITE_ENERGY_DIR) + "/InitialVal.thm";
-}
+inline std::string ShippedInitFile() { return std::string(DNASUITE_ENERGY_DIR) + "/InitialVal.thm"; }
 
 }  // namespace dnasuite::testing_thermo

@@ -110,7 +110,7 @@ class TOligoClass {
   double FTm = 0.0;  // no operation sets it
   double FXGC = 0.0;
   double FXAT = 0.0;
-  std::string FComplement;  // partner strand set by a model, 5'->3'; empty otherwise
+  std::string FComplement;                          // partner strand set by a model, 5'->3'; empty otherwise
   TypeSymmetry FSymmetry = TypeSymmetry::SELF_COM;  // no operation sets it
   TRecNN FRecNN;
   std::int32_t FMaxNum10 = 0;  // no operation sets it

@@ -72,8 +72,7 @@ class TOligoMismatch : public TOligoDoublet {
   // A model with the mismatch energy file nnData and the initiation energy file iniData
   // read, in that order. A file that cannot be read prints "Cannot open file <path>" on
   // standard output and the model keeps what was read; creation never fails.
-  static std::unique_ptr<TOligoMismatch> Create(const std::string& nnData,
-                                                const std::string& iniData);
+  static std::unique_ptr<TOligoMismatch> Create(const std::string& nnData, const std::string& iniData);
 
   const TTableNN& TableNN() const { return FTableNN; }
   const std::string& InitFileSrc() const { return FInitFileSrc; }
@@ -106,8 +105,7 @@ class TOligoMismatch : public TOligoDoublet {
   int GetFlag(int m, bool match1, bool match2) const;
   TSubstructure GetSubstructure(int flag) const;
   // The value counted for a step of that class with that key.
-  double SubstructureProperty(TSubstructure substructure,
-                              std::string_view nnnn,
+  double SubstructureProperty(TSubstructure substructure, std::string_view nnnn,
                               TThermodynamic thermodynamic) const;
   // Takes step m (1-based) out of the totals and zeroes its values.
   void DeleteNNPropertyAt(int m);
