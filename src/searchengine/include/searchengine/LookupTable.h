@@ -1,5 +1,4 @@
-// The word table of a target: for every word of w bases, the ascending 1-based positions
-// at which it starts; and MakeLookupTable, which fills it from a sequence.
+// The word table of a target (each word's ascending start positions) and its builder.
 #pragma once
 
 #include <cstdint>
