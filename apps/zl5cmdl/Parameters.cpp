@@ -10,8 +10,8 @@ namespace dnasuite::params {
 namespace {
 
 constexpr std::array<std::string_view, kParameterRows> kNames = {
-    "PROBEFILE", "TARGETLIST", "OUTFILE", "GCUTOFF", "MISMATCHES",
-    "STRAND", "SITESFILTERING", "SITESAMBIG", "RESULTSFORMAT"};
+    "PROBEFILE", "TARGETLIST",     "OUTFILE",    "GCUTOFF",      "MISMATCHES",
+    "STRAND",    "SITESFILTERING", "SITESAMBIG", "RESULTSFORMAT"};
 
 // Names and keywords are matched in the C locale: only the ASCII letters change case.
 std::string UpperAscii(std::string_view text) {
@@ -57,11 +57,21 @@ std::int32_t ConvertMismatches(std::string_view value) {
 
 void StoreValue(int row, const std::string& value, TZLparameters& parameters) {
   switch (row) {
-    case kProbeFileRow: parameters.ProbeFile = value; break;
-    case kTargetListRow: parameters.DNAListFileName = value; break;
-    case kOutFileRow: parameters.ResultsFile = value; break;
-    case kGCutoffRow: parameters.GCutoff = ConvertCutoff(value); break;
-    case kMismatchesRow: parameters.Mismatches = ConvertMismatches(value); break;
+    case kProbeFileRow:
+      parameters.ProbeFile = value;
+      break;
+    case kTargetListRow:
+      parameters.DNAListFileName = value;
+      break;
+    case kOutFileRow:
+      parameters.ResultsFile = value;
+      break;
+    case kGCutoffRow:
+      parameters.GCutoff = ConvertCutoff(value);
+      break;
+    case kMismatchesRow:
+      parameters.Mismatches = ConvertMismatches(value);
+      break;
     case kStrandRow: {
       // Only the exact keywords pick one strand; anything else searches both.
       const std::string key = UpperAscii(value);
@@ -90,7 +100,8 @@ void StoreValue(int row, const std::string& value, TZLparameters& parameters) {
       if (key == "ORIGINAL") parameters.ResultsFormat = TResultsFormat::RFDETAILED;
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -118,9 +129,7 @@ int CheckParam(std::string_view parameter, const TParameterList& parameterList) 
   return -1;
 }
 
-bool SetParams(const TArrayData& paramData,
-               TParameterList& parameterList,
-               TZLparameters& parameters,
+bool SetParams(const TArrayData& paramData, TParameterList& parameterList, TZLparameters& parameters,
                std::ostream& out) {
   bool paramCorrect = true;
   for (std::size_t i = 0; i < paramData.size(); i += 2) {

@@ -62,9 +62,7 @@ int CheckParam(std::string_view parameter, const TParameterList& parameterList);
 // skipped). Throws TUsageError, after the pair's echo, when a -GCUTOFF or -MISMATCHES
 // value does not convert or a recognised name stands last with no value; later pairs
 // are then not applied.
-bool SetParams(const TArrayData& paramData,
-               TParameterList& parameterList,
-               TZLparameters& parameters,
+bool SetParams(const TArrayData& paramData, TParameterList& parameterList, TZLparameters& parameters,
                std::ostream& out);
 
 // Prints the help text, twenty lines.

@@ -48,8 +48,8 @@ constexpr TRequired kRequired[] = {
 // The input that the results file would overwrite, if it names one (through any path,
 // link or hard link): creating the results file empties it before it is read.
 std::optional<std::string> InputNamedAsResults(const TZLparameters& zlParameters) {
-  std::vector<std::string> inputs = {zlParameters.ProbeFile, zlParameters.DNAListFileName, zlParameters.NNFile,
-                                     zlParameters.NNInitFile};
+  std::vector<std::string> inputs = {zlParameters.ProbeFile, zlParameters.DNAListFileName,
+                                     zlParameters.NNFile, zlParameters.NNInitFile};
   inputs.insert(inputs.end(), zlParameters.DNAFileList.begin(), zlParameters.DNAFileList.end());
   for (const std::string& input : inputs) {
     std::error_code ec;

@@ -51,9 +51,7 @@ std::string SiteFields(std::int32_t position, TStrand strand, std::string_view s
 
 }  // namespace
 
-bool IsControlProbe(std::string_view probe) {
-  return !probe.empty() && (probe[0] == 'X' || probe[0] == 'E');
-}
+bool IsControlProbe(std::string_view probe) { return !probe.empty() && (probe[0] == 'X' || probe[0] == 'E'); }
 
 TProbeRecord::TProbeRecord(TResultsFormat format, std::int32_t probeNumber, std::string_view probe)
     : FFormat(format), FProbeNumber(probeNumber), FProbe(probe) {}
@@ -121,7 +119,7 @@ void TResultsFile::PrintHeader(const TZLparameters& zlParameters) {
   WriteLine("# Free energy cutoff (kcal/mol) = " + Fixed(zlParameters.GCutoff, 3));
   const char* strand = zlParameters.Strand == TStrand::TSDIRECT          ? "direct"
                        : zlParameters.Strand == TStrand::TSCOMPLEMENTARY ? "complementary"
-                                                                          : "both";
+                                                                         : "both";
   WriteLine(std::string("# Strand = ") + strand);
   switch (zlParameters.Allowed) {
     case TAllowed::ONLYDEFINED:
@@ -136,8 +134,9 @@ void TResultsFile::PrintHeader(const TZLparameters& zlParameters) {
     case TAllowed::NONE:
       break;
   }
-  WriteLine(std::string("# Displayed sites per probe = ") +
-            (zlParameters.ResultStorage == TResultStorage::RSMORESTABLESITE ? " Only the most stable" : " All"));
+  WriteLine(
+      std::string("# Displayed sites per probe = ") +
+      (zlParameters.ResultStorage == TResultStorage::RSMORESTABLESITE ? " Only the most stable" : " All"));
 }
 
 void TResultsFile::WriteTargetLines(std::string_view name, std::int32_t length, std::string_view fileName) {

@@ -28,16 +28,21 @@ namespace {
 // The final mismatch filter: which evaluated sites a probe's record reports.
 bool Reported(TAllowed allowed, std::int32_t noMis, std::int32_t mismatches) {
   switch (allowed) {
-    case TAllowed::ONLYDEFINED: return noMis == mismatches;
-    case TAllowed::MINOREQUAL: return noMis <= mismatches;
-    case TAllowed::ALLSITES: return true;
-    case TAllowed::NONE: return false;
+    case TAllowed::ONLYDEFINED:
+      return noMis == mismatches;
+    case TAllowed::MINOREQUAL:
+      return noMis <= mismatches;
+    case TAllowed::ALLSITES:
+      return true;
+    case TAllowed::NONE:
+      return false;
   }
   return false;
 }
 
 // The run; lineOpen tells whether a progress line is waiting for its " OK ".
-bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters, std::ostream& out, bool& lineOpen) {
+bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters, std::ostream& out,
+                   bool& lineOpen) {
   TDNAoligoMismatch dna(zlParameters.NNFile, zlParameters.NNInitFile);
   TResultsFile results(zlParameters.ResultsFile);
   results.PrintHeader(zlParameters);

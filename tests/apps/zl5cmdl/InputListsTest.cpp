@@ -1,9 +1,8 @@
-#include "InputLists.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
 
+#include "InputLists.h"
 #include "RunCommand.h"
 
 namespace dnasuite {
@@ -14,7 +13,8 @@ using testutil::TTempDir;
 // The same probe file content in every line-end convention, with blank lines (one at the
 // start, two between probes, one after the last) and a probe with a trailing blank.
 std::string ProbeText(const std::string& eol) {
-  return eol + "ACGTACGTAC" + eol + eol + eol + "XTTTT" + eol + "ACGT " + eol + "   " + eol + "EAAA" + eol + eol;
+  return eol + "ACGTACGTAC" + eol + eol + eol + "XTTTT" + eol + "ACGT " + eol + "   " + eol + "EAAA" + eol +
+         eol;
 }
 
 const TProbes kExpectedProbes = {"ACGTACGTAC", "XTTTT", "ACGT ", "   ", "EAAA"};
@@ -64,7 +64,9 @@ TEST(ReadDNAListTest, AppendsPathsVerbatimDuplicatesIncluded) {
   TTempDir dir;
   TZLparameters record;
   record.DNAFileList = {"first.fa"};
-  record.DNAListFileName = dir.Write("targets", "a.fa\r\n\r\nsub dir/b.fa\ra.fa\n\x1a" "c.fa\n");
+  record.DNAListFileName = dir.Write("targets",
+                                     "a.fa\r\n\r\nsub dir/b.fa\ra.fa\n\x1a"
+                                     "c.fa\n");
   std::ostringstream out;
   EXPECT_TRUE(ReadDNAList(record, out));
   EXPECT_EQ(record.DNAFileList, (std::vector<std::string>{"first.fa", "a.fa", "sub dir/b.fa", "a.fa"}));

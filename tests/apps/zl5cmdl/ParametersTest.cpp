@@ -1,10 +1,9 @@
-#include "Parameters.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sstream>
 
+#include "Parameters.h"
 #include "RunCommand.h"
 
 namespace dnasuite::params {
@@ -27,8 +26,8 @@ class ParametersTest : public ::testing::Test {
 };
 
 TEST_F(ParametersTest, DefaultsFillTheTableAndTouchNothingElse) {
-  const char* names[] = {"PROBEFILE", "TARGETLIST", "OUTFILE", "GCUTOFF", "MISMATCHES",
-                         "STRAND", "SITESFILTERING", "SITESAMBIG", "RESULTSFORMAT"};
+  const char* names[] = {"PROBEFILE", "TARGETLIST",     "OUTFILE",    "GCUTOFF",      "MISMATCHES",
+                         "STRAND",    "SITESFILTERING", "SITESAMBIG", "RESULTSFORMAT"};
   for (int row = 1; row <= kParameterRows; ++row) {
     EXPECT_EQ(list[row].Parameter, names[row - 1]);
     EXPECT_EQ(list[row].Status, row <= 3 ? TStatus::TSABSCENT : TStatus::TSDEFAULT) << row;
@@ -56,11 +55,25 @@ TEST_F(ParametersTest, CheckParamMatchesWholeDashedNamesInAnyCase) {
     const char* token;
     int row;
   } cases[] = {
-      {"-PROBEFILE", 1},     {"-probefile", 1},      {"-ProbeFile", 1},   {"-targetlist", 2},
-      {"-OutFile", 3},       {"-gcutoff", 4},        {"-MISMATCHES", 5},  {"-strand", 6},
-      {"-SitesFiltering", 7}, {"-sitesambig", 8},    {"-resultsFORMAT", 9},
-      {"PROBEFILE", -1},     {"--PROBEFILE", -1},    {"-PROBE", -1},      {"-PROBEFILES", -1},
-      {"-", -1},             {"", -1},               {" -PROBEFILE", -1}, {"-probefil\xC3\xA9", -1},
+      {"-PROBEFILE", 1},
+      {"-probefile", 1},
+      {"-ProbeFile", 1},
+      {"-targetlist", 2},
+      {"-OutFile", 3},
+      {"-gcutoff", 4},
+      {"-MISMATCHES", 5},
+      {"-strand", 6},
+      {"-SitesFiltering", 7},
+      {"-sitesambig", 8},
+      {"-resultsFORMAT", 9},
+      {"PROBEFILE", -1},
+      {"--PROBEFILE", -1},
+      {"-PROBE", -1},
+      {"-PROBEFILES", -1},
+      {"-", -1},
+      {"", -1},
+      {" -PROBEFILE", -1},
+      {"-probefil\xC3\xA9", -1},
   };
   for (const auto& c : cases) EXPECT_EQ(CheckParam(c.token, list), c.row) << '"' << c.token << '"';
 }
@@ -81,9 +94,10 @@ TEST_F(ParametersTest, EchoesEachPairAndSkipsUnknownNamesWithoutShifting) {
 }
 
 TEST_F(ParametersTest, AllNinePairsAppliedAndALaterPairWins) {
-  Apply({"-PROBEFILE", "p", "-TARGETLIST", "t", "-OUTFILE", "o", "-GCUTOFF", "-5", "-MISMATCHES", "2",
-         "-STRAND", "both", "-SITESFILTERING", "more", "-SITESAMBIG", "moststable", "-RESULTSFORMAT",
-         "original", "-PROBEFILE", "p2", "-GCUTOFF", "-7.25"});
+  Apply({"-PROBEFILE",      "p",    "-TARGETLIST", "t",          "-OUTFILE",       "o",
+         "-GCUTOFF",        "-5",   "-MISMATCHES", "2",          "-STRAND",        "both",
+         "-SITESFILTERING", "more", "-SITESAMBIG", "moststable", "-RESULTSFORMAT", "original",
+         "-PROBEFILE",      "p2",   "-GCUTOFF",    "-7.25"});
   EXPECT_TRUE(correct);
   for (int row = 1; row <= kParameterRows; ++row) EXPECT_EQ(list[row].Status, TStatus::TSGIVEN) << row;
   EXPECT_EQ(record.ProbeFile, "p2");
@@ -112,9 +126,10 @@ TEST_F(ParametersTest, KeywordValuesAndTheirFallBacks) {
     const char* value;
     TAllowed allowed;
   };
-  for (const FilterCase& c : {FilterCase{"allowed", TAllowed::ONLYDEFINED},
-                              FilterCase{"AtMost", TAllowed::MINOREQUAL}, FilterCase{"MORE", TAllowed::ALLSITES},
-                              FilterCase{"none", TAllowed::NONE}, FilterCase{"atmost2", TAllowed::NONE}}) {
+  for (const FilterCase& c :
+       {FilterCase{"allowed", TAllowed::ONLYDEFINED}, FilterCase{"AtMost", TAllowed::MINOREQUAL},
+        FilterCase{"MORE", TAllowed::ALLSITES}, FilterCase{"none", TAllowed::NONE},
+        FilterCase{"atmost2", TAllowed::NONE}}) {
     Apply({"-SITESFILTERING", c.value});
     EXPECT_EQ(record.Allowed, c.allowed) << c.value;
   }
@@ -143,7 +158,8 @@ TEST_F(ParametersTest, NumbersConvertWithAPointAndNoRangeCheck) {
   const struct {
     const char* value;
     std::int32_t mismatches;
-  } counts[] = {{"3", 3}, {"+2", 2}, {"-1", -1}, {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}};
+  } counts[] = {
+      {"3", 3}, {"+2", 2}, {"-1", -1}, {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}};
   for (const auto& c : counts) {
     Apply({"-MISMATCHES", c.value});
     EXPECT_EQ(record.Mismatches, c.mismatches) << c.value;
@@ -155,10 +171,11 @@ TEST_F(ParametersTest, BadNumberStopsAfterItsEchoNamingParameterAndValue) {
     const char* name;
     const char* value;
   } cases[] = {
-      {"-GCUTOFF", "abc"},  {"-GCUTOFF", "1,5"},  {"-GCUTOFF", "nan"},        {"-GCUTOFF", "inf"},
-      {"-gcutoff", "-Infinity"}, {"-GCUTOFF", "1e999"}, {"-GCUTOFF", "12kcal"}, {"-GCUTOFF", "+-1"},
-      {"-GCUTOFF", "0x10"}, {"-MISMATCHES", "3.5"}, {"-MISMATCHES", "2147483648"}, {"-mismatches", "two"},
-      {"-MISMATCHES", "1e2"}, {"-MISMATCHES", "++1"}, {"-MISMATCHES", "-2147483649"},
+      {"-GCUTOFF", "abc"},    {"-GCUTOFF", "1,5"},           {"-GCUTOFF", "nan"},
+      {"-GCUTOFF", "inf"},    {"-gcutoff", "-Infinity"},     {"-GCUTOFF", "1e999"},
+      {"-GCUTOFF", "12kcal"}, {"-GCUTOFF", "+-1"},           {"-GCUTOFF", "0x10"},
+      {"-MISMATCHES", "3.5"}, {"-MISMATCHES", "2147483648"}, {"-mismatches", "two"},
+      {"-MISMATCHES", "1e2"}, {"-MISMATCHES", "++1"},        {"-MISMATCHES", "-2147483649"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + c.value);

@@ -1,5 +1,3 @@
-#include "Program.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,6 +5,7 @@
 #include <sstream>
 
 #include "Parameters.h"
+#include "Program.h"
 #include "RunCommand.h"
 #include "textutil/Suite.h"
 
@@ -33,7 +32,8 @@ std::string AfterBanner(const std::string& output) {
   if (lines.size() < 6) return output;
   EXPECT_EQ(lines[0], kSuiteTitleLine);
   EXPECT_EQ(lines[1], "zl5cmdl: Zephline v5.2a standalone");
-  for (int i = 2; i < 5; ++i) EXPECT_FALSE(lines[static_cast<std::size_t>(i)].empty()) << "credit line " << i + 1;
+  for (int i = 2; i < 5; ++i)
+    EXPECT_FALSE(lines[static_cast<std::size_t>(i)].empty()) << "credit line " << i + 1;
   EXPECT_EQ(lines[5], "");
   std::size_t offset = 0;
   for (int i = 0; i < 6; ++i) offset = output.find('\n', offset) + 1;
@@ -48,7 +48,8 @@ class ProgramRunTest : public ::testing::Test {
     fs::create_directories(BinDir());
     fs::create_directories(WorkDir());
     fs::copy_file(ZL5CMDL_EXE, Exe());
-    for (const char* name : {"NNdata2.thm", "InitialVal.thm"}) fs::copy_file(EnergySource(name), WorkDir() / name);
+    for (const char* name : {"NNdata2.thm", "InitialVal.thm"})
+      fs::copy_file(EnergySource(name), WorkDir() / name);
   }
   static fs::path EnergySource(const char* name) { return fs::path(DNASUITE_ENERGY_DIR) / name; }
   fs::path BinDir() const { return dir.Path() / "bin"; }
@@ -80,7 +81,8 @@ TEST_F(ProgramRunTest, EnergyFileMissingBesideTheProgram) {
   const struct {
     const char* name;
     bool nnData, initialVal;
-  } cases[] = {{"no InitialVal.thm", true, false}, {"no NNdata2.thm", false, true}, {"neither", false, false}};
+  } cases[] = {
+      {"no InitialVal.thm", true, false}, {"no NNdata2.thm", false, true}, {"neither", false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(BinDir() / "NNdata2.thm");
@@ -117,7 +119,8 @@ TEST_F(ProgramRunTest, MissingRequiredParameterStopsWithItsMessage) {
       {{"-probefile", "p", "-outfile", "o"},
        "-probefile p ... OK\n-outfile o ... OK\nError: File containing target list missing ...\n"},
       {{"-ProbeFile", "p", "-TargetList", "t", "-STRAND", "both"},
-       "-ProbeFile p ... OK\n-TargetList t ... OK\n-STRAND both ... OK\nError: Results file name missing ...\n"},
+       "-ProbeFile p ... OK\n-TargetList t ... OK\n-STRAND both ... OK\nError: Results file name missing "
+       "...\n"},
       {{"-GCUTOFF", "-3"}, "-GCUTOFF -3 ... OK\nError: Probe file name missing...\n"},
   };
   for (const auto& c : cases) {
@@ -166,8 +169,8 @@ TEST_F(ProgramRunTest, ReadsBothListsAndCountsThem) {
   WriteWork("a.fa", ">a\nACGT\n");
   WriteWork("b.fa", ">b\nTTTT\n");
   // Names in any case; a quoted argument holding a blank is split into two tokens.
-  const TCommandResult result =
-      Run({"-probefile", "probes.txt -TargetList", "targets.txt", "-OUTFILE", "results.txt", "-mismatches", "+1"});
+  const TCommandResult result = Run({"-probefile", "probes.txt -TargetList", "targets.txt", "-OUTFILE",
+                                     "results.txt", "-mismatches", "+1"});
   EXPECT_EQ(result.ExitStatus, kExitOk);
   EXPECT_EQ(AfterBanner(result.Output),
             "-probefile probes.txt ... OK\n-TargetList targets.txt ... OK\n-OUTFILE results.txt ... OK\n"
@@ -188,8 +191,10 @@ TEST_F(ProgramRunTest, UnreadableInputsAreReportedAndTheRunGoesOn) {
     const char* targets;
     std::string lines;
   } cases[] = {
-      {"nope.txt", "targets.txt", "1 target sequences to read...\nCannot open file nope.txt\n0 probes read ...\n"},
-      {"probes.txt", "none.txt", "Cannot open file none.txt\n0 target sequences to read...\n1 probes read ...\n"},
+      {"nope.txt", "targets.txt",
+       "1 target sequences to read...\nCannot open file nope.txt\n0 probes read ...\n"},
+      {"probes.txt", "none.txt",
+       "Cannot open file none.txt\n0 target sequences to read...\n1 probes read ...\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lines);
@@ -207,15 +212,18 @@ TEST(RunProgramTest, CountLinesAgreeForEveryLineEnd) {
   for (const std::string eol : {"\n", "\r", "\r\n"}) {
     SCOPED_TRACE(testing::PrintToString(eol));
     TTempDir dir;
-    const std::string probes = dir.Write("p", eol + "ACGT" + eol + eol + "GGCC " + eol + "\x1a" + "TTTT" + eol);
+    const std::string probes =
+        dir.Write("p", eol + "ACGT" + eol + eol + "GGCC " + eol + "\x1a" + "TTTT" + eol);
     const std::string x = dir.Write("x.fa", ">x\nACGT\n");
     const std::string y = dir.Write("y.fa", ">y\nACGT\n");
     const std::string targets = dir.Write("t", x + eol + eol + eol + y + eol + x);
     const std::string results = (dir.Path() / "r.txt").string();
     std::ostringstream out;
-    const int status = RunProgram({"-PROBEFILE", probes, "-TARGETLIST", targets, "-OUTFILE", results}, workPath, out);
+    const int status =
+        RunProgram({"-PROBEFILE", probes, "-TARGETLIST", targets, "-OUTFILE", results}, workPath, out);
     EXPECT_EQ(status, kExitOk);
-    EXPECT_THAT(out.str(), HasSubstr("\n3 target sequences to read...\n2 probes read ...\nProcessing target 1 "));
+    EXPECT_THAT(out.str(),
+                HasSubstr("\n3 target sequences to read...\n2 probes read ...\nProcessing target 1 "));
     EXPECT_THAT(out.str(), HasSubstr("Processing target 3 ...  OK \nFinished! ... \n"));
   }
 }

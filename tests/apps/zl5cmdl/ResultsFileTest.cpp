@@ -1,10 +1,9 @@
-#include "ResultsFile.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <locale>
 
+#include "ResultsFile.h"
 #include "RunCommand.h"
 
 namespace dnasuite {
@@ -54,14 +53,11 @@ class ResultsFileTest : public ::testing::Test {
 };
 
 // The compressed header of DefaultRecord().
-const std::string kDefaultHeader = std::string(kBox) + Crlf({"# Number of sequences = 3",
-                                                             "# Number of probes = 4",
-                                                             "# Probe file = probes.txt",
-                                                             "# Number of mismatches = 0",
-                                                             "# Free energy cutoff (kcal/mol) = 0.000",
-                                                             "# Strand = direct",
-                                                             "# Mismatches = only results with 0 mismatches or less",
-                                                             "# Displayed sites per probe =  All"});
+const std::string kDefaultHeader =
+    std::string(kBox) +
+    Crlf({"# Number of sequences = 3", "# Number of probes = 4", "# Probe file = probes.txt",
+          "# Number of mismatches = 0", "# Free energy cutoff (kcal/mol) = 0.000", "# Strand = direct",
+          "# Mismatches = only results with 0 mismatches or less", "# Displayed sites per probe =  All"});
 
 TEST_F(ResultsFileTest, DefaultCompressedHeader) {
   EXPECT_EQ(Written([](TResultsFile& file) { file.PrintHeader(DefaultRecord()); }), kDefaultHeader);
@@ -78,15 +74,26 @@ TEST_F(ResultsFileTest, CompressedHeaderFollowsTheSettings) {
     std::vector<std::string> tail;  // lines from the cutoff line on
   };
   const Case cases[] = {
-      {TAllowed::ONLYDEFINED, TStrand::TSCOMPLEMENTARY, TResultStorage::RSMORESTABLESITE, -12.5,
+      {TAllowed::ONLYDEFINED,
+       TStrand::TSCOMPLEMENTARY,
+       TResultStorage::RSMORESTABLESITE,
+       -12.5,
        {"# Free energy cutoff (kcal/mol) = -12.500", "# Strand = complementary",
-        "# Mismatches = only results with 2 mismatches", "# Displayed sites per probe =  Only the most stable"}},
-      {TAllowed::ALLSITES, TStrand::TSBOTH, TResultStorage::RSALLSITES, -0.0004,
+        "# Mismatches = only results with 2 mismatches",
+        "# Displayed sites per probe =  Only the most stable"}},
+      {TAllowed::ALLSITES,
+       TStrand::TSBOTH,
+       TResultStorage::RSALLSITES,
+       -0.0004,
        {"# Free energy cutoff (kcal/mol) = -0.000", "# Strand = both",
         "# Mismatches = can be results with more than 2 if hit and word rules are true",
         "# Displayed sites per probe =  All"}},
-      {TAllowed::NONE, TStrand::TSDIRECT, TResultStorage::RSALLSITES, 3.14159,
-       {"# Free energy cutoff (kcal/mol) = 3.142", "# Strand = direct", "# Displayed sites per probe =  All"}},
+      {TAllowed::NONE,
+       TStrand::TSDIRECT,
+       TResultStorage::RSALLSITES,
+       3.14159,
+       {"# Free energy cutoff (kcal/mol) = 3.142", "# Strand = direct",
+        "# Displayed sites per probe =  All"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tail[0]);
@@ -130,10 +137,11 @@ TEST_F(ResultsFileTest, WholeFileInBothFormats) {
             kDefaultHeader + target +
                 Crlf({"2\\0\\ACGTACGTAC\\120d\\GTACGTACGT\\-12.34\\87c\\GTACGAACGT\\-10.05\\"}) + controls +
                 last);
-  EXPECT_EQ(Written(fill(TResultsFormat::RFDETAILED)),
-            Crlf({"3", "4", "probes.txt"}) + target +
-                Crlf({"2\\0\\ACGTACGTAC\\120d\\GTACGTACGT\\-12.34\\0\\ACGTACGTAC\\87c\\GTACGAACGT\\-10.05\\"}) +
-                controls + last);
+  EXPECT_EQ(
+      Written(fill(TResultsFormat::RFDETAILED)),
+      Crlf({"3", "4", "probes.txt"}) + target +
+          Crlf({"2\\0\\ACGTACGTAC\\120d\\GTACGTACGT\\-12.34\\0\\ACGTACGTAC\\87c\\GTACGAACGT\\-10.05\\"}) +
+          controls + last);
 }
 
 TEST_F(ResultsFileTest, OneSiteRecordIsTheSameInBothFormats) {
@@ -154,7 +162,7 @@ TEST_F(ResultsFileTest, FreeEnergyFieldWhateverTheLocale) {
   const struct {
     double g;
     const char* field;
-  } cases[] = {{-5.5, "-5.50"}, {-123.456, "-123.46"}, {0.75, " 0.75"}, {-12.34, "-12.34"},
+  } cases[] = {{-5.5, "-5.50"}, {-123.456, "-123.46"}, {0.75, " 0.75"},   {-12.34, "-12.34"},
                {-9.5, "-9.50"}, {0.0, " 0.00"},        {-0.004, "-0.00"}, {1234.5, "1234.50"}};
   for (const auto& c : cases) {
     TProbeRecord record(TResultsFormat::RFCOMPRESSED, 0, "A");
@@ -181,8 +189,9 @@ TEST_F(ResultsFileTest, ReplacesAnOldFileAndShowsProgressOnFlush) {
 
 TEST_F(ResultsFileTest, CreateAndWriteFailuresNameTheFile) {
   const std::string missingDir = (dir.Path() / "no" / "such.txt").string();
-  EXPECT_THAT([&] { TResultsFile file(missingDir); },
-              testing::ThrowsMessage<TResultsFileError>(HasSubstr("Cannot create results file " + missingDir)));
+  EXPECT_THAT(
+      [&] { TResultsFile file(missingDir); },
+      testing::ThrowsMessage<TResultsFileError>(HasSubstr("Cannot create results file " + missingDir)));
 
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
   {  // small output: the failure surfaces at Close()
@@ -194,8 +203,8 @@ TEST_F(ResultsFileTest, CreateAndWriteFailuresNameTheFile) {
   {  // more than the buffer holds: the failure surfaces while writing
     TResultsFile full("/dev/full");
     const std::string longName(4096, 'N');
-    EXPECT_THROW(
-        for (int i = 0; i < 1000; ++i) full.WriteTargetLines(longName, i, "t.fa"), TResultsFileError);
+    EXPECT_THROW(for (int i = 0; i < 1000; ++i) full.WriteTargetLines(longName, i, "t.fa"),
+                 TResultsFileError);
   }
 }
 

@@ -1,6 +1,7 @@
 // Test support: run a program capturing its standard output and exit status, and scratch folders.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,20 +16,19 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 extern char** environ;
 
 namespace dnasuite::testutil {
 
 struct TCommandResult {
-  std::string Output;  // everything written to standard output
-  int ExitStatus = -1; // the exit code, or 128 + signal number when killed by a signal
+  std::string Output;   // everything written to standard output
+  int ExitStatus = -1;  // the exit code, or 128 + signal number when killed by a signal
 };
 
 // Runs argv[0] with argv (argv[0] is a path, not searched in PATH) in workDir (the current
 // directory when empty). Standard error is left to the test's own.
-inline TCommandResult RunCommand(const std::vector<std::string>& argv, const std::filesystem::path& workDir = {}) {
+inline TCommandResult RunCommand(const std::vector<std::string>& argv,
+                                 const std::filesystem::path& workDir = {}) {
   int fds[2];
   if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
   posix_spawn_file_actions_t actions;

@@ -1,5 +1,3 @@
-#include "RunZL.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +6,7 @@
 
 #include "Program.h"
 #include "RunCommand.h"
+#include "RunZL.h"
 
 namespace dnasuite {
 namespace {
@@ -66,7 +65,8 @@ class RunZLTest : public ::testing::Test {
     for (const std::string& probe : probes) text += probe + "\n";
     dir.Write("probes.txt", text);
     args.insert(args.begin(), {ZL5CMDL_EXE, "-PROBEFILE", "probes.txt", "-TARGETLIST", "targets.txt"});
-    if (std::find(args.begin(), args.end(), "-OUTFILE") == args.end()) args.insert(args.end(), {"-OUTFILE", "r.txt"});
+    if (std::find(args.begin(), args.end(), "-OUTFILE") == args.end())
+      args.insert(args.end(), {"-OUTFILE", "r.txt"});
     return RunCommand(args, dir.Path());
   }
   // Lines of the results file after its header, CRs removed, energies masked.
@@ -107,8 +107,8 @@ TEST_F(RunZLTest, FinalFilterAndSiteStorage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.filter) + " " + c.storage);
-    const TCommandResult result = Run({kP, "XCTRL"}, {"-MISMATCHES", "1", "-STRAND", "both", "-SITESFILTERING",
-                                                      c.filter, "-SITESAMBIG", c.storage});
+    const TCommandResult result = Run({kP, "XCTRL"}, {"-MISMATCHES", "1", "-STRAND", "both",
+                                                      "-SITESFILTERING", c.filter, "-SITESAMBIG", c.storage});
     EXPECT_EQ(result.ExitStatus, kExitOk);
     EXPECT_EQ(Body(std::string(c.filter) == "none" ? 12 : 13), Block(c.records));
   }
@@ -118,7 +118,8 @@ TEST_F(RunZLTest, ExactSiteIsMoreStableThanTheMismatchedOne) {
   Run({kP}, {"-MISMATCHES", "1"});
   const std::string text = ReadWholeFile(dir.Path() / "r.txt");
   std::smatch match;
-  ASSERT_TRUE(std::regex_search(text, match, std::regex(R"(21d\\[ACGT]+\\(-[0-9.]+)\\101d\\[ACGT]+\\(-[0-9.]+)\\)")))
+  ASSERT_TRUE(
+      std::regex_search(text, match, std::regex(R"(21d\\[ACGT]+\\(-[0-9.]+)\\101d\\[ACGT]+\\(-[0-9.]+)\\)")))
       << text;
   EXPECT_LT(std::stod(match[1]), std::stod(match[2]));
   EXPECT_LT(std::stod(match[2]), 0.0);
@@ -166,7 +167,8 @@ TEST_F(RunZLTest, UnreadableTargetKeepsItsPlace) {
                                        "Processing target 2 ...  OK \n"
                                        "Processing target 3 ...  OK \n"
                                        "Finished! ... \n"));
-  const std::vector<std::string> good = Block({"1\\0\\XCTRL\\-1\\XCTRL\\-150\\", std::string("1\\1\\") + kP + "\\" + kPExact});
+  const std::vector<std::string> good =
+      Block({"1\\0\\XCTRL\\-1\\XCTRL\\-150\\", std::string("1\\1\\") + kP + "\\" + kPExact});
   std::vector<std::string> expected = good;
   // The unreadable target keeps the previous title, has length 0, and still gets its control line.
   expected.insert(expected.end(), {kTitle, "0", "missing.fa", "1\\0\\XCTRL\\-1\\XCTRL\\-150\\"});
@@ -185,7 +187,8 @@ TEST_F(RunZLTest, EmptyListsGiveHeaderOrBareBlocks) {
   dir.Write("targets.txt", "sites.fa\nsites.fa\n");
   result = Run({}, {});
   EXPECT_EQ(result.ExitStatus, kExitOk);
-  EXPECT_THAT(result.Output, HasSubstr("0 probes read ...\nProcessing target 1 ...  OK \nProcessing target 2 ...  OK \n"));
+  EXPECT_THAT(result.Output,
+              HasSubstr("0 probes read ...\nProcessing target 1 ...  OK \nProcessing target 2 ...  OK \n"));
   const std::vector<std::string> once = Block({});
   std::vector<std::string> twice = once;
   twice.insert(twice.end(), once.begin(), once.end());
@@ -202,8 +205,10 @@ TEST_F(RunZLTest, ResultsFileThatCannotBeWritten) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
   result = Run({kP}, {"-OUTFILE", "/dev/full"});
   EXPECT_EQ(result.ExitStatus, kExitFileError);
-  EXPECT_THAT(result.Output,
-              HasSubstr("Processing target 1 ... \nError: Cannot write results file /dev/full: No space left on device\n"));
+  EXPECT_THAT(
+      result.Output,
+      HasSubstr(
+          "Processing target 1 ... \nError: Cannot write results file /dev/full: No space left on device\n"));
 }
 
 TEST_F(RunZLTest, ResultsFileThatIsAnInputIsRefused) {
@@ -212,7 +217,8 @@ TEST_F(RunZLTest, ResultsFileThatIsAnInputIsRefused) {
     SCOPED_TRACE(name);
     const TCommandResult result = Run({kP}, {"-OUTFILE", name});
     EXPECT_EQ(result.ExitStatus, kExitUsage);
-    EXPECT_THAT(result.Output, HasSubstr(std::string("Error: The results file ") + name + " is the input file "));
+    EXPECT_THAT(result.Output,
+                HasSubstr(std::string("Error: The results file ") + name + " is the input file "));
     EXPECT_THAT(result.Output, Not(HasSubstr("Processing target")));
     EXPECT_EQ(ReadWholeFile(dir.Path() / "probes.txt"), std::string(kP) + "\n");
     EXPECT_EQ(ReadWholeFile(dir.Path() / "targets.txt"), "sites.fa\n");
