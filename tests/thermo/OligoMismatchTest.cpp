@@ -201,12 +201,20 @@ TEST(OligoMismatchTest, PartnerStrandsOfOtherLengthsAreCut) {
   model->SetComplement("GTACGTTT");  // a longer partner keeps its first letters
   EXPECT_EQ(model->GetComplement(), "GTACGT");
   EXPECT_EQ(model->Sequence(), "ACGTAC");
+  EXPECT_EQ(model->GetSymmetry(), TypeSymmetry::NON_SELF);
   model->SetComplement("CGT");  // a shorter one cuts the probe
   EXPECT_EQ(model->Sequence(), "ACG");
   EXPECT_EQ(model->Len(), 3);
   model->CheckPairingProperties();
   EXPECT_EQ(Classes(*model), "PP");
   EXPECT_NEAR(model->GetGibbs(), -2.0, 1e-9);
+}
+
+TEST(OligoMismatchTest, SymmetryComparesWithThePartnerSet) {
+  TOligoMismatch model("", "");
+  model.SetOligonucleotide("AAAA");
+  model.SetComplement("AAAA");
+  EXPECT_EQ(model.GetSymmetry(), TypeSymmetry::SELF_COM);
 }
 
 TEST(OligoMismatchTest, WithoutPartnerTheProbeMeetsItsPerfectComplement) {
@@ -371,7 +379,10 @@ TEST(OligoMismatchTest, ShippedEnergyFiles) {
   // CGTTGA: CG/GC -2.17, GT/CA -1.44, TT/AA -1.00, TG/AC -1.45, GA/CT -1.30.
   model->SetOligonucleotide("CGTTGA");
   EXPECT_NEAR(model->GetGibbs(), -7.36, 1e-9);
-  EXPECT_NEAR(model->GetEnthalpy(), -10.6 - 8.4 - 7.9 - 8.5 - 8.2, 1e-9);
+  EXPECT_NEAR(model->GetEnthalpy(), -43.6, 1e-9);
+  EXPECT_NEAR(model->GetEntropy(), -116.7, 1e-9);
+  // Initiation at one G.C and one A.T end, a quarter of the strand concentration, salt.
+  EXPECT_NEAR(model->GetTm(), 28.34, 0.005);
 }
 
 TEST(OligoMismatchTest, LongProbesAreEvaluatedWhole) {
