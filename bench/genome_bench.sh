@@ -78,7 +78,9 @@ for s in "${sets[@]}"; do
     zlr=$(measure zl5cmdl "$zl" -PROBEFILE "$name.txt" -TARGETLIST targets.txt -OUTFILE "$out" \
           -MISMATCHES "$m" -STRAND both -SITESFILTERING atmost -GCUTOFF 1000)
     btr=$(measure bowtie bowtie -v "$m" -a -r ecoli "$name.txt" "bt_${name}_m$m.txt")
-    skr=$(measure seqkit sh -c "seqkit locate -j 1 -m $m -f $name.fa ecoli.fa > sk_${name}_m$m.txt")
+    # seqkit's exact mode is its fast path; -m 0 would take its slower mismatch mode.
+    skm=""; [ "$m" -gt 0 ] && skm="-m $m"
+    skr=$(measure seqkit sh -c "seqkit locate -j 1 $skm -f $name.fa ecoli.fa > sk_${name}_m$m.txt")
     python3 "$canon" zl5cmdl "$out" "$name.txt" > zl.sites
     python3 "$canon" bowtie "bt_${name}_m$m.txt" > bt.sites
     if cmp -s zl.sites bt.sites; then verdict="equal ($(wc -l < zl.sites))"; else
