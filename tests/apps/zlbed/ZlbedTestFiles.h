@@ -2,8 +2,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -76,6 +79,44 @@ inline std::string ReverseComplement(std::string sequence) {
     }
   }
   return sequence;
+}
+
+// One gzip member holding text, as the gzip tool writes it.
+inline std::string Gzip(const std::string& text) {
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    return {};
+  std::string out(deflateBound(&stream, text.size()) + 64, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  stream.avail_in = static_cast<uInt>(text.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int status = deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return status == Z_STREAM_END ? out : std::string();
+}
+
+struct TProgramRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs a shell command line in dir, its standard output and error caught in files there.
+inline TProgramRun RunIn(const std::filesystem::path& dir, const std::string& commandLine) {
+  const std::filesystem::path out = dir / "run.out";
+  const std::filesystem::path err = dir / "run.err";
+  const std::string shell =
+      "cd '" + dir.string() + "' && " + commandLine + " >'" + out.string() + "' 2>'" + err.string() + "'";
+  const int raw = std::system(shell.c_str());
+  TProgramRun run;
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.out = ReadFile(out);
+  run.err = ReadFile(err);
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
+  return run;
 }
 
 }  // namespace dnasuite::testing_zlbed
