@@ -61,12 +61,21 @@ std::string Chrom(std::string_view title, std::int64_t targetNumber) {
   return std::string(title.substr(0, title.find_first_of(" \t")));
 }
 
-std::vector<std::string_view> SplitFields(std::string_view text) {
-  std::vector<std::string_view> fields;
+// Appends a tab and the decimal digits of value.
+void AppendNumber(std::string& text, std::int64_t value) {
+  char digits[24];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  text += '\t';
+  text.append(digits, result.ptr);
+}
+
+// The fields of a record without its final backslash; fields is reused from line to line.
+void SplitFields(std::string_view text, std::vector<std::string_view>& fields) {
+  fields.clear();
   for (;;) {
     const std::size_t end = text.find('\\');
     fields.push_back(text.substr(0, end));
-    if (end == std::string_view::npos) return fields;
+    if (end == std::string_view::npos) return;
     text.remove_prefix(end + 1);
   }
 }
@@ -165,18 +174,23 @@ bool TResultsToBed::RecordLine(std::string_view line) {
   const std::size_t first = line.find('\\');
   if (first == std::string_view::npos || line.back() != '\\' || !ParseCount(line.substr(0, first)))
     return false;
-  const std::vector<std::string_view> fields = SplitFields(line.substr(0, line.size() - 1));
+  std::vector<std::string_view>& fields = FFields;
+  SplitFields(line.substr(0, line.size() - 1), fields);
   const std::int64_t count = *ParseCount(fields[0]);
   // Compressed: count, probe number, probe, then three fields a site; detailed: count, then
   // five fields a site (probe number, probe, position, partner, energy).
   const std::size_t perSite = FCompressed ? 3 : 5;
   const std::size_t lead = FCompressed ? 3 : 1;
   const auto have = static_cast<std::int64_t>(fields.size());
-  if (count < 1 || have != static_cast<std::int64_t>(lead) + count * static_cast<std::int64_t>(perSite))
-    Fail("a record of " + std::to_string(count) + " site(s) needs " +
-         (count < 1 ? std::string("at least one site")
-                    : std::to_string(lead + static_cast<std::size_t>(count) * perSite) + " fields") +
-         ", this one has " + std::to_string(have) + " (probes and sequences cannot hold \"\\\")");
+  if (count < 1) Fail("a record needs at least one site, this one counts " + std::to_string(count));
+  // count <= have first: the product cannot overflow then.
+  if (count > have || have != static_cast<std::int64_t>(lead + static_cast<std::size_t>(count) * perSite)) {
+    const std::string needed = count > have
+                                   ? "more than " + std::to_string(have)
+                                   : std::to_string(lead + static_cast<std::size_t>(count) * perSite);
+    Fail("a record of " + std::to_string(count) + " site(s) needs " + needed + " fields, this one has " +
+         std::to_string(have) + " (probes and sequences cannot hold \"\\\")");
+  }
   for (std::int64_t site = 0; site < count; ++site) {
     const std::size_t at = lead + static_cast<std::size_t>(site) * perSite;
     if (FCompressed)
@@ -189,37 +203,44 @@ bool TResultsToBed::RecordLine(std::string_view line) {
 
 void TResultsToBed::WriteSite(std::string_view probeNumber, std::string_view probe, std::string_view position,
                               std::string_view partner, std::string_view energy, std::int64_t site) {
-  const std::string which = "site " + std::to_string(site) + ": ";
-  if (!ParseCount(probeNumber)) Fail(which + "the probe number is not a number: " + Quote(probeNumber));
+  auto which = [site] { return "site " + std::to_string(site) + ": "; };
+  if (!ParseCount(probeNumber)) Fail(which() + "the probe number is not a number: " + Quote(probeNumber));
   if (position == "-1") return;  // a control entry: no site on the target
   const char strand = position.empty() ? '\0' : position.back();
   const auto start = ParseCount(position.substr(0, position.empty() ? 0 : position.size() - 1));
   if ((strand != 'd' && strand != 'c') || !start || *start < 1)
-    Fail(which + "the position is not a number followed by d or c: " + Quote(position));
+    Fail(which() + "the position is not a number followed by d or c: " + Quote(position));
   if (partner.size() != probe.size())
-    Fail(which + "the partner sequence has " + std::to_string(partner.size()) + " letters, the probe " +
+    Fail(which() + "the partner sequence has " + std::to_string(partner.size()) + " letters, the probe " +
          std::to_string(probe.size()));
   const std::size_t blanks = energy.find_first_not_of(' ');
   const std::string_view score =
       blanks == std::string_view::npos ? std::string_view() : energy.substr(blanks);
-  if (!IsEnergy(score)) Fail(which + "the free energy is not a number: " + Quote(energy));
+  if (!IsEnergy(score)) Fail(which() + "the free energy is not a number: " + Quote(energy));
 
   // BED counts from 0 with an exclusive end; a complementary position counts from the far end.
   const auto length = static_cast<std::int64_t>(probe.size());
   const std::int64_t begin = strand == 'd' ? *start - 1 : FTargetLength - *start - length + 1;
   const std::int64_t end = begin + length;
   if (begin < 0 || end > FTargetLength)
-    Fail(which + Quote(position) + " for a probe of " + std::to_string(length) +
+    Fail(which() + Quote(position) + " for a probe of " + std::to_string(length) +
          " bases lies outside target " + std::to_string(FTargets) + " (" + std::to_string(FTargetLength) +
          " bases)");
 
-  std::string name(probeNumber);
-  name += ':';
-  name += probe;
-  for (char& c : name)
-    if (c == ' ' || c == '\t') c = '_';
-  FOut << FChrom << '\t' << begin << '\t' << end << '\t' << name << '\t' << score << '\t'
-       << (strand == 'd' ? '+' : '-') << '\n';
+  std::string& out = FLine;
+  out.assign(FChrom);
+  AppendNumber(out, begin);
+  AppendNumber(out, end);
+  out += '\t';
+  out.append(probeNumber);
+  out += ':';
+  for (const char c : probe) out += c == ' ' || c == '\t' ? '_' : c;
+  out += '\t';
+  out.append(score);
+  out += '\t';
+  out += strand == 'd' ? '+' : '-';
+  out += '\n';
+  FOut.write(out.data(), static_cast<std::streamsize>(out.size()));
   ++FSites;
 }
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dnasuite {
 
@@ -70,6 +71,9 @@ class TResultsToBed {
   std::string FChrom;
   std::int64_t FTargetLength = 0;
   std::int64_t FSites = 0;
+  // Reused from record to record, so long files need no allocation per line.
+  std::vector<std::string_view> FFields;
+  std::string FLine;
 };
 
 }  // namespace dnasuite

@@ -193,6 +193,8 @@ TEST(Zlbed, MalformedFilesAreReportedWithTheirLineNumber) {
       {"ends inside a target", cutAt(reduced, 15), 16, "three lines"},
       {"site count too high", with(reduced, 16, R"(2\0\GGTTACGT\5d\ACGTAACC\-7.25\)"), 17, "needs 9 fields"},
       {"site count zero", with(reduced, 16, R"(0\0\GGTTACGT\)"), 17, "at least one site"},
+      {"site count beyond reason", with(reduced, 16, R"(9223372036854775807\0\GGTTACGT\)"), 17,
+       "needs more than 3 fields"},
       {"no strand letter", with(reduced, 16, R"(1\0\GGTTACGT\5\ACGTAACC\-7.25\)"), 17, "followed by d or c"},
       {"position zero", with(reduced, 16, R"(1\0\GGTTACGT\0d\ACGTAACC\-7.25\)"), 17, "followed by d or c"},
       {"energy", with(reduced, 16, R"(1\0\GGTTACGT\5d\ACGTAACC\low\)"), 17, "free energy"},
