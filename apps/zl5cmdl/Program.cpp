@@ -7,6 +7,7 @@
 #include "InputLists.h"
 #include "Parameters.h"
 #include "ResultsFile.h"
+#include "ProgressLine.h"
 #include "RunZL.h"
 #include "searchengine/StdTypes.h"
 #include "textutil/Suite.h"
@@ -69,7 +70,8 @@ std::string GetCommandLine(const std::vector<std::string>& args) {
   return line;
 }
 
-int RunProgram(const std::vector<std::string>& args, const std::string& workPath, std::ostream& out) {
+int RunProgram(const std::vector<std::string>& args, const std::string& workPath, std::ostream& out,
+               bool showProgress) {
   PrintBanner(out);
 
   TZLparameters zlParameters;
@@ -124,7 +126,9 @@ int RunProgram(const std::vector<std::string>& args, const std::string& workPath
       return kExitUsage;
     }
     try {
-      if (!RunZL(probes, zlParameters, out)) status = kExitFileError;
+      std::optional<TProgressLine> progress;
+      if (showProgress) progress.emplace(stderr, zlParameters.DNAFileList.size(), probes.size());
+      if (!RunZL(probes, zlParameters, out, progress ? &*progress : nullptr)) status = kExitFileError;
     } catch (const TResultsFileError& error) {
       out << "Error: " << error.what() << '\n';
       return kExitFileError;

@@ -19,6 +19,9 @@ std::string GetCommandLine(const std::vector<std::string>& args);
 // Runs zl5cmdl on the program arguments args (without the program's own name). The energy
 // files are looked up in workPath, the executable's directory with its trailing "/".
 // All console text goes to out. Returns the exit status.
-int RunProgram(const std::vector<std::string>& args, const std::string& workPath, std::ostream& out);
+// showProgress: draw a progress line on standard error (main passes true when that is a
+// terminal).
+int RunProgram(const std::vector<std::string>& args, const std::string& workPath, std::ostream& out,
+               bool showProgress = false);
 
 }  // namespace dnasuite

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "ProgressLine.h"
 #include "ResultsFile.h"
 #include "searchengine/HashTablaclass.h"
 #include "searchengine/HitSearch.h"
@@ -42,7 +43,7 @@ bool Reported(TAllowed allowed, std::int32_t noMis, std::int32_t mismatches) {
 
 // The run; lineOpen tells whether a progress line is waiting for its " OK ".
 bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters, std::ostream& out,
-                   bool& lineOpen) {
+                   TProgressLine* progress, bool& lineOpen) {
   TDNAoligoMismatch dna(zlParameters.NNFile, zlParameters.NNInitFile);
   TResultsFile results(zlParameters.ResultsFile);
   results.PrintHeader(zlParameters);
@@ -65,14 +66,21 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters, std
     const std::int32_t dnaLength = dna.GetDNALength();
     results.WriteTargetLines(dna.Name(), dnaLength, dna.FileName());
     const std::int32_t phSize = ChoosePHSize(dnaLength, mismatches);
-    out << "Processing target " << targetNumber << " ... " << std::flush;
-    lineOpen = true;
+    // With a progress line on the terminal the target's console line is written whole when
+    // the target is done, so the two never share a screen line; the text is the same.
+    if (progress) {
+      progress->StartTarget(static_cast<std::size_t>(targetNumber));
+    } else {
+      out << "Processing target " << targetNumber << " ... " << std::flush;
+      lineOpen = true;
+    }
 
     // The word table is the costly structure: built for the first searched probe of the
     // target and again only when the word size changes from one searched probe to the next.
     TLookupTable lookupTable;
     std::optional<std::int32_t> prevWordSize;
     for (std::size_t k = 0; k < probes.size(); ++k) {
+      if (progress) progress->ProbeDone(k);
       const std::string& probe = probes[k];
       const auto probeNumber = static_cast<std::int32_t>(k);
       if (IsControlProbe(probe)) {
@@ -104,6 +112,10 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters, std
     }
     // A user following a long run sees each target's block as soon as it is complete.
     results.Flush();
+    if (progress) {
+      progress->Clear();
+      out << "Processing target " << targetNumber << " ... ";
+    }
     out << " OK " << std::endl;
     lineOpen = false;
   }
@@ -113,11 +125,13 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters, std
 
 }  // namespace
 
-bool RunZL(const TProbes& probes, const TZLparameters& zlParameters, std::ostream& out) {
+bool RunZL(const TProbes& probes, const TZLparameters& zlParameters, std::ostream& out,
+           TProgressLine* progress) {
   bool lineOpen = false;
   try {
-    return SearchTargets(probes, zlParameters, out, lineOpen);
+    return SearchTargets(probes, zlParameters, out, progress, lineOpen);
   } catch (const TResultsFileError&) {
+    if (progress) progress->Clear();
     // The caller's message belongs on a line of its own, not after "Processing target t ... ".
     if (lineOpen) out << '\n';
     throw;
