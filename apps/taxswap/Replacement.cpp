@@ -33,8 +33,8 @@ std::size_t BuscarClave(std::string_view texto, std::string_view clave, std::siz
   for (; i + 16 <= fin; i += 16) {
     const __m128i inicios = _mm_loadu_si128(reinterpret_cast<const __m128i*>(datos + i));
     const __m128i finales = _mm_loadu_si128(reinterpret_cast<const __m128i*>(datos + i + largo - 1));
-    auto mascara = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_and_si128(_mm_cmpeq_epi8(inicios, primero), _mm_cmpeq_epi8(finales, ultimo))));
+    auto mascara = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(inicios, primero), _mm_cmpeq_epi8(finales, ultimo))));
     while (mascara != 0) {
       const auto bit = static_cast<std::size_t>(__builtin_ctz(mascara));
       if (std::memcmp(datos + i + bit + 1, clave.data() + 1, largo - 2) == 0) return i + bit;

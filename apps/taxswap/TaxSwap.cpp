@@ -11,8 +11,9 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
-#include "Replacement.h"
+#include "TextoEnBloques.h"
 #include "textutil/TextInput.h"
 
 namespace dnasuite {
@@ -104,14 +105,14 @@ void LeerDND(const std::string& dndFileName, std::string& dndFile, TConsoleInput
   dndFile = LeerTexto(dndFileName, console);
 }
 
-void ReemplazarNombres(const std::string& clavesFileName,
-                       std::string& dndFile,
-                       char delimiter,
-                       TConsoleInput& console,
-                       std::ostream& out) {
-  // The whole association file is read first, so a file that fails part way changes nothing.
-  const std::string claves = LeerTexto(clavesFileName, console);
-  TLineSplitter lines(claves);
+void ReemplazarNombres(const std::string& clavesFileName, std::string& dndFile, char delimiter,
+                       TConsoleInput& console, std::ostream& out) {
+  // The whole association file is read first, so a file that fails part way changes nothing,
+  // and every key is known before the text is cut into blocks.
+  const std::string lista = LeerTexto(clavesFileName, console);
+  std::vector<std::string_view> claves;
+  std::vector<std::string_view> nombres;
+  TLineSplitter lines(lista);
   std::string_view nombre;
   while (lines.Next(nombre)) {
     // Cut at the first delimiter; without one, the key is empty and the line is the new name.
@@ -121,9 +122,17 @@ void ReemplazarNombres(const std::string& clavesFileName,
       clave = nombre.substr(0, posit);
       nombre.remove_prefix(posit + 1);
     }
-    out << "Searching " << nombre << " =>";
-    out << ReemplazarClave(dndFile, clave, nombre) << " hits... OK\n";
+    claves.push_back(clave);
+    nombres.push_back(nombre);
   }
+  if (claves.empty()) return;
+  TTextoEnBloques texto(dndFile, claves);
+  std::string().swap(dndFile);  // the blocks hold the text now; a large tree is not kept twice
+  for (std::size_t i = 0; i < claves.size(); ++i) {
+    out << "Searching " << nombres[i] << " =>";
+    out << texto.ReemplazarClave(claves[i], nombres[i]) << " hits... OK\n";
+  }
+  dndFile = texto.Texto();
 }
 
 void GrabarDND(const std::string& dndFileName, const std::string& dndFile, std::ostream& console) {

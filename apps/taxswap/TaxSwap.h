@@ -25,11 +25,8 @@ void LeerDND(const std::string& dndFileName, std::string& dndFile, TConsoleInput
 // dndFile in the file's order. Each line holds a key, the delimiter and the new name; it is cut
 // at the first delimiter and nothing is trimmed. Writes one progress line per association to
 // out. Throws TFileError when the file cannot be read; dndFile is then unchanged.
-void ReemplazarNombres(const std::string& clavesFileName,
-                       std::string& dndFile,
-                       char delimiter,
-                       TConsoleInput& console,
-                       std::ostream& out);
+void ReemplazarNombres(const std::string& clavesFileName, std::string& dndFile, char delimiter,
+                       TConsoleInput& console, std::ostream& out);
 
 // Writes dndFile, exactly, to the file dndFileName: to a temporary file beside it, renamed over
 // it once complete, so a failure never leaves a partial output and naming the tree file itself

@@ -1,10 +1,10 @@
-#include "Replacement.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <string_view>
+
+#include "Replacement.h"
 
 namespace dnasuite {
 namespace {
@@ -18,6 +18,7 @@ struct TCase {
 };
 
 TEST(ReemplazarClave, Cases) {
+  // clang-format off
   const TCase cases[] = {
       {"(t1:0.1,t2:0.2);", "t1", "Homo sapiens", "(Homo sapiens:0.1,t2:0.2);", 1},
       {"(t1,t10,t100);", "t1", "A", "(A,A0,A00);", 3},             // matches inside longer names
@@ -39,6 +40,7 @@ TEST(ReemplazarClave, Cases) {
       // Longer names that cannot form their key are searched past, as they never match.
       {"abab", "ab", "xyz", "xyzxyz", 2},
   };
+  // clang-format on
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " / " + c.clave + " -> " + c.nombre);
     std::string text = c.text;
@@ -53,7 +55,8 @@ bool FeedsOnItself(std::string_view clave, std::string_view nombre) {
   if (nombre.find(clave) != std::string_view::npos) return true;
   if (nombre.size() <= clave.size()) return false;
   for (std::size_t k = 1; k < clave.size(); ++k) {
-    if (nombre.ends_with(clave.substr(0, k)) || nombre.starts_with(clave.substr(clave.size() - k))) return true;
+    if (nombre.ends_with(clave.substr(0, k)) || nombre.starts_with(clave.substr(clave.size() - k)))
+      return true;
   }
   return false;
 }
@@ -101,7 +104,8 @@ TEST(ReemplazarClave, MatchesTheReferenceLoopsOnRandomInputs) {
     } else {
       // Every other association ends: shorter names shrink the text, and equal-length ones
       // that differ from the key cannot cycle.
-      ASSERT_TRUE(FromTheStartEachTime(expected, clave, nombre, (text.size() + 1) * (text.size() + 1), expectedHits))
+      ASSERT_TRUE(
+          FromTheStartEachTime(expected, clave, nombre, (text.size() + 1) * (text.size() + 1), expectedHits))
           << text << " / " << clave << " -> " << nombre;
     }
     std::string got = text;

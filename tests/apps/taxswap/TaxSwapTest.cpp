@@ -1,0 +1,261 @@
+// End-to-end runs of the taxswap program, answered through its standard input.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "textutil/Suite.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kTree = "my tree.dnd";
+const std::string kKeys = "name list.txt";
+const std::string kOut = "new tree.dnd";
+const std::string kAnswers = kTree + "\n" + kKeys + "\n;\n" + kOut + "\n";
+
+const std::string kAskTree = "Name of the tree file: ";
+const std::string kAskKeys = "File containing name associations:";
+const std::string kAskDelimiter = "Delimiter character: ";
+const std::string kAskOut = " Name of the modified tree file: ";
+
+// The console after the banner of a run that got as far as the output question.
+std::string Transcript(const std::string& progress) {
+  return kAskTree + kAskKeys + kAskDelimiter + progress + kAskOut;
+}
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::set<std::string> Listing(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+struct TRun {
+  int status = -1;
+  std::string console;  // standard output
+  std::string errors;   // standard error
+};
+
+// Runs taxswap with dir as working folder and input as its standard input. stdoutPath, when
+// given, replaces the captured standard output; shellSetup runs in the shell just before.
+TRun RunTaxSwap(const fs::path& dir, const std::string& input, const std::string& stdoutPath = "",
+                const std::string& shellSetup = "") {
+  const fs::path io = dir.parent_path();
+  Write(io / "stdin", input);
+  const std::string out = stdoutPath.empty() ? (io / "stdout").string() : stdoutPath;
+  const std::string command = "cd '" + dir.string() + "' && " + shellSetup + " '" TAXSWAP_EXE "' < '" +
+                              (io / "stdin").string() + "' > '" + out + "' 2> '" + (io / "stderr").string() +
+                              "'";
+  const int raw = std::system(command.c_str());
+  TRun run;
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  if (stdoutPath.empty()) run.console = Read(io / "stdout");
+  run.errors = Read(io / "stderr");
+  return run;
+}
+
+// The console without the five banner lines, after checking them.
+std::string AfterBanner(const std::string& console) {
+  std::istringstream lines(console);
+  std::string line[5];
+  for (std::string& l : line) std::getline(lines, l);
+  EXPECT_EQ(line[0], dnasuite::kSuiteTitleLine);
+  EXPECT_EQ(line[1], "TaxSwap: Program for renaming taxa in phylogenetic tres and other files");
+  EXPECT_EQ(line[2], "Version 1.0.1");
+  EXPECT_FALSE(line[3].empty());  // author credit
+  EXPECT_FALSE(line[4].empty());  // build tool credit
+  const std::size_t start = static_cast<std::size_t>(lines.tellg());
+  return start <= console.size() ? console.substr(start) : "";
+}
+
+class TaxSwapRun : public ::testing::Test {
+ protected:
+  fs::path root =
+      fs::temp_directory_path() / ("taxswap_test_" + std::to_string(::getpid()) + "_" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path work = root / "work dir";
+  void SetUp() override {
+    fs::remove_all(root);
+    fs::create_directories(work);
+  }
+  void TearDown() override { fs::remove_all(root); }
+};
+
+struct TCase {
+  const char* what;
+  std::string tree;                 // content of the tree file
+  std::optional<std::string> keys;  // content of the association file; none: it does not exist
+  std::string answers;
+  std::string transcript;  // console after the banner
+  int status;
+  std::optional<std::string> output;  // content of outName afterwards; none: no such file
+  std::string outName = kOut;
+};
+
+TEST_F(TaxSwapRun, Dialogues) {
+  const std::string tree = "(t1:0.1,(t10:0.2,t2:0.3):0.4);\n";
+  const std::string noHits = Transcript("");
+  // clang-format off
+  const TCase cases[] = {
+      {"names with spaces everywhere",
+       tree, "t2;Homo sapiens\n", kAnswers,
+       Transcript("Searching Homo sapiens =>1 hits... OK\n"), 0,
+       "(t1:0.1,(t10:0.2,Homo sapiens:0.3):0.4);\n"},
+      {"a short key first also renames inside longer names",
+       tree, "t1;A\nt10;B\n", kAnswers,
+       Transcript("Searching A =>2 hits... OK\nSearching B =>0 hits... OK\n"), 0,
+       "(A:0.1,(A0:0.2,t2:0.3):0.4);\n"},
+      {"the longer key first",
+       tree, "t10;B\nt1;A\n", kAnswers,
+       Transcript("Searching B =>1 hits... OK\nSearching A =>1 hits... OK\n"), 0,
+       "(A:0.1,(B:0.2,t2:0.3):0.4);\n"},
+      {"later keys match earlier new names",
+       "(A,B);", "A;B\nB;C\n", kAnswers,
+       Transcript("Searching B =>1 hits... OK\nSearching C =>2 hits... OK\n"), 0, "(C,C);"},
+      {"cut at the first delimiter only",
+       "(x,w);", "x;y;z\n", kAnswers, Transcript("Searching y;z =>1 hits... OK\n"), 0, "(y;z,w);"},
+      {"blanks around the delimiter belong to key and name",
+       "(t1 ,t1);", "t1 ; A\n", kAnswers, Transcript("Searching  A =>1 hits... OK\n"), 0, "( A,t1);"},
+      {"lines without the delimiter and empty lines replace nothing",
+       "(t1,t2);", "t1\n\nt2;B\n", kAnswers,
+       Transcript("Searching t1 =>0 hits... OK\nSearching  =>0 hits... OK\nSearching B =>1 hits... OK\n"), 0,
+       "(t1,B);"},
+      {"Enter at the delimiter question",
+       "(t1,t2);", "t1;A\nt2;B\n", kTree + "\n" + kKeys + "\n\n" + kOut + "\n",
+       Transcript("Searching t1;A =>0 hits... OK\nSearching t2;B =>0 hits... OK\n"), 0, "(t1,t2);"},
+      {"an empty association file",
+       tree, "", kAnswers, noHits, 0, tree},
+      {"CR LF line ends and no final line end, in both files",
+       "(t1,\r\nt2)\r\n;", "t1;A\r\nt2;B", kAnswers,
+       Transcript("Searching A =>1 hits... OK\nSearching B =>1 hits... OK\n"), 0, "(A,\r\nB)\r\n;"},
+      {"a Ctrl-Z ends the tree text",
+       std::string("(t1,t2);\n\x1a(t1);\n"), "t1;A\n", kAnswers,
+       Transcript("Searching A =>1 hits... OK\n"), 0, "(A,t2);\n"},
+      {"keys are case-sensitive",
+       "(Homo,homo);", "homo;X\n", kAnswers, Transcript("Searching X =>1 hits... OK\n"), 0, "(Homo,X);"},
+      {"a new name containing its key replaces each occurrence once",
+       "(Homo,Homo);", "Homo;Homo sapiens\n", kAnswers,
+       Transcript("Searching Homo sapiens =>2 hits... OK\n"), 0, "(Homo sapiens,Homo sapiens);"},
+      {"a new name overlapping its key replaces each occurrence once",
+       "aab", "ab;bbaa\n", kAnswers, Transcript("Searching bbaa =>1 hits... OK\n"), 0, "abbaa"},
+      {"an occurrence formed by a replacement is replaced too",
+       "(aabb);", "ab;\n", kAnswers, Transcript("Searching  =>2 hits... OK\n"), 0, "();"},
+      {"the changed text on the console",
+       "(t1,t2);\n", "t1;A\n", kTree + "\n" + kKeys + "\n;\n\n",
+       Transcript("Searching A =>1 hits... OK\n") + "(A,t2);\n", 0, std::nullopt},
+      {"the tree file as its own output",
+       "(t1,t2);\n", "t1;A\n", kTree + "\n" + kKeys + "\n;\n" + kTree + "\n",
+       Transcript("Searching A =>1 hits... OK\n"), 0, "(A,t2);\n", kTree},
+      {"tree and associations typed in, each ended by Ctrl-Z",
+       "", std::nullopt, "\n(t1,t2);\n\x1a\n\n;\nt1;A\n\x1a\n" + kOut + "\n",
+       Transcript("Searching A =>1 hits... OK\n"), 0, "(A,t2);\n"},
+      {"answers with CR LF line ends",
+       "(t1,t2);", "t1;A\n", kTree + "\r\n" + kKeys + "\r\n;\r\n" + kOut + "\r\n",
+       Transcript("Searching A =>1 hits... OK\n"), 0, "(A,t2);"},
+      {"a missing tree file stops before the next question",
+       "", std::nullopt, "missing.dnd\n" + kKeys + "\n;\n" + kOut + "\n",
+       kAskTree + "Cannot open file \"missing.dnd\": No such file or directory\n", 1, std::nullopt},
+      {"a missing association file",
+       "(t1);", std::nullopt, kAnswers,
+       kAskTree + kAskKeys + kAskDelimiter + "Cannot open file \"name list.txt\": No such file or directory\n", 1,
+       std::nullopt},
+      {"an output folder that does not exist",
+       "(t1);", "t1;A\n", kTree + "\n" + kKeys + "\n;\nno folder/" + kOut + "\n",
+       Transcript("Searching A =>1 hits... OK\n") +
+           "Cannot write file \"no folder/new tree.dnd\": No such file or directory\n",
+       1, std::nullopt},
+      {"the input ends before an answer",
+       "(t1);", "t1;A\n", kTree + "\n" + kKeys + "\n",
+       kAskTree + kAskKeys + kAskDelimiter + "The input ended before the delimiter character was given\n", 2,
+       std::nullopt},
+  };
+  // clang-format on
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(work);
+    fs::create_directories(work);
+    std::set<std::string> files;
+    if (!c.tree.empty()) {
+      Write(work / kTree, c.tree);
+      files.insert(kTree);
+    }
+    if (c.keys) {
+      Write(work / kKeys, *c.keys);
+      files.insert(kKeys);
+    }
+    const TRun run = RunTaxSwap(work, c.answers);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(AfterBanner(run.console), c.transcript);
+    EXPECT_EQ(run.errors, "");
+    if (c.output) {
+      EXPECT_EQ(Read(work / c.outName), *c.output);
+      files.insert(c.outName);
+    }
+    EXPECT_EQ(Listing(work), files);  // no other output and no temporary file left over
+  }
+}
+
+TEST_F(TaxSwapRun, BundledExampleToTheConsole) {
+  const std::string data = DNASUITE_TEST_DATA "/taxswap/";
+  const TRun run = RunTaxSwap(work, data + "primates.dnd\n" + data + "primates_names.txt\n;\n\n");
+  EXPECT_EQ(run.status, 0);
+  const std::string console = AfterBanner(run.console);
+  const std::string expected = Read(data + "primates_named.dnd");
+  ASSERT_GE(console.size(), expected.size());
+  EXPECT_EQ(console.substr(console.size() - expected.size()), expected);
+  EXPECT_NE(console.find("Searching Hylobates lar =>1 hits... OK\n"), std::string::npos);
+}
+
+TEST_F(TaxSwapRun, ConsoleThatCannotBeWrittenFails) {
+  Write(work / kTree, "(t1);");
+  Write(work / kKeys, "t1;A\n");
+  const TRun run = RunTaxSwap(work, kTree + "\n" + kKeys + "\n;\n\n", "/dev/full");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.errors.find("Cannot write to standard output"), std::string::npos) << run.errors;
+}
+
+TEST_F(TaxSwapRun, FailedWriteLeavesTheOldOutputWhole) {
+  // A file size limit makes the write fail part way (EFBIG once the signal is ignored).
+  const std::string bigTree = "(" + std::string(64 * 1024, 'x') + ",t1);\n";
+  Write(work / kTree, bigTree);
+  Write(work / kKeys, "t1;A\n");
+  for (const std::string& output : {kOut, kTree}) {
+    SCOPED_TRACE(output);
+    Write(work / kOut, "old output\n");
+    const TRun run =
+        RunTaxSwap(work, kTree + "\n" + kKeys + "\n;\n" + output + "\n", "", "trap '' XFSZ; ulimit -f 16;");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.console.find("Cannot write file \"" + output + "\": File too large\n"), std::string::npos)
+        << run.console;
+    EXPECT_EQ(Read(work / kOut), "old output\n");
+    EXPECT_EQ(Read(work / kTree), bigTree);
+    EXPECT_EQ(Listing(work), (std::set<std::string>{kTree, kKeys, kOut}));
+  }
+}
+
+TEST_F(TaxSwapRun, FolderAsOutputIsReported) {
+  Write(work / kTree, "(t1);");
+  Write(work / kKeys, "t1;A\n");
+  fs::create_directory(work / kOut);
+  const TRun run = RunTaxSwap(work, kAnswers);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.console.find("Cannot write file \"new tree.dnd\": Is a directory\n"), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(work / kOut));
+}
+
+}  // namespace

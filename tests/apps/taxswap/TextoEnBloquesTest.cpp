@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Replacement.h"
+#include "TextoEnBloques.h"
+
+namespace dnasuite {
+namespace {
+
+std::string RandomWord(std::mt19937& rng, std::size_t minLength, std::size_t maxLength,
+                       std::string_view alphabet) {
+  std::string word(std::uniform_int_distribution<std::size_t>(minLength, maxLength)(rng), ' ');
+  for (char& c : word) c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(rng)];
+  return word;
+}
+
+// A run of associations on the blocks gives the text and counts of the same run on one string,
+// whatever the block length: short keys (scanned everywhere), long ones (filtered), names that
+// grow blocks past re-cutting, and keys with bytes the text was cut after.
+TEST(TTextoEnBloques, SameAsTheWholeText) {
+  std::mt19937 rng(31337);
+  for (int trial = 0; trial < 20000; ++trial) {
+    const std::string text = RandomWord(rng, 0, 120, "ab(,):");
+    std::vector<std::string> claves;
+    std::vector<std::string> nombres;
+    const int count = std::uniform_int_distribution<int>(1, 6)(rng);
+    for (int i = 0; i < count; ++i) {
+      const bool cutByte = std::uniform_int_distribution<int>(0, 9)(rng) == 0;
+      claves.push_back(RandomWord(rng, 0, 6, cutByte ? "ab," : "ab"));
+      nombres.push_back(RandomWord(rng, 0, trial % 4 ? 6 : 40, "ab,:"));
+    }
+    // The constructor learns all keys but the last, which must still be handled.
+    const std::vector<std::string_view> known(claves.begin(), claves.end() - 1);
+    const std::size_t largoBloque = std::uniform_int_distribution<std::size_t>(1, 12)(rng);
+    TTextoEnBloques bloques(text, known, largoBloque);
+    std::string whole = text;
+    for (int i = 0; i < count; ++i) {
+      const std::size_t expected = ReemplazarClave(whole, claves[i], nombres[i]);
+      ASSERT_EQ(bloques.ReemplazarClave(claves[i], nombres[i]), expected)
+          << text << " / " << claves[i] << " -> " << nombres[i] << " in blocks of " << largoBloque;
+      ASSERT_EQ(bloques.Texto(), whole) << text << " / " << claves[i] << " -> " << nombres[i];
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dnasuite
