@@ -1,5 +1,7 @@
 #include "searchengine/HashTablaclass.h"
 
+#include <algorithm>
+
 namespace dnasuite {
 
 THashTablaclass::THashTablaclass(std::int32_t htSize) { Reset(htSize); }
@@ -79,6 +81,15 @@ void THashTablaclass::HTPush(std::int32_t firstPos, std::int32_t secondPos, bool
 void THashTablaclass::HTPush(const THTSite& place, bool htValue) {
   const std::int32_t slot = SlotOf(place);
   if (slot >= 0) FCells[static_cast<std::size_t>(slot)].Pushed = htValue;
+}
+
+std::uint16_t* THashTablaclass::AcquireStartCounts(std::int64_t count) {
+  if (FCountsDirty) std::fill(FStartCounts.begin(), FStartCounts.end(), std::uint16_t{0});
+  const auto needed = static_cast<std::size_t>(std::max<std::int64_t>(count, 1));
+  // Growing fills the new entries with zeros; a smaller need keeps the larger array.
+  if (FStartCounts.size() < needed) FStartCounts.resize(needed, 0);
+  FCountsDirty = true;
+  return FStartCounts.data();
 }
 
 }  // namespace dnasuite

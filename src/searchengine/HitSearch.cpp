@@ -118,13 +118,33 @@ class TProbeSearch {
   std::vector<TWordHits> FWords;
 };
 
-// Counts one hit for start and reports it when its count first reaches the cutoff.
+// Largest cutoff a start's one-byte count can reach; higher cutoffs count in the cells.
+constexpr std::int32_t kMaxByteCutoff = 255;
+
+// Hands the candidates found so far to the sink once there are batchSize of them.
+class TSiteBatches {
+ public:
+  TSiteBatches(TSitesList& sites, std::size_t batchSize, const TSitesSink* sink)
+      : FSites(sites), FBatchSize(std::max<std::size_t>(batchSize, 1)), FSink(sink) {}
+
+  void Add(std::int32_t start, TStrand strand) {
+    FSites.Insert(TSite{start, strand});
+    if (FSink != nullptr && static_cast<std::size_t>(FSites.Count()) >= FBatchSize) (*FSink)(FSites);
+  }
+
+ private:
+  TSitesList& FSites;
+  std::size_t FBatchSize;
+  const TSitesSink* FSink;
+};
+
+// Counts one hit for start in the cells and reports it when its count first reaches the cutoff.
 inline void Vote(THashTablaclass& votes, std::int32_t start, std::int32_t hitCutoff, TStrand strand,
-                 TSitesList& sites) {
+                 TSiteBatches& sites) {
   const THTSite place = votes.Insert(start);
   const THashTablaclass::TCell cell = votes.GetSpecificItem(place);
   if (cell.Frequency >= hitCutoff && !cell.Pushed) {
-    sites.Insert(TSite{start, strand});
+    sites.Add(start, strand);
     votes.HTPush(place, true);
   }
 }
@@ -146,11 +166,106 @@ bool HoldsEveryPosition(const TLookupTable& table, std::int32_t dnaLen) {
          chain.back() == static_cast<std::uint32_t>(dnaLen) + 1;
 }
 
-}  // namespace
+// Starts counted at once by the block counting of one strand: their counts stay in the
+// first-level cache.
+constexpr std::int64_t kBlockStarts = std::int64_t{1} << 14;
 
-void HashProbe(THashTablaclass& posArrayD, THashTablaclass& posArrayC, std::int32_t phSize,
-               std::string_view probe, std::int32_t hashSize, const TLookupTable& table, std::int32_t dnaLen,
-               std::int32_t hitCutoff, TStrand strand, TSitesList& sites) {
+// A start whose count reached the cutoff, with the probe offset of the hit that did it.
+struct TCandidate {
+  std::int32_t Start;
+  std::int32_t Offset;
+};
+
+// Counts one block's hits of one word: the positions from pos on that lie below limit,
+// each raising the count at index position + shift. Returns where it stopped. The counts
+// are 16-bit words so that their stores cannot be taken for the positions' or the
+// caller's variables, which keeps everything in registers.
+inline const std::uint32_t* CountBlock(const std::uint32_t* pos, const std::uint32_t* end, std::int64_t limit,
+                                       std::int64_t shift, std::uint16_t cutoff, std::uint16_t* counts,
+                                       std::int32_t offset, std::int64_t base, bool complementary,
+                                       std::vector<TCandidate>& found) {
+  for (; pos != end && std::int64_t{*pos} < limit; ++pos) {
+    std::uint16_t& count = counts[std::int64_t{*pos} + shift];
+    if (count < cutoff && ++count == cutoff) {
+      const std::int64_t start = complementary ? base - *pos : *pos - base;
+      found.push_back({static_cast<std::int32_t>(start), offset});
+    }
+  }
+  return pos;
+}
+
+// Counts the hits of one strand and appends each start that reaches the cutoff to found,
+// with its offset. The words' position lists are walked in parallel, one cursor each,
+// block by block of kBlockStarts starts in the strand's chain order (ascending direct
+// starts, descending complementary ones), so each hit costs a step along a list and one
+// count in a small array instead of a visit to a random place of the target. Within a
+// block the offsets are taken in order, so a start reaches the cutoff at the same hit as
+// in a plain walk of offset after offset; and per offset the candidates come out in chain
+// order. counts holds kBlockStarts zeros and is left that way.
+void CountStrand(const TProbeSearch& search, bool complementary, std::uint16_t cutoff, std::uint16_t* counts,
+                 std::vector<TCandidate>& found) {
+  const std::vector<TWordHits>& words = search.Words();
+  const std::size_t lists = words.size();
+  struct TList {
+    const std::uint32_t* Cursor;
+    const std::uint32_t* End;
+    const std::uint32_t* BlockBegin;
+    std::int64_t Base;  // start = Base - p (complementary strand) or p - Base (direct)
+  };
+  std::vector<TList> hits(lists);
+  for (std::size_t i = 0; i < lists; ++i) {
+    const auto offset = static_cast<std::int64_t>(i) + 1;
+    const std::span<const std::uint32_t> list = complementary ? words[i].Complementary : words[i].Direct;
+    hits[i] = {list.data(), list.data() + list.size(), list.data(),
+               complementary ? search.ComplementaryStart(0, offset) : offset - 1};
+  }
+  for (;;) {
+    // The block opens at the first start still to count in chain order.
+    bool any = false;
+    std::int64_t first = 0;
+    for (const TList& list : hits) {
+      if (list.Cursor == list.End) continue;
+      const std::int64_t start = complementary ? list.Base - *list.Cursor : *list.Cursor - list.Base;
+      if (!any || (complementary ? start > first : start < first)) first = start;
+      any = true;
+    }
+    if (!any) break;
+    // Positions p below limit fall into the block; p + shift indexes their start's count.
+    for (std::size_t i = 0; i < lists; ++i) {
+      TList& list = hits[i];
+      const std::int64_t limit = complementary ? list.Base - first + kBlockStarts : first + list.Base + kBlockStarts;
+      const std::int64_t shift = complementary ? first - list.Base : -(first + list.Base);
+      list.BlockBegin = list.Cursor;
+      list.Cursor = CountBlock(list.Cursor, list.End, limit, shift, cutoff, counts, static_cast<std::int32_t>(i + 1),
+                               list.Base, complementary, found);
+    }
+    for (const TList& list : hits) {
+      const std::int64_t shift = complementary ? first - list.Base : -(first + list.Base);
+      for (const std::uint32_t* pos = list.BlockBegin; pos != list.Cursor; ++pos) counts[std::int64_t{*pos} + shift] = 0;
+    }
+  }
+}
+
+// Hands the candidates of both strands over in search order: by offset, direct before
+// complementary within one offset, each strand's in the order found (its chain order).
+void ReportInOrder(const std::vector<TCandidate>& direct, const std::vector<TCandidate>& complementary,
+                   std::int64_t offsets, TSiteBatches& sites) {
+  // A counting sort on the key 2 * offset + strand, stable within one key.
+  std::vector<std::size_t> keyStart(static_cast<std::size_t>(2 * offsets + 3), 0);
+  for (const TCandidate& c : direct) ++keyStart[2 * static_cast<std::size_t>(c.Offset) + 1];
+  for (const TCandidate& c : complementary) ++keyStart[2 * static_cast<std::size_t>(c.Offset) + 2];
+  for (std::size_t k = 1; k < keyStart.size(); ++k) keyStart[k] += keyStart[k - 1];
+  std::vector<TSite> ordered(direct.size() + complementary.size());
+  for (const TCandidate& c : direct)
+    ordered[keyStart[2 * static_cast<std::size_t>(c.Offset)]++] = {c.Start, TStrand::TSDIRECT};
+  for (const TCandidate& c : complementary)
+    ordered[keyStart[2 * static_cast<std::size_t>(c.Offset) + 1]++] = {c.Start, TStrand::TSCOMPLEMENTARY};
+  for (const TSite& site : ordered) sites.Add(site.Position, site.Strand);
+}
+
+void Search(THashTablaclass& posArrayD, THashTablaclass& posArrayC, std::int32_t phSize, std::string_view probe,
+            std::int32_t hashSize, const TLookupTable& table, std::int32_t dnaLen, std::int32_t hitCutoff,
+            TStrand strand, TSitesList& sites, std::size_t batchSize, const TSitesSink* sink) {
   if (hashSize < 0 || hashSize > 10 || table.NumChains() != GetNumChains(hashSize))
     throw std::invalid_argument("hit search: word table of " + std::to_string(table.NumChains()) +
                                 " chains was not built for words of " + std::to_string(hashSize) + " bases");
@@ -159,6 +274,7 @@ void HashProbe(THashTablaclass& posArrayD, THashTablaclass& posArrayC, std::int3
   const TProbeSearch search(probe, hashSize, table, dnaLen);
   const std::int64_t offsets = search.Offsets();
   const std::int64_t lastStart = search.LastStart();
+  TSiteBatches found(sites, batchSize, sink);
 
   // Word size 0 with a cutoff of at most 1: each start that fits is reported at its first
   // hit, offset 1, where the one chain yields all of them; later offsets add nothing.
@@ -168,10 +284,9 @@ void HashProbe(THashTablaclass& posArrayD, THashTablaclass& posArrayC, std::int3
     if (complementary) posArrayC.Reset(phSize);
     const auto last = static_cast<std::int32_t>(lastStart);
     if (direct)
-      for (std::int32_t start = 1; start <= last; ++start) sites.Insert(TSite{start, TStrand::TSDIRECT});
+      for (std::int32_t start = 1; start <= last; ++start) found.Add(start, TStrand::TSDIRECT);
     if (complementary)
-      for (std::int32_t start = last; start >= 1; --start)
-        sites.Insert(TSite{start, TStrand::TSCOMPLEMENTARY});
+      for (std::int32_t start = last; start >= 1; --start) found.Add(start, TStrand::TSCOMPLEMENTARY);
     return;
   }
 
@@ -181,20 +296,59 @@ void HashProbe(THashTablaclass& posArrayD, THashTablaclass& posArrayC, std::int3
     hitsD += static_cast<std::int64_t>(word.Direct.size());
     hitsC += static_cast<std::int64_t>(word.Complementary.size());
   }
+
+  if (hitCutoff <= kMaxByteCutoff && offsets >= 1 && lastStart >= 1) {
+    // Counted one byte per start, block by block (CountStrand); a start is reported by
+    // the hit that brings its count to the cutoff (the first hit for a cutoff of 1 or
+    // less), the moment a chained cell would be marked Pushed. The count stops there, so
+    // it never wraps.
+    if (direct) posArrayD.Reset(phSize);
+    if (complementary) posArrayC.Reset(phSize);
+    const auto cutoff = static_cast<std::uint16_t>(std::max(hitCutoff, 1));
+    std::vector<TCandidate> foundD;
+    std::vector<TCandidate> foundC;
+    if (direct) {
+      CountStrand(search, false, cutoff, posArrayD.AcquireStartCounts(kBlockStarts), foundD);
+      posArrayD.ReleaseStartCounts();
+    }
+    if (complementary) {
+      CountStrand(search, true, cutoff, posArrayC.AcquireStartCounts(kBlockStarts), foundC);
+      posArrayC.ReleaseStartCounts();
+    }
+    ReportInOrder(foundD, foundC, offsets, found);
+    return;
+  }
+
+  // A cutoff beyond what a byte counts (a probe of hundreds of bases): the chained cells.
   if (direct) posArrayD.Reset(BucketsFor(phSize, hitsD, lastStart));
   if (complementary) posArrayC.Reset(BucketsFor(phSize, hitsC, lastStart));
-
   std::int64_t offset = 0;
   for (const TWordHits& word : search.Words()) {
     ++offset;
     if (direct)
       for (const std::uint32_t p : word.Direct)
         Vote(posArrayD, static_cast<std::int32_t>(std::int64_t{p} - offset + 1), hitCutoff, TStrand::TSDIRECT,
-             sites);
+             found);
     if (complementary)
       for (const std::uint32_t p : word.Complementary)
-        Vote(posArrayC, search.ComplementaryStart(p, offset), hitCutoff, TStrand::TSCOMPLEMENTARY, sites);
+        Vote(posArrayC, search.ComplementaryStart(p, offset), hitCutoff, TStrand::TSCOMPLEMENTARY, found);
   }
+}
+
+}  // namespace
+
+void HashProbe(THashTablaclass& posArrayD, THashTablaclass& posArrayC, std::int32_t phSize,
+               std::string_view probe, std::int32_t hashSize, const TLookupTable& table, std::int32_t dnaLen,
+               std::int32_t hitCutoff, TStrand strand, TSitesList& sites) {
+  Search(posArrayD, posArrayC, phSize, probe, hashSize, table, dnaLen, hitCutoff, strand, sites, 1, nullptr);
+}
+
+void HashProbe(THashTablaclass& posArrayD, THashTablaclass& posArrayC, std::int32_t phSize,
+               std::string_view probe, std::int32_t hashSize, const TLookupTable& table, std::int32_t dnaLen,
+               std::int32_t hitCutoff, TStrand strand, TSitesList& sites, std::size_t batchSize,
+               const TSitesSink& sink) {
+  Search(posArrayD, posArrayC, phSize, probe, hashSize, table, dnaLen, hitCutoff, strand, sites, batchSize,
+         sink ? &sink : nullptr);
 }
 
 }  // namespace dnasuite

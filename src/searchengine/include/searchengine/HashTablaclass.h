@@ -64,6 +64,14 @@ class THashTablaclass {
   void HTPush(std::int32_t firstPos, std::int32_t secondPos, bool htValue);
   void HTPush(const THTSite& place, bool htValue);
 
+  // The hit search's fast path beside the cells: count words, all zero, that the search
+  // raises for the starts of one block of the target at a time. The caller brings each
+  // one it raised back to zero and then calls ReleaseStartCounts; counts not handed back
+  // that way (a search cut short) are zeroed at the next call. The storage is kept for the
+  // next search; the pointer lives until then.
+  std::uint16_t* AcquireStartCounts(std::int64_t count);
+  void ReleaseStartCounts() { FCountsDirty = false; }
+
  private:
   struct TNode {
     std::int32_t Position;
@@ -81,6 +89,8 @@ class THashTablaclass {
   std::vector<std::int32_t> FHeads;    // first slot of each bucket, -1 when empty; may exceed FSize
   std::vector<std::int32_t> FTouched;  // buckets whose head is set, for a cheap Reset
   std::vector<TNode> FCells;
+  std::vector<std::uint16_t> FStartCounts;  // see AcquireStartCounts
+  bool FCountsDirty = false;
 };
 
 }  // namespace dnasuite

@@ -1,7 +1,9 @@
 // The word-hit search of one probe on one target: its candidate sites, in the order found.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "searchengine/HashTablaclass.h"
@@ -22,13 +24,25 @@ namespace dnasuite {
 // complementary-strand sites in descending start order. Each start is reported at most
 // once per strand.
 //
-// posArrayD and posArrayC count the votes of the direct and the complementary strand;
+// posArrayD and posArrayC count the votes of the direct and the complementary strand:
 // each searched strand's table is reset at the start of the call to at least phSize
-// buckets (more when the probe's hits would make its chains long) and keeps its storage
-// for the next call. Throws std::invalid_argument when table was not built for words of
-// hashSize bases.
+// buckets and counts in its start counts (one byte per start of the target, kept for the
+// next call), or in its cells when the cutoff exceeds 255. Throws std::invalid_argument
+// when table was not built for words of hashSize bases.
 void HashProbe(THashTablaclass& posArrayD, THashTablaclass& posArrayC, std::int32_t phSize,
                std::string_view probe, std::int32_t hashSize, const TLookupTable& table, std::int32_t dnaLen,
                std::int32_t hitCutoff, TStrand strand, TSitesList& sites);
+
+// Takes the candidates of a search a batch at a time; it may read and empty the list.
+using TSitesSink = std::function<void(TSitesList&)>;
+
+// The same search, handing sites to sink whenever it holds batchSize candidates, so that
+// a probe with millions of candidates can have them evaluated as they come instead of
+// held all at once. The candidates arrive in the same order; the last batch (fewer than
+// batchSize) stays in sites.
+void HashProbe(THashTablaclass& posArrayD, THashTablaclass& posArrayC, std::int32_t phSize,
+               std::string_view probe, std::int32_t hashSize, const TLookupTable& table, std::int32_t dnaLen,
+               std::int32_t hitCutoff, TStrand strand, TSitesList& sites, std::size_t batchSize,
+               const TSitesSink& sink);
 
 }  // namespace dnasuite
