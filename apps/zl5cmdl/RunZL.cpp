@@ -9,6 +9,7 @@
 #include "searchengine/HashTablaclass.h"
 #include "searchengine/HitSearch.h"
 #include "searchengine/LookupTable.h"
+#include "searchengine/PackedTarget.h"
 #include "searchengine/SiteEvaluation.h"
 #include "searchengine/SitesList.h"
 #include "searchengine/WordRules.h"
@@ -79,6 +80,10 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters, std
     // target and again only when the word size changes from one searched probe to the next.
     TLookupTable lookupTable;
     std::optional<std::int32_t> prevWordSize;
+    // Unless every candidate is reported whatever its mismatches, only the sites close to
+    // a probe matter; they are found on the target packed two bits a base.
+    const bool closeOnly = zlParameters.Allowed != TAllowed::ALLSITES;
+    const TPackedTarget packed = closeOnly ? TPackedTarget(dna.Sequence()) : TPackedTarget();
     for (std::size_t k = 0; k < probes.size(); ++k) {
       if (progress) progress->ProbeDone(k);
       const std::string& probe = probes[k];
@@ -98,8 +103,10 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters, std
 
       sites.Clear();
       hybSites.Clear();
-      HashProbe(posArrayD, posArrayC, phSize, probe, wordSize, lookupTable, dnaLength, hitCutoff,
-                zlParameters.Strand, sites);
+      if (!closeOnly || !HashProbeClose(packed, probe, wordSize, lookupTable, dnaLength, hitCutoff, mismatches,
+                                        zlParameters.Strand, sites))
+        HashProbe(posArrayD, posArrayC, phSize, probe, wordSize, lookupTable, dnaLength, hitCutoff,
+                  zlParameters.Strand, sites);
       EvaluateSites(dna, sites, probe, mismatches, zlParameters.GCutoff, zlParameters.Allowed,
                     zlParameters.ResultStorage, hybSites);
 

@@ -351,4 +351,169 @@ void HashProbe(THashTablaclass& posArrayD, THashTablaclass& posArrayC, std::int3
          sink ? &sink : nullptr);
 }
 
+namespace {
+
+// A close site with the probe offset at which HashProbe would report it.
+struct TCloseSite {
+  std::int32_t Offset;
+  TStrand Strand;
+  std::int32_t Start;
+};
+
+// HashProbe's order: by offset, direct before complementary, direct starts ascending and
+// complementary starts descending.
+bool SearchOrder(const TCloseSite& a, const TCloseSite& b) {
+  if (a.Offset != b.Offset) return a.Offset < b.Offset;
+  if (a.Strand != b.Strand) return a.Strand == TStrand::TSDIRECT;
+  return a.Strand == TStrand::TSDIRECT ? a.Start < b.Start : a.Start > b.Start;
+}
+
+// The 1-based offset of the cutoff-th probe word (words of wordSize bases at offsets
+// 1..probeLen-wordSize+1) that holds none of the ascending 0-based mismatch positions;
+// 0 when fewer words are clear.
+std::int32_t ReachingOffset(const std::vector<std::int32_t>& mismatchAt, std::int64_t probeLen,
+                            std::int64_t wordSize, std::int64_t cutoff) {
+  std::int64_t clear = 0;
+  std::int64_t previous = -1;
+  for (std::size_t k = 0; k <= mismatchAt.size(); ++k) {
+    const std::int64_t next = k < mismatchAt.size() ? mismatchAt[k] : probeLen;
+    // Words wholly inside the clear run previous+1 .. next-1.
+    const std::int64_t words = std::max<std::int64_t>(next - previous - 1 - wordSize + 1, 0);
+    if (clear + words >= cutoff) return static_cast<std::int32_t>(previous + 1 + (cutoff - clear - 1) + 1);
+    clear += words;
+    previous = next;
+  }
+  return 0;
+}
+
+// Largest choice table the selection of disjoint words may fill; beyond it (probes of
+// thousands of bases with hundreds of mismatches) the words are taken side by side.
+constexpr std::int64_t kMaxChoiceCells = std::int64_t{1} << 20;
+
+// pieces pairwise disjoint word offsets (0-based) with the least hits in all, out of the
+// words' hit counts cost; empty when they do not fit.
+std::vector<std::int64_t> ChooseDisjointWords(const std::vector<std::int64_t>& cost, std::int64_t wordSize,
+                                              std::int64_t pieces) {
+  const auto offsets = static_cast<std::int64_t>(cost.size());
+  if (pieces < 1 || (pieces - 1) * wordSize + 1 > offsets) return {};
+  std::vector<std::int64_t> chosen;
+  if (pieces * (offsets + 1) > kMaxChoiceCells) {
+    for (std::int64_t j = 0; j < pieces; ++j) chosen.push_back(j * wordSize);
+    return chosen;
+  }
+  // best[j][i]: least cost of j disjoint words among offsets 0..i-1.
+  constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
+  const auto width = static_cast<std::size_t>(offsets + 1);
+  std::vector<std::int64_t> best(static_cast<std::size_t>(pieces + 1) * width, kNone);
+  auto at = [&](std::int64_t j, std::int64_t i) -> std::int64_t& {
+    return best[static_cast<std::size_t>(j) * width + static_cast<std::size_t>(i)];
+  };
+  for (std::int64_t i = 0; i <= offsets; ++i) at(0, i) = 0;
+  for (std::int64_t j = 1; j <= pieces; ++j) {
+    for (std::int64_t i = 1; i <= offsets; ++i) {
+      std::int64_t value = at(j, i - 1);
+      const std::int64_t before = at(j - 1, std::max<std::int64_t>(i - wordSize, 0));
+      const bool fits = j == 1 || i - wordSize >= 0;
+      if (fits && before != kNone) value = std::min(value, before + cost[static_cast<std::size_t>(i - 1)]);
+      at(j, i) = value;
+    }
+  }
+  if (at(pieces, offsets) == kNone) return {};
+  for (std::int64_t j = pieces, i = offsets; j > 0;) {
+    // Walk back: the word at offset i-1 was taken when skipping it would cost more.
+    if (at(j, i) == at(j, i - 1)) {
+      --i;
+      continue;
+    }
+    chosen.push_back(i - 1);
+    i = std::max<std::int64_t>(i - wordSize, 0);
+    --j;
+  }
+  std::reverse(chosen.begin(), chosen.end());
+  return chosen;
+}
+
+std::string ReverseComplement(std::string_view probe) {
+  std::string rc(probe.rbegin(), probe.rend());
+  for (char& c : rc) c = Partner(c);
+  return rc;
+}
+
+}  // namespace
+
+bool HashProbeClose(const TPackedTarget& packed, std::string_view probe, std::int32_t hashSize,
+                    const TLookupTable& table, std::int32_t dnaLen, std::int32_t hitCutoff, std::int32_t mismatches,
+                    TStrand strand, TSitesList& sites) {
+  if (hashSize < 0 || hashSize > 10 || table.NumChains() != GetNumChains(hashSize))
+    throw std::invalid_argument("hit search: word table of " + std::to_string(table.NumChains()) +
+                                " chains was not built for words of " + std::to_string(hashSize) + " bases");
+  if (packed.Length() != dnaLen)
+    throw std::invalid_argument("hit search: packed target of " + std::to_string(packed.Length()) +
+                                " bases for a target of " + std::to_string(dnaLen));
+  const auto probeLen = static_cast<std::int64_t>(probe.size());
+  const std::int64_t wordSize = hashSize;
+  const std::int64_t pieces = std::int64_t{mismatches} + 1;
+  const std::int64_t cutoff = std::max(hitCutoff, 1);
+  // Each mismatch clears at most wordSize words: a close site keeps at least this many.
+  if (wordSize < 1 || mismatches < 0 || pieces * wordSize > probeLen || cutoff > probeLen - pieces * wordSize + 1)
+    return false;
+  const std::vector<std::uint64_t> direct = TPackedTarget::Pack(probe);
+  if (direct.empty()) return false;
+  const std::vector<std::uint64_t> complementary = TPackedTarget::Pack(ReverseComplement(probe));
+
+  const TProbeSearch search(probe, hashSize, table, dnaLen);
+  if (search.Offsets() < 1 || search.LastStart() < 1) return true;  // no start fits: no candidate
+  const bool searchDirect = strand == TStrand::TSDIRECT || strand == TStrand::TSBOTH;
+  const bool searchComplementary = strand == TStrand::TSCOMPLEMENTARY || strand == TStrand::TSBOTH;
+
+  std::vector<std::int64_t> cost;
+  cost.reserve(search.Words().size());
+  for (const TWordHits& word : search.Words())
+    cost.push_back((searchDirect ? static_cast<std::int64_t>(word.Direct.size()) : 0) +
+                   (searchComplementary ? static_cast<std::int64_t>(word.Complementary.size()) : 0));
+  const std::vector<std::int64_t> chosen = ChooseDisjointWords(cost, wordSize, pieces);
+  if (chosen.empty()) return false;
+
+  std::vector<TCloseSite> found;
+  std::vector<std::int32_t> mismatchAt;
+  for (const std::int64_t index : chosen) {
+    const TWordHits& word = search.Words()[static_cast<std::size_t>(index)];
+    const std::int64_t offset = index + 1;
+    if (searchDirect) {
+      for (const std::uint32_t p : word.Direct) {
+        const std::int64_t start = std::int64_t{p} - offset + 1;
+        if (packed.Mismatches(direct, probeLen, start - 1, mismatches) > mismatches) continue;
+        mismatchAt.clear();
+        packed.MismatchPositions(direct, probeLen, start - 1, mismatchAt);
+        const std::int32_t reached = ReachingOffset(mismatchAt, probeLen, wordSize, cutoff);
+        if (reached > 0) found.push_back({reached, TStrand::TSDIRECT, static_cast<std::int32_t>(start)});
+      }
+    }
+    if (searchComplementary) {
+      for (const std::uint32_t p : word.Complementary) {
+        const std::int32_t start = search.ComplementaryStart(p, offset);
+        // The stretch under the site, read as stored, faces the probe's reverse complement.
+        const std::int64_t first = std::int64_t{dnaLen} - start - probeLen + 1;
+        if (packed.Mismatches(complementary, probeLen, first, mismatches) > mismatches) continue;
+        mismatchAt.clear();
+        packed.MismatchPositions(complementary, probeLen, first, mismatchAt);
+        // Position k of the reverse complement is probe position L-1-k.
+        for (std::int32_t& at : mismatchAt) at = static_cast<std::int32_t>(probeLen - 1 - at);
+        std::reverse(mismatchAt.begin(), mismatchAt.end());
+        const std::int32_t reached = ReachingOffset(mismatchAt, probeLen, wordSize, cutoff);
+        if (reached > 0) found.push_back({reached, TStrand::TSCOMPLEMENTARY, start});
+      }
+    }
+  }
+  // A site clear in more than one chosen word was found once per word.
+  std::sort(found.begin(), found.end(), SearchOrder);
+  found.erase(std::unique(found.begin(), found.end(),
+                          [](const TCloseSite& a, const TCloseSite& b) {
+                            return a.Strand == b.Strand && a.Start == b.Start;
+                          }),
+              found.end());
+  for (const TCloseSite& site : found) sites.Insert(TSite{site.Start, site.Strand});
+  return true;
+}
+
 }  // namespace dnasuite

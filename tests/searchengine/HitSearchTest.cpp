@@ -168,5 +168,108 @@ TEST(HashProbe, MatchesABruteForceScanInSetAndOrder) {
   }
 }
 
+// Positions where the probe and the target stretch under a site differ; a target letter
+// other than A, C, G, T differs from every probe base.
+std::int32_t Differences(const std::string& target, const std::string& probe, const TSite& site) {
+  const auto n = static_cast<std::int64_t>(target.size());
+  const auto len = static_cast<std::int64_t>(probe.size());
+  const std::string facing = site.Strand == D ? probe : GetComplement(probe);
+  const std::int64_t first = site.Strand == D ? site.Position : n - site.Position - len + 2;
+  std::int32_t count = 0;
+  for (std::int64_t k = 0; k < len; ++k) {
+    const char t = target[static_cast<std::size_t>(first - 1 + k)];
+    count += (SearchBadBases(std::string(1, t)) || t != facing[static_cast<std::size_t>(k)]) ? 1 : 0;
+  }
+  return count;
+}
+
+TEST(HashProbeClose, GivesTheCandidatesWithinTheMismatchLimitInTheirOrder) {
+  std::mt19937 rng(777);
+  const auto pick = [&rng](std::uint32_t n) { return static_cast<std::int32_t>(rng() % n); };
+  const std::string bases = "ACGT";
+  const std::string others = "NRYSWX c";
+  int searched = 0;
+  for (int round = 0; round < 600; ++round) {
+    // Short runs of a few words make many sites close to one another.
+    std::string target(static_cast<std::size_t>(pick(300)), 'A');
+    const std::string motif = "ACGTTGCAAC";
+    for (std::size_t i = 0; i < target.size(); ++i)
+      target[i] = pick(60) == 0   ? others[static_cast<std::size_t>(pick(8))]
+                  : pick(3) == 0  ? motif[i % motif.size()]
+                                  : bases[static_cast<std::size_t>(pick(4))];
+    const std::int32_t len = pick(70) + 1;
+    std::string probe(static_cast<std::size_t>(len), 'A');
+    for (std::int32_t i = 0; i < len; ++i)
+      probe[static_cast<std::size_t>(i)] =
+          target.empty() ? 'A' : target[(static_cast<std::size_t>(i) + 11) % target.size()];
+    for (char& c : probe)
+      if (SearchBadBases(std::string(1, c))) c = bases[static_cast<std::size_t>(pick(4))];
+    if (pick(2) == 0) probe = GetComplement(probe);
+    for (int k = pick(5); k > 0; --k)
+      probe[static_cast<std::size_t>(pick(static_cast<std::uint32_t>(len)))] = bases[static_cast<std::size_t>(pick(4))];
+    const bool oddLetter = pick(10) == 0;
+    if (oddLetter) probe[static_cast<std::size_t>(pick(static_cast<std::uint32_t>(len)))] = 'N';
+    const std::int32_t mismatches = pick(static_cast<std::uint32_t>(std::min(len, 12)) + 1);
+    const std::int32_t w = CalculateWordSize(len, mismatches);
+    const std::int32_t cutoff = CalculateHitCutoff(len, w, mismatches);
+    const TStrand strand = static_cast<TStrand>(pick(3));
+    SCOPED_TRACE("target=" + target + " probe=" + probe + " m=" + std::to_string(mismatches) +
+                 " strand=" + std::to_string(static_cast<int>(strand)));
+
+    TLookupTable table(GetNumChains(w));
+    MakeLookupTable(target, w, table);
+    const TPackedTarget packed(target);
+    TSitesList close;
+    const bool done = HashProbeClose(packed, probe, w, table, static_cast<std::int32_t>(target.size()), cutoff,
+                                     mismatches, strand, close);
+    // Every ACGT probe with a word size of at least one base is searched this way.
+    ASSERT_EQ(done, !oddLetter && w > 0);
+    if (!done) {
+      EXPECT_EQ(close.Count(), 0);
+      continue;
+    }
+    ++searched;
+    std::vector<TSite> expected;
+    for (const TSite& site : Search(target, probe, w, cutoff, strand))
+      if (Differences(target, probe, site) <= mismatches) expected.push_back(site);
+    ASSERT_EQ(std::vector<TSite>(close.Items().begin(), close.Items().end()), expected);
+  }
+  EXPECT_GT(searched, 300);
+}
+
+TEST(HashProbeClose, RefusesAPackedTargetOfAnotherLength) {
+  TLookupTable table(GetNumChains(2));
+  MakeLookupTable("ACGTACGTAC", 2, table);
+  TSitesList sites;
+  EXPECT_THROW(HashProbeClose(TPackedTarget("ACGT"), "ACGTA", 2, table, 10, 1, 1, D, sites), std::invalid_argument);
+}
+
+TEST(TPackedTarget, CountsDifferencesAcrossWordBoundariesAndNonBases) {
+  std::mt19937 rng(99);
+  std::string target(300, 'A');
+  for (char& c : target) c = "ACGTACGTACGTACGTN"[rng() % 17];
+  const TPackedTarget packed(target);
+  for (const std::size_t len : {1U, 31U, 32U, 33U, 64U, 65U, 100U}) {
+    for (std::size_t first = 0; first + len <= target.size(); first += 7) {
+      std::string pattern(len, 'A');
+      for (char& c : pattern) c = "ACGT"[rng() % 4];
+      std::vector<std::int32_t> expected;
+      for (std::size_t k = 0; k < len; ++k)
+        if (target[first + k] != pattern[k]) expected.push_back(static_cast<std::int32_t>(k));
+      const auto packedPattern = TPackedTarget::Pack(pattern);
+      const auto count = static_cast<std::int32_t>(expected.size());
+      EXPECT_EQ(packed.Mismatches(packedPattern, static_cast<std::int64_t>(len), static_cast<std::int64_t>(first), 1000),
+                count);
+      // The count may stop early, but never below limit + 1 once it is over the limit.
+      EXPECT_EQ(packed.Mismatches(packedPattern, static_cast<std::int64_t>(len), static_cast<std::int64_t>(first), 2) > 2,
+                count > 2);
+      std::vector<std::int32_t> positions;
+      packed.MismatchPositions(packedPattern, static_cast<std::int64_t>(len), static_cast<std::int64_t>(first), positions);
+      EXPECT_EQ(positions, expected);
+    }
+  }
+  EXPECT_TRUE(TPackedTarget::Pack("ACGN").empty());
+}
+
 }  // namespace
 }  // namespace dnasuite

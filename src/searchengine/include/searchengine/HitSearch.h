@@ -8,6 +8,7 @@
 
 #include "searchengine/HashTablaclass.h"
 #include "searchengine/LookupTable.h"
+#include "searchengine/PackedTarget.h"
 #include "searchengine/SitesList.h"
 #include "searchengine/StdTypes.h"
 
@@ -44,5 +45,22 @@ void HashProbe(THashTablaclass& posArrayD, THashTablaclass& posArrayC, std::int3
                std::string_view probe, std::int32_t hashSize, const TLookupTable& table, std::int32_t dnaLen,
                std::int32_t hitCutoff, TStrand strand, TSitesList& sites, std::size_t batchSize,
                const TSitesSink& sink);
+
+// The candidates of HashProbe that differ from the probe in at most `mismatches`
+// positions (a target position holding no base differs from every probe base), in
+// HashProbe's order, found without counting every word hit: when the word rules
+// guarantee that each such site shares at least hitCutoff words with the probe, the sites
+// are those of mismatches + 1 disjoint probe words (one of them lies clear of every
+// mismatch) whose whole stretch differs little enough, counted on packed, the target
+// packed two bits a base. The offset whose hit would bring each site to the cutoff, and
+// with it the site's place in the order, follows from where its mismatches lie.
+//
+// Returns false and leaves sites untouched when that guarantee does not hold: a probe
+// holding anything but A, C, G, T (its words hash by the rule for other letters), word
+// size 0, or a cutoff beyond the words a close site keeps; then HashProbe must search.
+// Throws std::invalid_argument as HashProbe does, or when packed does not hold dnaLen bases.
+bool HashProbeClose(const TPackedTarget& packed, std::string_view probe, std::int32_t hashSize,
+                    const TLookupTable& table, std::int32_t dnaLen, std::int32_t hitCutoff, std::int32_t mismatches,
+                    TStrand strand, TSitesList& sites);
 
 }  // namespace dnasuite
