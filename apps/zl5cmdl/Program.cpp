@@ -6,12 +6,13 @@
 
 #include "InputLists.h"
 #include "Parameters.h"
-#include "ResultsFile.h"
 #include "ProgressLine.h"
+#include "ResultsFile.h"
 #include "RunZL.h"
 #include "searchengine/StdTypes.h"
 #include "textutil/Suite.h"
 #include "textutil/TextUtil.h"
+#include "thermo/EnergyFileCheck.h"
 
 namespace dnasuite {
 
@@ -108,6 +109,16 @@ int RunProgram(const std::vector<std::string>& args, const std::string& workPath
         out << required.Message << '\n';
         params::ShowHelp(out);
         return kExitUsage;
+      }
+    }
+
+    // The model's readers skip what they cannot use, so a damaged energy file would change
+    // every free energy without a word: it stops the run before anything is read or written.
+    for (const std::optional<std::string>& fault :
+         {CheckMismatchFile(zlParameters.NNFile), CheckInitFile(zlParameters.NNInitFile)}) {
+      if (fault) {
+        out << "Error: " << *fault << '\n';
+        return kExitFileError;
       }
     }
 
