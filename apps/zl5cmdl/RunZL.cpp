@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "ProgressLine.h"
 #include "ResultsFile.h"
@@ -40,6 +41,22 @@ bool Reported(TAllowed allowed, std::int32_t noMis, std::int32_t mismatches) {
       return false;
   }
   return false;
+}
+
+// Candidates evaluated at once when a probe has very many.
+constexpr std::size_t kEvaluationBatch = std::size_t{1} << 16;
+
+// Each batch leaves its most stable site; of those the first of the lowest free energy is
+// the probe's most stable site, as if all candidates had been evaluated together.
+void KeepMostStable(THybSitesList& hybSites) {
+  const auto items = hybSites.Items();
+  if (items.size() < 2) return;
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < items.size(); ++i)
+    if (items[i].G < items[best].G) best = i;
+  THybSite site = items[best];
+  hybSites.Clear();
+  hybSites.Insert(std::move(site));
 }
 
 // The run; lineOpen tells whether a progress line is waiting for its " OK ".
@@ -103,12 +120,19 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters, std
 
       sites.Clear();
       hybSites.Clear();
+      const TSitesSink evaluate = [&](TSitesList& batch) {
+        EvaluateSites(dna, batch, probe, mismatches, zlParameters.GCutoff, zlParameters.Allowed,
+                      zlParameters.ResultStorage, hybSites);
+        batch.Clear();
+      };
+      // A probe with a word size of 0 has every start of the target as a candidate: they
+      // are evaluated a batch at a time instead of being held all at once.
       if (!closeOnly || !HashProbeClose(packed, probe, wordSize, lookupTable, dnaLength, hitCutoff, mismatches,
                                         zlParameters.Strand, sites))
         HashProbe(posArrayD, posArrayC, phSize, probe, wordSize, lookupTable, dnaLength, hitCutoff,
-                  zlParameters.Strand, sites);
-      EvaluateSites(dna, sites, probe, mismatches, zlParameters.GCutoff, zlParameters.Allowed,
-                    zlParameters.ResultStorage, hybSites);
+                  zlParameters.Strand, sites, kEvaluationBatch, evaluate);
+      evaluate(sites);
+      if (zlParameters.ResultStorage == TResultStorage::RSMORESTABLESITE) KeepMostStable(hybSites);
 
       TProbeRecord record(format, probeNumber, probe);
       for (const THybSite& hybSite : hybSites.Items()) {

@@ -226,6 +226,38 @@ TEST_F(RunZLTest, ResultsFileThatIsAnInputIsRefused) {
   }
 }
 
+// With as many mismatches as bases every start is a candidate, and a long target hands the
+// evaluation more of them than one batch: no site may be lost between batches, and the most
+// stable of all is the first of the lowest free energy, whichever batch it lies in.
+TEST(RunZLBatchTest, EveryStartOfALongTargetIsEvaluatedOnce) {
+  TTempDir dir;
+  const std::string probe = "GATCCTAGGCTTACGGATCA";
+  std::string target(150000, 'A');
+  std::uint32_t state = 12345;
+  for (char& c : target) {
+    state = state * 1103515245U + 12345U;
+    c = "ACGT"[(state >> 16) & 3U];
+  }
+  // Two exact copies, equally stable, in the second and third batches of direct starts.
+  target.replace(100000, probe.size(), probe);
+  target.replace(140000, probe.size(), probe);
+  dir.Write("long.fa", ">long\n" + target + "\n");
+  dir.Write("targets.txt", "long.fa\n");
+  dir.Write("probes.txt", probe + "\n");
+  const auto run = [&](const char* storage) {
+    const TCommandResult result =
+        RunCommand({ZL5CMDL_EXE, "-PROBEFILE", "probes.txt", "-TARGETLIST", "targets.txt", "-OUTFILE", "r.txt",
+                    "-MISMATCHES", "20", "-GCUTOFF", "1000", "-SITESAMBIG", storage},
+                   dir.Path());
+    EXPECT_EQ(result.ExitStatus, kExitOk);
+    const std::vector<std::string> lines = testutil::SplitLines(ReadWholeFile(dir.Path() / "r.txt"));
+    return lines.empty() ? std::string() : lines.back();
+  };
+  const std::string all = run("all");
+  EXPECT_EQ(all.substr(0, all.find('\\')), std::to_string(target.size() - probe.size() + 1));
+  EXPECT_THAT(run("moststable"), testing::StartsWith("1\\0\\" + probe + "\\100001d\\"));
+}
+
 // The bundled example, run as scripts/run-example.sh runs it. Its targets hold the probes at
 // known places: fragment_a has probe 0 at 51, probe 2 with one mismatch at 301 and probe 3 at
 // 371 on the direct strand, probe 1 over bases 181..200 (so at 221 on the complementary
