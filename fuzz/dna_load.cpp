@@ -1,0 +1,80 @@
+// TDNAClass::LoadFromFile on arbitrary bytes: the title, the sequence and its composition.
+#include <string>
+
+#include "FuzzSupport.h"
+#include "seqmodel/DNAClass.h"
+
+using namespace dnasuite;
+
+namespace {
+
+// What a sequence file of these (uncompressed) bytes holds, worked out from the file
+// format: the title runs to the first CR, LF or Ctrl-Z; the sequence is the rest up to a
+// Ctrl-Z, line ends dropped, letters upper-cased, trailing spaces and tabs dropped.
+void Expected(const std::string& bytes, std::string& title, std::string& sequence) {
+  const std::string text = bytes.substr(0, bytes.find('\x1a'));
+  const std::size_t titleEnd = text.find_first_of("\r\n");
+  title = text.substr(0, titleEnd);
+  sequence.clear();
+  if (titleEnd == std::string::npos) return;
+  for (std::size_t i = titleEnd + 1; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') continue;
+    sequence += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  sequence.erase(sequence.find_last_not_of(" \t") + 1);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const std::string path = fuzz::WriteScratch("target.fa", bytes);
+
+  TDNAClass dna;
+  const bool ok = dna.LoadFromFile(path);
+  if (fuzz::IsGzip(bytes)) {
+    // Compressed data is either read or refused (damaged data); what a refused file leaves
+    // is not defined beyond the message.
+    if (!ok) return 0;
+  } else {
+    FUZZ_CHECK(ok, "a readable file loads");
+    std::string title;
+    std::string sequence;
+    Expected(bytes, title, sequence);
+    FUZZ_CHECK(dna.Name() == title, "title: [" + dna.Name() + "] expected [" + title + "]");
+    FUZZ_CHECK(dna.Sequence() == sequence, "sequence: [" + dna.Sequence() + "] expected [" + sequence + "]");
+  }
+  FUZZ_CHECK(dna.FileName() == path, "the file name is kept");
+  const std::int32_t length = dna.GetDNALength();
+  FUZZ_CHECK(length == static_cast<std::int32_t>(dna.Sequence().size()), "length of the sequence");
+
+  // Composition: every character is counted once, in exactly one class.
+  const std::int32_t a = dna.GetAContent();
+  const std::int32_t c = dna.GetCContent();
+  const std::int32_t g = dna.GetGContent();
+  const std::int32_t t = dna.GetTContent();
+  FUZZ_CHECK(a + c + g + t + dna.GetOtherBases() == length, "composition adds up to the length");
+  FUZZ_CHECK(dna.GetGCContent() == g + c && dna.GetATContent() == a + t, "GC and AT contents");
+
+  // The whole sequence as a section, and its reverse complement read back twice.
+  if (length > 0) {
+    FUZZ_CHECK(dna.GetSection(1, length) == dna.Sequence(), "the whole section is the sequence");
+    const std::string complement = dna.GetComplementarySection(1, length);
+    FUZZ_CHECK(complement.size() == dna.Sequence().size(), "complement of the same length");
+    TDNAClass twice;
+    twice.SetSequence(complement);
+    const std::string back = twice.GetComplementarySection(1, length);
+    for (std::size_t i = 0; i < back.size(); ++i) {
+      // Characters without a complement become X; every other one comes back as it was.
+      if (complement[complement.size() - 1 - i] != 'X')
+        FUZZ_CHECK(back[i] == dna.Sequence()[i], "complementing twice gives the sequence back");
+    }
+  }
+
+  // A second load appends the second file's sequence after the first.
+  const std::string first = dna.Sequence();
+  FUZZ_CHECK(dna.LoadFromFile(path) == ok, "loading again gives the same result");
+  FUZZ_CHECK(dna.Sequence() == first + first, "a second load appends");
+  return 0;
+}

@@ -1,0 +1,113 @@
+// Running a built program on hostile inputs: its standard streams in files, a time limit, and a
+// record of the files around it to show what it wrote.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace dnasuite::hostile {
+
+namespace fs = std::filesystem;
+
+struct TRun {
+  int Status = -1;     // exit code; 128 + signal number when killed (SIGALRM: it hung)
+  std::string Out;     // standard output
+  std::string Errors;  // standard error
+};
+
+inline std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+// Runs argv (argv[0] a path) in workDir with stdinText as standard input. Standard output goes
+// to stdoutPath when given (such as /dev/full), else it is captured. A program still running
+// after limitSeconds is killed.
+inline TRun Launch(const std::vector<std::string>& argv, const fs::path& workDir, const fs::path& scratch,
+                   const std::string& stdinText = "", const std::string& stdoutPath = "",
+                   unsigned limitSeconds = 120) {
+  const fs::path in = scratch / "stdin";
+  const fs::path out = stdoutPath.empty() ? scratch / "stdout" : fs::path(stdoutPath);
+  const fs::path err = scratch / "stderr";
+  WriteFile(in, stdinText);
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    // Only async-signal-safe calls from here to exec.
+    const int inFd = ::open(in.c_str(), O_RDONLY);
+    const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (inFd < 0 || outFd < 0 || errFd < 0 || ::chdir(workDir.c_str()) != 0) ::_exit(126);
+    ::dup2(inFd, 0);
+    ::dup2(outFd, 1);
+    ::dup2(errFd, 2);
+    ::alarm(limitSeconds);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  TRun run;
+  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (stdoutPath.empty()) run.Out = ReadFile(out);
+  run.Errors = ReadFile(err);
+  return run;
+}
+
+// Every file under a folder, by relative path, with its size and a hash of its bytes (the
+// folders themselves by a marker), so a test can tell exactly what a run created or changed.
+inline std::map<std::string, std::string> Snapshot(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = fs::relative(entry.path(), root).string();
+    std::error_code ec;
+    if (entry.is_directory(ec)) {
+      files[name] = "<dir>";
+    } else if (entry.is_regular_file(ec)) {
+      const std::string bytes = ReadFile(entry.path());
+      files[name] = std::to_string(bytes.size()) + ":" + std::to_string(std::hash<std::string>{}(bytes));
+    } else {
+      files[name] = "<other>";
+    }
+  }
+  return files;
+}
+
+// True when the process can read a file whatever its permissions (root): the tests of
+// unreadable files are then skipped.
+inline bool PermissionsIgnored(const fs::path& scratch) {
+  const fs::path probe = scratch / "permission_probe";
+  WriteFile(probe, "x");
+  fs::permissions(probe, fs::perms::none);
+  const int fd = ::open(probe.c_str(), O_RDONLY);
+  if (fd >= 0) ::close(fd);
+  fs::permissions(probe, fs::perms::owner_all);
+  fs::remove(probe);
+  return fd >= 0;
+}
+
+}  // namespace dnasuite::hostile

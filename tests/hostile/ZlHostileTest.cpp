@@ -1,0 +1,455 @@
+// zl5cmdl on hostile inputs: the built program, run on a table of broken or extreme inputs and
+// settings, must give a clear message, the right exit status, and write nothing but its results.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "HostileRun.h"
+
+namespace dnasuite::hostile {
+namespace {
+
+using ::testing::HasSubstr;
+
+const std::string kProbe = "GATCCTAGGCTTACGGATCA";  // pairs exactly at 51d of fragment_a
+
+// A copy of the program with its energy files in <root>/bin, inputs in <root>/work: the probe
+// file probes.txt (kProbe), the target list targets.txt (a.fa) and the target a.fa.
+class TZlBench {
+ public:
+  TZlBench() {
+    const std::string pattern = (fs::path(::testing::TempDir()) / "zl_hostile_XXXXXX").string();
+    std::string dir = pattern;
+    if (::mkdtemp(dir.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    FRoot = dir;
+    fs::create_directories(Bin());
+    fs::create_directories(Work());
+    fs::create_directories(Io());
+    fs::copy_file(ZL5CMDL_EXE, Exe());
+    for (const char* name : {"NNdata2.thm", "InitialVal.thm"})
+      fs::copy_file(fs::path(DNASUITE_ENERGY_DIR) / name, Bin() / name);
+    WriteFile(Work() / "probes.txt", kProbe + "\n");
+    WriteFile(Work() / "targets.txt", "a.fa\n");
+    fs::copy_file(fs::path(DNASUITE_EXAMPLES_DIR) / "targets" / "fragment_a.fa", Work() / "a.fa");
+  }
+  TZlBench(const TZlBench&) = delete;
+  TZlBench& operator=(const TZlBench&) = delete;
+  ~TZlBench() {
+    std::error_code ec;
+    // Permissions taken away by a case are given back so the folder can go.
+    for (const auto& entry : fs::recursive_directory_iterator(FRoot, ec))
+      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(FRoot, ec);
+  }
+  fs::path Bin() const { return FRoot / "bin"; }
+  fs::path Work() const { return FRoot / "work"; }
+  fs::path Io() const { return FRoot / "io"; }
+  fs::path Exe() const { return Bin() / "zl5cmdl"; }
+  void Write(const std::string& name, const std::string& bytes) const { WriteFile(Work() / name, bytes); }
+
+ private:
+  fs::path FRoot;
+};
+
+// The results file's lines (CR LF ends checked) after its header.
+std::vector<std::string> Body(const std::string& results) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < results.size()) {
+    const std::size_t end = results.find("\r\n", start);
+    EXPECT_NE(end, std::string::npos) << "a line without CR LF";
+    if (end == std::string::npos) break;
+    lines.push_back(results.substr(start, end - start));
+    start = end + 2;
+  }
+  std::size_t header = 0;
+  while (header < lines.size() && !lines[header].empty() && lines[header][0] == '#') ++header;
+  EXPECT_GE(header, 12u) << "the header box";
+  return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(header), lines.end());
+}
+
+std::vector<std::string> FragmentBlock(const std::vector<std::string>& records) {
+  std::vector<std::string> block = {">fragment_a synthetic test fragment, 420 bp", "420", "a.fa"};
+  block.insert(block.end(), records.begin(), records.end());
+  return block;
+}
+
+const std::string kExactRecord = "1\\0\\" + kProbe + "\\51d\\TGATCCGTAAGCCTAGGATC\\-25.78\\";
+
+struct TCase {
+  const char* Name;
+  std::function<void(const TZlBench&)> Setup;  // changes the inputs; may be empty
+  std::vector<std::string> Args;               // after the three defaults, which they may override
+  int Status;
+  std::vector<std::string> Messages;        // each must appear on standard output
+  std::string ResultsFile = "results.txt";  // the results file a run creates, "" for none
+  std::function<void(const std::vector<std::string>& body)> CheckBody = nullptr;  // lines after the header
+  bool NeedsPermissions = false;  // skipped when permissions do not bind (root)
+};
+
+// A deterministic stretch of every byte value.
+std::string Garbage(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random() & 0xff);
+  return bytes;
+}
+
+std::string Energy(const std::string& from, const std::string& to, const char* file) {
+  std::string text = ReadFile(fs::path(DNASUITE_ENERGY_DIR) / file);
+  const std::size_t at = text.find(from);
+  if (at == std::string::npos) throw std::runtime_error("no " + from + " in " + file);
+  return text.replace(at, from.size(), to);
+}
+
+std::vector<TCase> Cases() {
+  const auto withEnergy = [](const char* file, std::string text) {
+    return [file, text](const TZlBench& bench) { WriteFile(bench.Bin() / file, text); };
+  };
+  const auto energyFault = [](const char* file, const char* what) {
+    return std::vector<std::string>{"Error: Energy file ", std::string(file) + ", line ", what};
+  };
+  std::vector<TCase> cases = {
+      // A folder where a file is expected.
+      {"probe file is a folder",
+       [](const TZlBench& b) { fs::create_directory(b.Work() / "pdir"); },
+       {"-PROBEFILE", "pdir"},
+       1,
+       {"Cannot open file pdir\n", "0 probes read"},
+       "results.txt",
+       [](const auto& body) { EXPECT_EQ(body, FragmentBlock({})); }},
+      {"target list is a folder",
+       [](const TZlBench& b) { fs::create_directory(b.Work() / "tdir"); },
+       {"-TARGETLIST", "tdir"},
+       1,
+       {"Cannot open file tdir\n", "0 target sequences"},
+       "results.txt",
+       [](const auto& body) { EXPECT_TRUE(body.empty()); }},
+      {"a target is a folder, after a readable one",
+       [](const TZlBench& b) {
+         fs::create_directory(b.Work() / "adir");
+         b.Write("targets.txt", "a.fa\nadir\n");
+       },
+       {},
+       1,
+       {"Cannot open file adir\n"},
+       "results.txt",
+       [](const auto& body) {
+         std::vector<std::string> expected = FragmentBlock({kExactRecord});
+         expected.insert(expected.end(), {"", "0", "adir"});  // no title of its own, nor a borrowed one
+         EXPECT_EQ(body, expected);
+       }},
+      {"mismatch energy file is a folder",
+       [](const TZlBench& b) {
+         fs::remove(b.Bin() / "NNdata2.thm");
+         fs::create_directory(b.Bin() / "NNdata2.thm");
+       },
+       {},
+       1,
+       {"Energy files are missing"},
+       ""},
+      {"initiation energy file is a folder",
+       [](const TZlBench& b) {
+         fs::remove(b.Bin() / "InitialVal.thm");
+         fs::create_directory(b.Bin() / "InitialVal.thm");
+       },
+       {},
+       1,
+       {"Energy files are missing"},
+       ""},
+      {"results file is a folder",
+       [](const TZlBench& b) { fs::create_directory(b.Work() / "rdir"); },
+       {"-OUTFILE", "rdir"},
+       1,
+       {"Error: Cannot create results file rdir: Is a directory"},
+       ""},
+      // Files that cannot be read.
+      {"probe file without read permission",
+       [](const TZlBench& b) { fs::permissions(b.Work() / "probes.txt", fs::perms::none); },
+       {},
+       1,
+       {"Cannot open file probes.txt\n"},
+       "results.txt",
+       nullptr,
+       true},
+      {"target without read permission",
+       [](const TZlBench& b) { fs::permissions(b.Work() / "a.fa", fs::perms::none); },
+       {},
+       1,
+       {"Cannot open file a.fa\n"},
+       "results.txt",
+       [](const auto& body) {
+         EXPECT_EQ(body, (std::vector<std::string>{"", "0", "a.fa"}));
+       },
+       true},
+      // Garbage and extreme targets.
+      {"binary garbage as the target",
+       [](const TZlBench& b) { b.Write("a.fa", Garbage(1 << 16, 1)); },
+       {"-STRAND", "both", "-MISMATCHES", "3"},
+       0,
+       {"Processing target 1 ...  OK"},
+       "results.txt",
+       [](const auto& body) {
+         ASSERT_GE(body.size(), 3u);
+         EXPECT_EQ(body[2], "a.fa");
+       }},
+      {"binary garbage as the probe file",
+       [](const TZlBench& b) { b.Write("probes.txt", Garbage(1 << 16, 2)); },
+       {"-STRAND", "both", "-MISMATCHES", "2"},
+       0,
+       {"Processing target 1 ...  OK"},
+       "results.txt",
+       [](const auto& body) {
+         ASSERT_GE(body.size(), 3u);
+         EXPECT_EQ(body[1], "420");
+       }},
+      {"50 MB target on one line, no line break after its title",
+       [](const TZlBench& b) {
+         std::string text = ">";
+         text.reserve(50u << 20);
+         while (text.size() < (50u << 20)) text += "ACGTTGCA";
+         text.resize(50u << 20);
+         b.Write("a.fa", text);
+       },
+       {},
+       0,
+       {"Processing target 1 ...  OK"},
+       "results.txt",
+       [](const auto& body) {
+         ASSERT_EQ(body.size(), 3u);  // the whole line is the title: no bases, no site
+         EXPECT_EQ(body[0].size(), 50u << 20);
+         EXPECT_EQ(body[1], "0");
+       }},
+      {"empty target",
+       [](const TZlBench& b) { b.Write("a.fa", ""); },
+       {"-STRAND", "both"},
+       0,
+       {},
+       "results.txt",
+       [](const auto& body) {
+         EXPECT_EQ(body, (std::vector<std::string>{"", "0", "a.fa"}));
+       }},
+      {"one-base target",
+       [](const TZlBench& b) { b.Write("a.fa", ">one\nA\n"); },
+       {"-STRAND", "both", "-MISMATCHES", "20", "-SITESFILTERING", "more", "-GCUTOFF", "100"},
+       0,
+       {},
+       "results.txt",
+       [](const auto& body) {
+         EXPECT_EQ(body, (std::vector<std::string>{">one", "1", "a.fa"}));
+       }},
+      {"probe longer than the target",
+       [](const TZlBench& b) { b.Write("a.fa", ">short\nGATCCTAGGC\n"); },
+       {"-STRAND", "both", "-MISMATCHES", "5"},
+       0,
+       {},
+       "results.txt",
+       [](const auto& body) {
+         EXPECT_EQ(body, (std::vector<std::string>{">short", "10", "a.fa"}));
+       }},
+      {"probe of 10,000 bases on a target holding it",
+       [](const TZlBench& b) {
+         const std::string bases = "ACGT";
+         std::mt19937 random(3);
+         std::string probe;
+         for (int i = 0; i < 10000; ++i) probe += bases[random() % 4];
+         b.Write("probes.txt", probe + "\n");
+         // The probe pairs with the strand facing the target's direct strand from position 11.
+         b.Write("a.fa", ">long\nTTTTTTTTTT" + probe + "AAAA\n");
+       },
+       {"-STRAND", "both"},
+       0,
+       {},
+       "results.txt",
+       [](const auto& body) {
+         ASSERT_EQ(body.size(), 4u);
+         EXPECT_EQ(body[1], "10014");
+         EXPECT_THAT(body[3], ::testing::StartsWith("1\\0\\"));
+         EXPECT_THAT(body[3], HasSubstr("\\11d\\"));
+       }},
+      {"probe of only N",
+       [](const TZlBench& b) { b.Write("probes.txt", std::string(20, 'N') + "\n"); },
+       {"-STRAND", "both", "-MISMATCHES", "0"},
+       0,
+       {},
+       "results.txt",
+       [](const auto& body) { EXPECT_EQ(body, FragmentBlock({})); }},
+      {"probe in lower-case letters",
+       [](const TZlBench& b) { b.Write("probes.txt", "gatcctaggcttacggatca\n"); },
+       {"-STRAND", "both"},
+       0,
+       {},
+       "results.txt",
+       [](const auto& body) { EXPECT_EQ(body, FragmentBlock({})); }},
+      // -MISMATCHES at and beyond its limits.
+      {"-MISMATCHES -1",
+       nullptr,
+       {"-MISMATCHES", "-1"},
+       0,
+       {"-MISMATCHES -1 ... OK"},
+       "results.txt",
+       [](const auto& body) { EXPECT_EQ(body, FragmentBlock({})); }},
+      {"-MISMATCHES 0",
+       nullptr,
+       {"-MISMATCHES", "0"},
+       0,
+       {},
+       "results.txt",
+       [](const auto& body) { EXPECT_EQ(body, FragmentBlock({kExactRecord})); }},
+      {"-MISMATCHES the probe length",
+       nullptr,
+       {"-MISMATCHES", "20", "-SITESAMBIG", "moststable"},
+       0,
+       {},
+       "results.txt",
+       [](const auto& body) { EXPECT_EQ(body, FragmentBlock({kExactRecord})); }},
+      {"-MISMATCHES 2147483647",
+       nullptr,
+       {"-MISMATCHES", "2147483647", "-SITESAMBIG", "moststable"},
+       0,
+       {},
+       "results.txt",
+       [](const auto& body) { EXPECT_EQ(body, FragmentBlock({kExactRecord})); }},
+      {"-MISMATCHES 99999999999",
+       nullptr,
+       {"-MISMATCHES", "99999999999"},
+       2,
+       {"Error: The value 99999999999 of -MISMATCHES is out of range"},
+       ""},
+      // -GCUTOFF values that are not numbers, or extreme ones.
+      {"-GCUTOFF nan",
+       nullptr,
+       {"-GCUTOFF", "nan"},
+       2,
+       {"Error: The value nan of -GCUTOFF is not a number"},
+       ""},
+      {"-GCUTOFF inf",
+       nullptr,
+       {"-GCUTOFF", "inf"},
+       2,
+       {"Error: The value inf of -GCUTOFF is not a number"},
+       ""},
+      {"-GCUTOFF -inf",
+       nullptr,
+       {"-GCUTOFF", "-inf"},
+       2,
+       {"Error: The value -inf of -GCUTOFF is not a number"},
+       ""},
+      {"-GCUTOFF 0,5",
+       nullptr,
+       {"-GCUTOFF", "0,5"},
+       2,
+       {"Error: The value 0,5 of -GCUTOFF is not a number"},
+       ""},
+      {"-GCUTOFF 1e308",
+       nullptr,
+       {"-GCUTOFF", "1e308"},
+       0,
+       {},
+       "results.txt",
+       [](const auto& body) { EXPECT_EQ(body, FragmentBlock({kExactRecord})); }},
+      // A results file that cannot be written.
+      {"results file on /dev/full",
+       nullptr,
+       {"-OUTFILE", "/dev/full"},
+       1,
+       {"Error: Cannot write results file /dev/full: No space left on device"},
+       ""},
+      // Damaged energy files: the run stops before reading or writing anything.
+      {"mismatch energy key of 3 letters",
+       withEnergy("NNdata2.thm", Energy(">AA\tTT\t", ">AA\tT\t", "NNdata2.thm")),
+       {},
+       1,
+       energyFault("NNdata2.thm", "the keys \"AA\" and \"T\" are not two letters"),
+       ""},
+      {"mismatch energy key of 5 letters",
+       withEnergy("NNdata2.thm", Energy(">AA\tTT\t", ">AA\tTTC\t", "NNdata2.thm")),
+       {},
+       1,
+       energyFault("NNdata2.thm", "the keys \"AA\" and \"TTC\""),
+       ""},
+      {"mismatch energy line with a field missing",
+       withEnergy("NNdata2.thm", Energy(">AA\tTT\t-7.9\t", ">AA\tTT\t", "NNdata2.thm")),
+       {},
+       1,
+       energyFault("NNdata2.thm", "expected 5 tab-separated fields"),
+       ""},
+      {"mismatch energy value that is not a number",
+       withEnergy("NNdata2.thm", Energy(">AA\tTT\t-7.9\t", ">AA\tTT\tabc\t", "NNdata2.thm")),
+       {},
+       1,
+       energyFault("NNdata2.thm", "\"abc\" is not a number"),
+       ""},
+      {"initiation key of 3 letters",
+       withEnergy("InitialVal.thm", Energy(">GC\t", ">GCC\t", "InitialVal.thm")),
+       {},
+       1,
+       energyFault("InitialVal.thm", "the key \"GCC\" is not GC, AT or SM"),
+       ""},
+      {"initiation line with a field missing",
+       withEnergy("InitialVal.thm", Energy(">AT\t2.3\t", ">AT\t", "InitialVal.thm")),
+       {},
+       1,
+       energyFault("InitialVal.thm", "expected 4 tab-separated fields"),
+       ""},
+      {"initiation value that is not a number",
+       withEnergy("InitialVal.thm", Energy(">SM\t0.0\t", ">SM\t0,0\t", "InitialVal.thm")),
+       {},
+       1,
+       energyFault("InitialVal.thm", "\"0,0\" is not a number"),
+       ""},
+      {"empty mismatch energy file",
+       withEnergy("NNdata2.thm", ""),
+       {},
+       1,
+       {"Error: Energy file ", "NNdata2.thm, no data line"},
+       ""},
+  };
+  return cases;
+}
+
+TEST(ZlHostile, EveryCaseGivesItsMessageStatusAndNothingElse) {
+  TZlBench permissionCheck;
+  const bool permissionsIgnored = PermissionsIgnored(permissionCheck.Io());
+  for (const TCase& c : Cases()) {
+    SCOPED_TRACE(c.Name);
+    if (c.NeedsPermissions && permissionsIgnored) {
+      std::cout << "[ SKIPPED  ] " << c.Name << ": file permissions do not bind this user\n";
+      continue;
+    }
+    TZlBench bench;
+    if (c.Setup) c.Setup(bench);
+    std::vector<std::string> argv = {bench.Exe().string(), "-PROBEFILE", "probes.txt", "-TARGETLIST",
+                                     "targets.txt",        "-OUTFILE",   "results.txt"};
+    argv.insert(argv.end(), c.Args.begin(), c.Args.end());
+    const auto binBefore = Snapshot(bench.Bin());
+    const auto workBefore = Snapshot(bench.Work());
+
+    const TRun run = Launch(argv, bench.Work(), bench.Io());
+
+    EXPECT_EQ(run.Status, c.Status) << run.Out << run.Errors;
+    for (const std::string& message : c.Messages) EXPECT_THAT(run.Out, HasSubstr(message));
+    EXPECT_EQ(run.Errors, "");  // standard error is not a terminal: nothing there
+    if (c.Status == 2) {
+      EXPECT_THAT(run.Out, HasSubstr("Syntax: ")) << "the help text after a usage error";
+    }
+
+    // Nothing written but the results file; no input changed.
+    EXPECT_EQ(Snapshot(bench.Bin()), binBefore);
+    auto workAfter = Snapshot(bench.Work());
+    if (!c.ResultsFile.empty()) {
+      ASSERT_EQ(workAfter.count(c.ResultsFile), 1u) << "no results file";
+      const std::string results = ReadFile(bench.Work() / c.ResultsFile);
+      workAfter.erase(c.ResultsFile);
+      if (c.CheckBody) c.CheckBody(Body(results));
+    }
+    EXPECT_EQ(workAfter, workBefore);
+  }
+}
+
+}  // namespace
+}  // namespace dnasuite::hostile
