@@ -1,8 +1,8 @@
 #include "thermo/OligoDoublet.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -27,10 +27,12 @@ std::optional<TEnergies> ParseEnergies(const TArrayData& fields) {
   return TEnergies{*enthalpy, *entropy, *gibbs};
 }
 
+// Two decimals, whole: a double in fixed notation has up to 309 integer digits, and a value
+// cut short would read back as another number. The point does not depend on the locale.
 std::string FormatNumber(double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.2f", value);
-  return buffer;
+  char buffer[400];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+  return std::string(buffer, result.ptr);
 }
 
 std::string FormatEnergies(double enthalpy, double entropy, double gibbs) {
