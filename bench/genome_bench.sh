@@ -1,29 +1,40 @@
 #!/usr/bin/env bash
 # Genome-scale benchmark and cross-check of zl5cmdl against established search tools.
 #
-# usage: bench/genome_bench.sh [--quick] [--runs N]
-#   --quick   only 1,000 probes of 20 bases at 0, 1 and 2 mismatches
-#   --runs N  runs per measurement, the median is reported (default 3)
+# usage: bench/genome_bench.sh [--quick] [--runs N] [--seqkit-runs N] [--no-large] [--no-heavy]
+#   --quick          only 1,000 probes of 20 bases at 0, 1 and 2 mismatches
+#   --runs N         runs per measurement of zl5cmdl and bowtie; the median is reported (default 3)
+#   --seqkit-runs N  runs per seqkit measurement (default 1: it takes minutes on 10,000 probes)
+#   --no-large       skip the synthetic 250 Mb target
+#   --no-heavy       skip the heavy settings (-MISMATCHES 5 and 20)
 #
-# Sets everything up on a fresh machine (Debian packages bowtie, bowtie-examples, seqkit,
-# time), builds zl5cmdl in Release mode, samples probes from the E. coli genome shipped by
-# bowtie-examples with a fixed seed, runs zl5cmdl, bowtie (-v m -a) and seqkit locate (-m m)
-# on the same work and prints wall time, CPU time and peak memory with zl5cmdl's ratios.
-# The site sets of zl5cmdl and bowtie are compared exactly; any difference fails the script.
+# Sets everything up on a fresh machine (Debian packages bowtie, bowtie-examples,
+# bowtie2-examples, seqkit, time), builds zl5cmdl in Release mode, samples probes from the
+# E. coli genome shipped by bowtie-examples with a fixed seed, runs zl5cmdl, bowtie (-v m -a)
+# and seqkit locate (-m m) on the same work and prints wall time, CPU time and peak memory
+# with zl5cmdl's ratios. The site sets of zl5cmdl and bowtie are compared exactly (beyond
+# bowtie's 3 mismatches, those of zl5cmdl and seqkit); any difference fails the script, and
+# so does a peak memory above 8 bytes per target base plus 32 MB.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 quick=0
 runs=3
+skruns=1
+large=1
+heavy=1
 while [ $# -gt 0 ]; do
   case "$1" in
-    --quick) quick=1 ;;
+    --quick) quick=1; large=0; heavy=0 ;;
     --runs) runs=$2; shift ;;
+    --seqkit-runs) skruns=$2; shift ;;
+    --no-large) large=0 ;;
+    --no-heavy) heavy=0 ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
   shift
 done
 
-bash "$root/scripts/install-deps.sh" bowtie bowtie-examples seqkit time python3
+bash "$root/scripts/install-deps.sh" bowtie bowtie-examples bowtie2-examples seqkit time python3
 build="$root/build-bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DDNASUITE_TESTS=OFF >/dev/null
 cmake --build "$build" --target zl5cmdl -j "$(nproc)" >/dev/null
@@ -32,11 +43,13 @@ zl="$build/apps/zl5cmdl/zl5cmdl"
 work="$root/build-bench/genome"
 mkdir -p "$work"
 cd "$work"
-genome_gz=/usr/share/doc/bowtie/examples/genomes/NC_008253.fna.gz
-[ -s ecoli.fa ] || zcat "$genome_gz" > ecoli.fa
+[ -s ecoli.fa ] || zcat /usr/share/doc/bowtie/examples/genomes/NC_008253.fna.gz > ecoli.fa
+[ -s lambda.fa ] || zcat /usr/share/doc/bowtie2/examples/reference/lambda_virus.fa.gz > lambda.fa
 echo "$work/ecoli.fa" > targets.txt
+echo "$work/lambda.fa" > lambda.txt
 gen="$root/bench/genome/make_probes.py"
 canon="$root/bench/genome/canon.py"
+ecoli_bases=$(grep -v '^>' ecoli.fa | tr -d '\n' | wc -c)
 
 # name count length maxsubs
 sets=("p20 1000 20 2")
@@ -49,47 +62,111 @@ for s in "${sets[@]}"; do
   awk '{print ">" NR-1; print}' "$name.txt" > "$name.fa"
 done
 
-# measure LABEL CMD...: runs CMD $runs times under GNU time, prints "wall cpu rss_mb" medians.
+median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+# measure N CMD...: runs CMD N times under GNU time, prints "wall cpu peak_mb" medians.
 measure() {
-  local label=$1; shift
+  local n=$1; shift
   local walls=() cpus=() rsss=()
-  for _ in $(seq "$runs"); do
-    /usr/bin/time -v -o time.txt "$@" >/dev/null 2>&1 || { echo "FAILED: $label: $*" >&2; cat time.txt >&2; exit 1; }
-    local wall cpu rss
-    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {n=split($2,a,":"); s=0; for(i=1;i<=n;i++) s=s*60+a[i]; print s}' time.txt)
-    cpu=$(awk -F': ' '/User time/ {u=$2} /System time/ {s=$2} END {print u+s}' time.txt)
-    rss=$(awk -F': ' '/Maximum resident set size/ {print $2/1024}' time.txt)
-    walls+=("$wall"); cpus+=("$cpu"); rsss+=("$rss")
+  for _ in $(seq "$n"); do
+    /usr/bin/time -v -o time.txt "$@" >/dev/null 2>&1 || { echo "FAILED: $*" >&2; cat time.txt >&2; exit 1; }
+    walls+=("$(awk -F': ' '/Elapsed \(wall clock\)/ {n=split($2,a,":"); s=0; for(i=1;i<=n;i++) s=s*60+a[i]; print s}' time.txt)")
+    cpus+=("$(awk -F': ' '/User time/ {u=$2} /System time/ {s=$2} END {print u+s}' time.txt)")
+    rsss+=("$(awk -F': ' '/Maximum resident set size/ {printf "%.1f", $2/1024}' time.txt)")
   done
-  median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
   echo "$(median "${walls[@]}") $(median "${cpus[@]}") $(median "${rsss[@]}")"
 }
-
-bt_build=$(measure bowtie-build bowtie-build -q ecoli.fa ecoli)
-printf 'bowtie-build index: wall %ss, cpu %ss, peak %s MB\n\n' $bt_build
-
-printf '%-10s %2s | %-22s | %-22s %-8s | %-22s %-8s | %s\n' set m "zl5cmdl wall/cpu/MB" "bowtie wall/cpu/MB" ratio "seqkit wall/cpu/MB" ratio "sites"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN{ if (b > 0) printf "%.2f", a/b; else print "-" }'; }
 fail=0
+# check_memory LABEL PEAK_MB BASES: the budget is 8 bytes per target base plus 32 MB.
+check_memory() {
+  local budget
+  budget=$(awk -v b="$3" 'BEGIN{printf "%.1f", b*8/1048576 + 32}')
+  if awk -v p="$2" -v b="$budget" 'BEGIN{exit !(p > b)}'; then
+    echo "MEMORY: $1 peaked at $2 MB, above its budget of $budget MB" >&2; fail=1
+  fi
+}
+
+bt_build=$(measure "$runs" bowtie-build -q ecoli.fa ecoli)
+printf 'E. coli %s bases; bowtie-build index: wall %ss, cpu %ss, peak %s MB\n\n' "$ecoli_bases" $bt_build
+
+printf '%-8s %2s | %-26s | %-26s %-6s | %-26s %-6s | %s\n' set m "zl5cmdl wall/cpu/peak" \
+  "bowtie wall/cpu/peak" ratio "seqkit wall/cpu/peak" ratio "sites"
+declare -A zl_wall
 for s in "${sets[@]}"; do
   read -r name count len subs <<<"$s"
   for m in $(seq 0 "$subs"); do
-    [ "$name" = p50 ] && [ "$m" -gt 3 ] && continue
     out="zl_${name}_m$m.txt"
-    zlr=$(measure zl5cmdl "$zl" -PROBEFILE "$name.txt" -TARGETLIST targets.txt -OUTFILE "$out" \
+    zlr=$(measure "$runs" "$zl" -PROBEFILE "$name.txt" -TARGETLIST targets.txt -OUTFILE "$out" \
           -MISMATCHES "$m" -STRAND both -SITESFILTERING atmost -GCUTOFF 1000)
-    btr=$(measure bowtie bowtie -v "$m" -a -r ecoli "$name.txt" "bt_${name}_m$m.txt")
-    # seqkit's exact mode is its fast path; -m 0 would take its slower mismatch mode.
-    skm=""; [ "$m" -gt 0 ] && skm="-m $m"
-    skr=$(measure seqkit sh -c "seqkit locate -j 1 $skm -f $name.fa ecoli.fa > sk_${name}_m$m.txt")
+    read -r zw zc zm <<<"$zlr"
+    zl_wall[$name/$m]=$zw
+    check_memory "zl5cmdl $name m=$m" "$zm" "$ecoli_bases"
     python3 "$canon" zl5cmdl "$out" "$name.txt" > zl.sites
-    python3 "$canon" bowtie "bt_${name}_m$m.txt" > bt.sites
-    if cmp -s zl.sites bt.sites; then verdict="equal ($(wc -l < zl.sites))"; else
-      verdict="DIFFER: zl $(wc -l < zl.sites), bowtie $(wc -l < bt.sites)"; fail=1
-      diff zl.sites bt.sites | head -5 >&2; fi
-    read -r zw zc zm <<<"$zlr"; read -r bw bc bm <<<"$btr"; read -r sw sc sm <<<"$skr"
-    printf '%-10s %2s | %6ss %6ss %6sMB | %6ss %6ss %6sMB %6sx | %6ss %6ss %6sMB %6sx | %s\n' \
-      "$name" "$m" "$zw" "$zc" "$zm" "$bw" "$bc" "$bm" "$(awk -v a="$zw" -v b="$bw" 'BEGIN{printf "%.2f", a/b}')" \
-      "$sw" "$sc" "$sm" "$(awk -v a="$zw" -v b="$sw" 'BEGIN{printf "%.2f", a/b}')" "$verdict"
+    # seqkit's -m 0 takes the same time as its exact mode.
+    skr=$(measure "$skruns" sh -c "seqkit locate -j 1 -m $m -f $name.fa ecoli.fa > sk_${name}_m$m.txt")
+    read -r sw sc sm <<<"$skr"
+    if [ "$m" -le 3 ]; then
+      btr=$(measure "$runs" bowtie -v "$m" -a -r ecoli "$name.txt" "bt_${name}_m$m.txt")
+      read -r bw bc bm <<<"$btr"
+      python3 "$canon" bowtie "bt_${name}_m$m.txt" > peer.sites
+      peer=bowtie
+    else
+      # bowtie allows at most 3 mismatches: the sets are checked against seqkit's.
+      bw=-; bc=-; bm=-
+      python3 "$canon" seqkit "sk_${name}_m$m.txt" "$name.txt" > peer.sites
+      peer=seqkit
+    fi
+    if cmp -s zl.sites peer.sites; then verdict="equal to $peer ($(wc -l < zl.sites))"; else
+      verdict="DIFFER from $peer: zl $(wc -l < zl.sites), $peer $(wc -l < peer.sites)"; fail=1
+      diff zl.sites peer.sites | head -5 >&2; fi
+    printf '%-8s %2s | %7ss %7ss %7sMB | %7ss %7ss %7sMB %5sx | %7ss %7ss %7sMB %5sx | %s\n' \
+      "$name" "$m" "$zw" "$zc" "$zm" "$bw" "$bc" "$bm" "$(ratio "$zw" "$bw")" \
+      "$sw" "$sc" "$sm" "$(ratio "$zw" "$sw")" "$verdict"
   done
 done
+
+if [ $quick -eq 0 ]; then
+  echo
+  for m in 0 1 2; do
+    printf '10,000 vs 1,000 probes of 20 bases, m=%s: %sx the wall time\n' "$m" \
+      "$(ratio "${zl_wall[p20x10k/$m]}" "${zl_wall[p20/$m]}")"
+  done
+fi
+
+if [ $heavy -eq 1 ]; then
+  echo
+  echo "Heavy settings, probes of 20 bases on both strands (word size 3 at m=5, 0 at m=20):"
+  lambda_bases=$(grep -v '^>' lambda.fa | tr -d '\n' | wc -c)
+  head -n 10 p20.txt > p20x10.txt
+  # genome list probes m cutoff
+  for h in "lambda lambda.txt p20 5 1000" "lambda lambda.txt p20 20 -15" \
+           "ecoli targets.txt p20 5 1000" "ecoli targets.txt p20x10 20 -15"; do
+    read -r genome list probes m cutoff <<<"$h"
+    bases=$ecoli_bases; [ "$genome" = lambda ] && bases=$lambda_bases
+    r=$(measure 1 "$zl" -PROBEFILE "$probes.txt" -TARGETLIST "$list" -OUTFILE "heavy.txt" \
+        -MISMATCHES "$m" -STRAND both -SITESFILTERING atmost -GCUTOFF "$cutoff")
+    read -r hw hc hm <<<"$r"
+    check_memory "zl5cmdl heavy $genome m=$m" "$hm" "$bases"
+    printf '  %-7s %6s probes m=%-2s -GCUTOFF %-5s | %8ss %8ss %7sMB | %s result lines\n' "$genome" \
+      "$(wc -l < "$probes.txt")" "$m" "$cutoff" "$hw" "$hc" "$hm" "$(wc -l < heavy.txt)"
+  done
+fi
+
+if [ $large -eq 1 ]; then
+  echo
+  # 54 copies of the E. coli genome in one sequence: about 250 Mb.
+  if [ ! -s large.fa ]; then
+    { echo ">ecoli x54"; for _ in $(seq 54); do grep -v '^>' ecoli.fa; done; } > large.fa
+  fi
+  echo "$work/large.fa" > large.txt
+  large_bases=$((ecoli_bases * 54))
+  for m in 0 2; do
+    r=$(measure 1 "$zl" -PROBEFILE p20.txt -TARGETLIST large.txt -OUTFILE large_out.txt \
+        -MISMATCHES "$m" -STRAND both -SITESFILTERING atmost -GCUTOFF 1000)
+    read -r lw lc lm <<<"$r"
+    check_memory "zl5cmdl 250 Mb m=$m" "$lm" "$large_bases"
+    printf 'Synthetic target of %s bases, 1,000 probes of 20 bases, m=%s: wall %ss, cpu %ss, peak %s MB (budget %s MB)\n' \
+      "$large_bases" "$m" "$lw" "$lc" "$lm" "$(awk -v b="$large_bases" 'BEGIN{printf "%.0f", b*8/1048576 + 32}')"
+  done
+fi
 exit $fail
