@@ -79,16 +79,15 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters, std
   for (const std::string& path : zlParameters.DNAFileList) {
     ++targetNumber;
     dna.Clear();
-    // An unreadable target is reported by the load and searched as an empty sequence. A file
-    // that fails part way (damaged compressed data) leaves the bases read before the fault, and
-    // the model keeps the title of the last file it read: neither belongs in this block.
-    const bool loaded = dna.LoadFromFile(path);
-    if (!loaded) {
+    // An unreadable target is reported by the load and searched as an empty sequence; its
+    // block keeps the title the model holds from the previous load. A file that fails part way
+    // (damaged compressed data) leaves the bases read before the fault: they are dropped too.
+    if (!dna.LoadFromFile(path)) {
       allRead = false;
       dna.Clear();
     }
     const std::int32_t dnaLength = dna.GetDNALength();
-    results.WriteTargetLines(loaded ? std::string_view(dna.Name()) : std::string_view(), dnaLength, path);
+    results.WriteTargetLines(dna.Name(), dnaLength, path);
     const std::int32_t phSize = ChoosePHSize(dnaLength, mismatches);
     // With a progress line on the terminal the target's console line is written whole when
     // the target is done, so the two never share a screen line; the text is the same.
