@@ -80,8 +80,9 @@ bool Reported(TAllowed allowed, std::int32_t mis, std::int32_t allowedMis) {
 }
 
 // One probe's record line in a target's block.
-void CheckRecord(const std::string& line, const TSettings& settings, const TProbes& probes,
-                 const std::string& target, std::int64_t& lastProbe, std::vector<bool>& seenControl) {
+void CheckRecord(const std::string& line, const TSettings& settings, const TProbes& probes, TDNAClass& dna,
+                 std::int64_t& lastProbe, std::vector<bool>& seenControl) {
+  const std::string& target = dna.Sequence();
   FUZZ_CHECK(!line.empty() && line.back() == '\\', "a record ends with its separator: " + line);
   std::vector<std::string> fields = Split(line.substr(0, line.size() - 1), '\\');
   const std::int64_t count = ToInt(fields[0]);
@@ -140,7 +141,10 @@ void CheckRecord(const std::string& line, const TSettings& settings, const TProb
                "the site lies wholly on its target (length " + std::to_string(n) + "): " + line);
     const std::string bases =
         target.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(length));
-    const std::string expected = direct ? GetComplement(bases) : bases;
+    // The strand facing the direct one is its IUPAC complement (R faces Y), read 5'->3'.
+    const std::string expected = direct ? dna.GetComplementarySection(static_cast<std::int32_t>(first + 1),
+                                                                      static_cast<std::int32_t>(length))
+                                        : bases;
     FUZZ_CHECK(partner == expected, "partner strand " + partner + ", target gives " + expected + ": " + line);
     const std::int32_t mis = Compare(probe, partner);
     FUZZ_CHECK(Reported(settings.Allowed, mis, settings.Mismatches),
@@ -250,7 +254,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int64_t lastProbe = -1;
     std::vector<bool> seenControl(probes.size(), false);
     while (at < lines.size() && !lines[at].starts_with(">t")) {
-      CheckRecord(lines[at], settings, probes, dna.Sequence(), lastProbe, seenControl);
+      CheckRecord(lines[at], settings, probes, dna, lastProbe, seenControl);
       ++at;
     }
     for (std::size_t k = 0; k < probes.size(); ++k) {

@@ -54,6 +54,9 @@ fuzz_one() {
   local log="$build/findings/$target.log"
   local dict=()
   [ -f "fuzz/$target.dict" ] && dict=(-dict="fuzz/$target.dict")
+  # Energy files are line tables: short inputs reach every rule and keep the corpus small.
+  local limit=()
+  case "$target" in *_energy) limit=(-max_len=1024) ;; esac
   mkdir -p "$corpus" "$findings"
   local started=$SECONDS
   if [ "$ci" -eq 1 ]; then
@@ -68,7 +71,7 @@ fuzz_one() {
     fresh=$(mktemp -d)
     merged=$(mktemp -d)
     local status=0
-    "$exe" "${common[@]}" "${dict[@]}" -max_total_time="$seconds" -artifact_prefix="$findings/" \
+    "$exe" "${common[@]}" "${limit[@]}" "${dict[@]}" -max_total_time="$seconds" -artifact_prefix="$findings/" \
       "$fresh" "$corpus" >"$log" 2>&1 || status=$?
     if [ "$status" -ne 0 ]; then
       echo "FINDING in $target after $((SECONDS - started)) s: see $log and $findings/"
