@@ -479,8 +479,14 @@ bool HashProbeClose(const TPackedTarget& packed, std::string_view probe, std::in
   for (const std::int64_t index : chosen) {
     const TWordHits& word = search.Words()[static_cast<std::size_t>(index)];
     const std::int64_t offset = index + 1;
+    // Hits lie anywhere on the target; on a long one the codes of each are fetched from
+    // memory a few hits ahead of their turn.
+    constexpr std::size_t kAhead = 32;
     if (searchDirect) {
-      for (const std::uint32_t p : word.Direct) {
+      const std::span<const std::uint32_t> hits = word.Direct;
+      for (std::size_t h = 0; h < hits.size(); ++h) {
+        if (h + kAhead < hits.size()) packed.Prefetch(std::int64_t{hits[h + kAhead]} - offset);
+        const std::uint32_t p = hits[h];
         const std::int64_t start = std::int64_t{p} - offset + 1;
         if (packed.Mismatches(direct, probeLen, start - 1, mismatches) > mismatches) continue;
         mismatchAt.clear();
@@ -490,7 +496,12 @@ bool HashProbeClose(const TPackedTarget& packed, std::string_view probe, std::in
       }
     }
     if (searchComplementary) {
-      for (const std::uint32_t p : word.Complementary) {
+      const std::span<const std::uint32_t> hits = word.Complementary;
+      for (std::size_t h = 0; h < hits.size(); ++h) {
+        // The stretch under a complementary site ends where the hit's word ends.
+        if (h + kAhead < hits.size())
+          packed.Prefetch(std::int64_t{hits[h + kAhead]} + wordSize + offset - 2 - probeLen);
+        const std::uint32_t p = hits[h];
         const std::int32_t start = search.ComplementaryStart(p, offset);
         // The stretch under the site, read as stored, faces the probe's reverse complement.
         const std::int64_t first = std::int64_t{dnaLen} - start - probeLen + 1;

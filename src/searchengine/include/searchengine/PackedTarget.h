@@ -37,6 +37,12 @@ class TPackedTarget {
     return count;
   }
 
+  // Asks the memory for the codes from 0-based position first on, ahead of a Mismatches
+  // call there; no effect on the contents.
+  void Prefetch(std::int64_t first) const {
+    if (first >= 0 && first < FLength) __builtin_prefetch(FCodes.data() + (first >> 5));
+  }
+
   // The 0-based pattern positions at which it differs from the stretch from first on, in
   // ascending order, appended to positions.
   void MismatchPositions(const std::vector<std::uint64_t>& pattern, std::int64_t patternLength, std::int64_t first,
