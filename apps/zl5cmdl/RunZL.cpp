@@ -140,8 +140,11 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters, std
       if (zlParameters.ResultStorage == TResultStorage::RSMORESTABLESITE) KeepMostStable(hybSites);
 
       TProbeRecord record(format, probeNumber, probe);
+      // Every site passes when no count could exceed the limit: no need to count.
+      const bool passesAll = zlParameters.Allowed == TAllowed::ALLSITES ||
+                             (zlParameters.Allowed == TAllowed::MINOREQUAL && mismatches >= probeLen);
       for (const THybSite& hybSite : hybSites.Items()) {
-        if (Reported(zlParameters.Allowed, Compare(probe, hybSite.Sequence), mismatches))
+        if (passesAll || Reported(zlParameters.Allowed, Compare(probe, hybSite.Sequence), mismatches))
           record.AddSite(hybSite.Position, hybSite.Strand, hybSite.Sequence, hybSite.G);
       }
       results.WriteRecord(record);

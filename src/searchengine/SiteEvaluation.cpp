@@ -118,20 +118,19 @@ void EvaluateSites(TDNAoligoMismatch& dna, TSitesList& sites, std::string_view p
     const TSite site = sites.GetSite();
     if (index + 4 < candidates.size()) cutter.Prefetch(candidates[index + 4], lenSec);
     const std::string_view section = cutter.Cut(site, lenSec);
-    std::int32_t noMis = 0;
+    // A count can only exceed a limit below the probe's length.
+    const bool limited = allowed != TAllowed::ALLSITES && mismatches < lenSec;
     if (section.size() == probe.size()) {
       // Equal lengths: the model would hold probe and section unchanged, so the count is
       // taken before loading it, and a site with too many mismatches never touches it.
-      noMis = Compare(probe, section);
-      if (noMis > mismatches && allowed != TAllowed::ALLSITES) continue;
+      if (limited && Compare(probe, section) > mismatches) continue;
       oligo.SetOligonucleotide(probe);
       oligo.SetComplement(section);
     } else {
       // The model shortens the longer strand; count on what it holds.
       oligo.SetOligonucleotide(probe);
       oligo.SetComplement(section);
-      noMis = Compare(oligo.Sequence(), oligo.GetComplement());
-      if (noMis > mismatches && allowed != TAllowed::ALLSITES) continue;
+      if (allowed != TAllowed::ALLSITES && Compare(oligo.Sequence(), oligo.GetComplement()) > mismatches) continue;
     }
     oligo.SetCheckEnds(true);
     oligo.CheckPairingProperties();
