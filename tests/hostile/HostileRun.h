@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -78,8 +79,10 @@ inline TRun Launch(const std::vector<std::string>& argv, const fs::path& workDir
   return run;
 }
 
-// Every file under a folder, by relative path, with its size and a hash of its bytes (the
-// folders themselves by a marker), so a test can tell exactly what a run created or changed.
+// Every file under a folder, by relative path, with its size, its modification time and, for
+// a small file, a hash of its bytes (folders by a marker), so a test can tell what a run created
+// or changed. Large files (the program itself, a 50 MB input) are not read: hashing them is
+// slow under the sanitizers, and writing them would change their time.
 inline std::map<std::string, std::string> Snapshot(const fs::path& root) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -88,8 +91,12 @@ inline std::map<std::string, std::string> Snapshot(const fs::path& root) {
     if (entry.is_directory(ec)) {
       files[name] = "<dir>";
     } else if (entry.is_regular_file(ec)) {
-      const std::string bytes = ReadFile(entry.path());
-      files[name] = std::to_string(bytes.size()) + ":" + std::to_string(std::hash<std::string>{}(bytes));
+      const auto size = entry.file_size(ec);
+      std::string state =
+          std::to_string(size) + ":" + std::to_string(entry.last_write_time(ec).time_since_epoch().count());
+      if (size <= (std::uintmax_t{1} << 16))
+        state += ":" + std::to_string(std::hash<std::string>{}(ReadFile(entry.path())));
+      files[name] = state;
     } else {
       files[name] = "<other>";
     }
