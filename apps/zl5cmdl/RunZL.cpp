@@ -114,6 +114,11 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters, std
         results.WriteControlLine(probeNumber, probe);
         continue;
       }
+      // No site can be reported when the filter reports none or the limit is negative (a
+      // count never is): the record stays empty, as the search would have left it, and the
+      // target is not scanned site by site for nothing.
+      if (zlParameters.Allowed == TAllowed::NONE || (zlParameters.Allowed != TAllowed::ALLSITES && mismatches < 0))
+        continue;
       const auto probeLen = static_cast<std::int32_t>(probe.size());
       const std::int32_t wordSize = CalculateWordSize(probeLen, mismatches);
       const std::int32_t hitCutoff = CalculateHitCutoff(probeLen, wordSize, mismatches);
