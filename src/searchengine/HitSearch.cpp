@@ -433,12 +433,6 @@ std::vector<std::int64_t> ChooseDisjointWords(const std::vector<std::int64_t>& c
   return chosen;
 }
 
-std::string ReverseComplement(std::string_view probe) {
-  std::string rc(probe.rbegin(), probe.rend());
-  for (char& c : rc) c = Partner(c);
-  return rc;
-}
-
 }  // namespace
 
 bool HashProbeClose(const TPackedTarget& packed, std::string_view probe, std::int32_t hashSize,
@@ -459,7 +453,7 @@ bool HashProbeClose(const TPackedTarget& packed, std::string_view probe, std::in
     return false;
   const std::vector<std::uint64_t> direct = TPackedTarget::Pack(probe);
   if (direct.empty()) return false;
-  const std::vector<std::uint64_t> complementary = TPackedTarget::Pack(ReverseComplement(probe));
+  const std::vector<std::uint64_t> complementary = TPackedTarget::Pack(GetComplement(probe));
 
   const TProbeSearch search(probe, hashSize, table, dnaLen);
   if (search.Offsets() < 1 || search.LastStart() < 1) return true;  // no start fits: no candidate

@@ -117,23 +117,9 @@ void MakeLookupTable(std::string_view sequence, std::int32_t hashSize, TLookupTa
     for (std::size_t h = 1; h < starts.size(); ++h) starts[h] += starts[h - 1];
     positions.resize(starts.back());
     std::vector<std::uint32_t> fill(starts.begin(), starts.end() - 1);
-    // With many chains each store lands far from the last one: the stores wait in a short
-    // queue while the memory they need is fetched. They leave it in arrival order, so every
-    // chain still receives its positions in ascending order.
-    constexpr std::size_t kQueue = 16;
-    std::array<std::pair<std::uint32_t, std::uint32_t>, kQueue> queue{};
-    std::size_t queued = 0;
-    ForEachWord(sequence, hashSize, [&](std::uint32_t hash, std::uint32_t position) {
-      __builtin_prefetch(positions.data() + fill[hash], 1);
-      auto& slot = queue[queued % kQueue];
-      if (queued >= kQueue) positions[fill[slot.first]++] = slot.second;
-      slot = {hash, position};
-      ++queued;
+    ForEachWord(sequence, hashSize, [&fill, &positions](std::uint32_t hash, std::uint32_t position) {
+      positions[fill[hash]++] = position;
     });
-    for (std::size_t k = queued >= kQueue ? queued - kQueue : 0; k < queued; ++k) {
-      const auto& slot = queue[k % kQueue];
-      positions[fill[slot.first]++] = slot.second;
-    }
   }
   table.FStarts = std::move(starts);
   table.FPositions = std::move(positions);
