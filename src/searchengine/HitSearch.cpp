@@ -1,7 +1,6 @@
 #include "searchengine/HitSearch.h"
 
 #include <algorithm>
-#include <array>
 #include <limits>
 #include <span>
 #include <stdexcept>
@@ -19,22 +18,6 @@ constexpr std::int64_t kMaxPosition = std::numeric_limits<std::uint32_t>::max();
 
 // Most buckets a position table is given for a heavily hit probe (16 MB of heads).
 constexpr std::int64_t kMaxBuckets = std::int64_t{1} << 22;
-
-// The partner letter as the probe's reverse complement writes it: other characters stay.
-constexpr char Partner(char c) {
-  switch (c) {
-    case 'A':
-      return 'T';
-    case 'T':
-      return 'A';
-    case 'C':
-      return 'G';
-    case 'G':
-      return 'C';
-    default:
-      return c;
-  }
-}
 
 // The part of an ascending chain whose positions lie in [low, high].
 std::span<const std::uint32_t> ClipChain(std::span<const std::uint32_t> chain, std::int64_t low,
@@ -69,12 +52,13 @@ class TProbeSearch {
     // after the other: the words' hashes, then their chains' bounds, then the chains.
     FWords.resize(static_cast<std::size_t>(Offsets()));
     std::vector<std::int32_t> hashes(2 * FWords.size());
+    // The reverse complement of the word at offset i + 1 is that of the whole probe, read
+    // from the other end.
+    const std::string reverse = GetComplement(FProbe);
+    const auto w = static_cast<std::size_t>(FWordSize);
     for (std::size_t i = 0; i < FWords.size(); ++i) {
-      const std::string_view word = FProbe.substr(i, static_cast<std::size_t>(FWordSize));
-      std::array<char, 16> reverse{};
-      for (std::size_t k = 0; k < word.size(); ++k) reverse[k] = Partner(word[word.size() - 1 - k]);
-      hashes[2 * i] = PerfectHash(word);
-      hashes[2 * i + 1] = PerfectHash(std::string_view(reverse.data(), word.size()));
+      hashes[2 * i] = PerfectHash(FProbe.substr(i, w));
+      hashes[2 * i + 1] = PerfectHash(std::string_view(reverse).substr(FProbe.size() - i - w, w));
       table.PrefetchChain(hashes[2 * i]);
       table.PrefetchChain(hashes[2 * i + 1]);
     }
