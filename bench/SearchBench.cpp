@@ -1,5 +1,6 @@
 // Speed of the hit search on a random 5 Mb target: word-table build, HashProbe alone, and
-// HashProbe followed by the site evaluation, for 25-base probes with 0 to 3 mismatches.
+// HashProbe followed by the site evaluation, for 25-base probes with 0 to 3 mismatches, and
+// the search for the sites within the limit only (HashProbeClose).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -89,6 +90,32 @@ void BM_HashProbe(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(candidates) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_HashProbe)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
+// The search for the sites within the mismatch limit only, as a run does it unless every
+// candidate is reported.
+void BM_HashProbeClose(benchmark::State& state) {
+  const auto m = static_cast<std::int32_t>(state.range(0));
+  const std::vector<std::string> probes = Probes(m);
+  const std::int32_t w = CalculateWordSize(kProbeLength, m);
+  const std::int32_t cutoff = CalculateHitCutoff(kProbeLength, w, m);
+  TLookupTable table(GetNumChains(w));
+  MakeLookupTable(Target(), w, table);
+  const TPackedTarget packed(Target());
+  TSitesList sites;
+  std::size_t next = 0;
+  std::int64_t found = 0;
+  for (auto _ : state) {
+    sites.Clear();
+    HashProbeClose(packed, probes[next], w, table, static_cast<std::int32_t>(kTargetLength), cutoff, m,
+                   TStrand::TSBOTH, sites);
+    found += sites.Count();
+    next = (next + 1) % probes.size();
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["sites/probe"] =
+      benchmark::Counter(static_cast<double>(found) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_HashProbeClose)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 
 void BM_SearchAndEvaluate(benchmark::State& state) {
   const auto m = static_cast<std::int32_t>(state.range(0));
