@@ -32,7 +32,7 @@ if [ ${#targets[@]} -eq 0 ]; then
   for source in fuzz/*.cpp; do targets+=("$(basename "$source" .cpp)"); done
 fi
 
-bash scripts/install-deps.sh clang llvm
+bash scripts/install-deps.sh clang llvm libclang-rt-dev  # libclang-rt-dev: libFuzzer and the sanitizer runtimes
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDNASUITE_FUZZ=ON -DDNASUITE_TESTS=OFF >/dev/null
