@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -13,7 +14,7 @@ namespace dnasuite {
 namespace {
 
 std::string WriteTemp(const std::string& name, const std::string& bytes) {
-  const std::string path = testing::TempDir() + "dnaclass_" + name;
+  const std::string path = testing::TempDir() + "dnaclass_" + std::to_string(::getpid()) + "_" + name;
   std::ofstream out(path, std::ios::binary);
   out << bytes;
   return path;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -46,7 +47,7 @@ TEST(DNAoligoMismatch, MissingEnergyFilesAreReportedAndTheMatcherIsBuilt) {
 }
 
 TEST(DNAoligoMismatch, LoadsTargetsLikeTheSequenceClass) {
-  const std::string path = testing::TempDir() + "dnaoligo_target.fa";
+  const std::string path = testing::TempDir() + "dnaoligo_target_" + std::to_string(::getpid()) + ".fa";
   {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <filesystem>
@@ -46,7 +47,7 @@ class CompressedInputTest : public ::testing::Test {
  protected:
   std::filesystem::path dir =
       std::filesystem::path(::testing::TempDir()) /
-      ("textinput_gz_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+      ("textinput_gz_" + std::to_string(::getpid()));  // one per test process: ctest runs them side by side
   void SetUp() override { std::filesystem::create_directories(dir); }
   void TearDown() override { std::filesystem::remove_all(dir); }
   std::string Write(const std::string& name, const std::string& bytes) {
