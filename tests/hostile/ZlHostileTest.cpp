@@ -2,7 +2,6 @@
 // settings, must give a clear message, the right exit status, and write nothing but its results.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <functional>
 #include <random>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "HostileRun.h"
+#include "common/GzipText.h"
 
 namespace dnasuite::hostile {
 namespace {
@@ -102,19 +102,8 @@ std::string Garbage(std::size_t size, unsigned seed) {
 
 // text as one gzip member, cut after half its bytes: damaged compressed data.
 std::string HalfOfGzip(const std::string& text) {
-  z_stream stream{};
-  if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    throw std::runtime_error("deflateInit2 failed");
-  std::string out(deflateBound(&stream, text.size()) + 64, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  const int status = deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  if (status != Z_STREAM_END) throw std::runtime_error("deflate failed");
-  return out.substr(0, out.size() / 2);
+  const std::string whole = testutil::Gzip(text);
+  return whole.substr(0, whole.size() / 2);
 }
 
 std::string Energy(const std::string& from, const std::string& to, const char* file) {

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,7 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "common/GzipText.h"
+
 namespace dnasuite::testing_zlbed {
+
+using testutil::Gzip;
 
 // A fresh folder under the test temp directory, removed at the end of the test.
 class TTempDir {
@@ -82,20 +85,6 @@ inline std::string ReverseComplement(std::string sequence) {
 }
 
 // One gzip member holding text, as the gzip tool writes it.
-inline std::string Gzip(const std::string& text) {
-  z_stream stream{};
-  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    return {};
-  std::string out(deflateBound(&stream, text.size()) + 64, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  const int status = deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return status == Z_STREAM_END ? out : std::string();
-}
 
 struct TProgramRun {
   int status = -1;
