@@ -55,6 +55,21 @@ std::int32_t PositionTableSize(std::size_t n, std::int32_t mismatches) {
       std::nearbyint(static_cast<double>(n) / (mismatches <= 1 ? 300.0 : 220.0)));
 }
 
+// The probes of a mismatch limit, their word size and cutoff, and the target's word table.
+struct TWorkload {
+  explicit TWorkload(std::int32_t m)
+      : Probes(dnasuite::Probes(m)),
+        WordSize(CalculateWordSize(kProbeLength, m)),
+        Cutoff(CalculateHitCutoff(kProbeLength, WordSize, m)),
+        Table(GetNumChains(WordSize)) {
+    MakeLookupTable(Target(), WordSize, Table);
+  }
+  std::vector<std::string> Probes;
+  std::int32_t WordSize;
+  std::int32_t Cutoff;
+  TLookupTable Table;
+};
+
 void BM_MakeLookupTable(benchmark::State& state) {
   const auto w = static_cast<std::int32_t>(state.range(0));
   TLookupTable table(GetNumChains(w));
@@ -68,11 +83,8 @@ BENCHMARK(BM_MakeLookupTable)->Arg(6)->Arg(8)->Arg(9)->Unit(benchmark::kMillisec
 
 void BM_HashProbe(benchmark::State& state) {
   const auto m = static_cast<std::int32_t>(state.range(0));
-  const std::vector<std::string> probes = Probes(m);
-  const std::int32_t w = CalculateWordSize(kProbeLength, m);
-  const std::int32_t cutoff = CalculateHitCutoff(kProbeLength, w, m);
-  TLookupTable table(GetNumChains(w));
-  MakeLookupTable(Target(), w, table);
+  const TWorkload work(m);
+  const auto& [probes, w, cutoff, table] = work;
   THashTablaclass posD;
   THashTablaclass posC;
   TSitesList sites;
@@ -95,11 +107,8 @@ BENCHMARK(BM_HashProbe)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 // candidate is reported.
 void BM_HashProbeClose(benchmark::State& state) {
   const auto m = static_cast<std::int32_t>(state.range(0));
-  const std::vector<std::string> probes = Probes(m);
-  const std::int32_t w = CalculateWordSize(kProbeLength, m);
-  const std::int32_t cutoff = CalculateHitCutoff(kProbeLength, w, m);
-  TLookupTable table(GetNumChains(w));
-  MakeLookupTable(Target(), w, table);
+  const TWorkload work(m);
+  const auto& [probes, w, cutoff, table] = work;
   const TPackedTarget packed(Target());
   TSitesList sites;
   std::size_t next = 0;
@@ -122,11 +131,8 @@ void BM_SearchAndEvaluate(benchmark::State& state) {
   const std::string dataDir = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) + "/../data/";
   TDNAoligoMismatch dna(dataDir + "NNdata2.thm", dataDir + "InitialVal.thm");
   dna.SetSequence(Target());
-  const std::vector<std::string> probes = Probes(m);
-  const std::int32_t w = CalculateWordSize(kProbeLength, m);
-  const std::int32_t cutoff = CalculateHitCutoff(kProbeLength, w, m);
-  TLookupTable table(GetNumChains(w));
-  MakeLookupTable(dna, w, table);
+  const TWorkload work(m);
+  const auto& [probes, w, cutoff, table] = work;
   THashTablaclass posD;
   THashTablaclass posC;
   std::size_t next = 0;
