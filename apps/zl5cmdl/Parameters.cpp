@@ -1,9 +1,14 @@
 #include "Parameters.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <system_error>
+#include <thread>
 
 namespace dnasuite::params {
 
@@ -11,7 +16,8 @@ namespace {
 
 constexpr std::array<std::string_view, kParameterRows> kNames = {
     "PROBEFILE", "TARGETLIST",     "OUTFILE",    "GCUTOFF",      "MISMATCHES",
-    "STRAND",    "SITESFILTERING", "SITESAMBIG", "RESULTSFORMAT"};
+    "STRAND",    "SITESFILTERING", "SITESAMBIG", "RESULTSFORMAT", "NA",
+    "CONC",      "THREADS"};
 
 // Names and keywords are matched in the C locale: only the ASCII letters change case.
 std::string UpperAscii(std::string_view text) {
@@ -52,6 +58,28 @@ std::int32_t ConvertMismatches(std::string_view value) {
                       " of -MISMATCHES is out of range (-2147483648 to 2147483647).");
   if (ec != std::errc() || end != digits.data() + digits.size())
     throw TUsageError("Error: The value " + std::string(value) + " of -MISMATCHES is not a whole number.");
+  return number;
+}
+
+// A concentration (mol/L) for the melting temperature: a positive finite number, "." as
+// the decimal separator, an exponent allowed.
+double ConvertConcentration(std::string_view name, std::string_view value) {
+  const std::string_view digits = SkipPlus(value);
+  double number = 0.0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (ec != std::errc() || end != digits.data() + digits.size() || !std::isfinite(number) || number <= 0.0)
+    throw TUsageError("Error: The value " + std::string(value) + " of -" + std::string(name) +
+                      " is not a positive concentration in mol/L (write it like 0.05 or 2.5e-7).");
+  return number;
+}
+
+std::int32_t ConvertThreads(std::string_view value) {
+  const std::string_view digits = SkipPlus(value);
+  std::int32_t number = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (ec != std::errc() || end != digits.data() + digits.size() || number < 1 || number > kMaxThreads)
+    throw TUsageError("Error: The value " + std::string(value) + " of -THREADS is not a whole number from 1 to " +
+                      std::to_string(kMaxThreads) + ".");
   return number;
 }
 
@@ -98,8 +126,18 @@ void StoreValue(int row, const std::string& value, TZLparameters& parameters) {
       const std::string key = UpperAscii(value);
       if (key == "REDUCED") parameters.ResultsFormat = TResultsFormat::RFCOMPRESSED;
       if (key == "ORIGINAL") parameters.ResultsFormat = TResultsFormat::RFDETAILED;
+      if (key == "TABLE") parameters.ResultsFormat = TResultsFormat::RFTABLE;
       break;
     }
+    case kSodiumRow:
+      parameters.SodiumConc = ConvertConcentration("NA", value);
+      break;
+    case kProbeConcRow:
+      parameters.ProbeConc = ConvertConcentration("CONC", value);
+      break;
+    case kThreadsRow:
+      parameters.Threads = ConvertThreads(value);
+      break;
     default:
       break;
   }
@@ -118,6 +156,9 @@ void SetParameterDefaults(TParameterList& parameterList, TZLparameters& paramete
   parameters.Allowed = TAllowed::MINOREQUAL;
   parameters.ResultStorage = TResultStorage::RSALLSITES;
   parameters.ResultsFormat = TResultsFormat::RFCOMPRESSED;
+  parameters.SodiumConc = 0.115;
+  parameters.ProbeConc = 0.001;
+  parameters.Threads = DefaultThreads();
 }
 
 int CheckParam(std::string_view parameter, const TParameterList& parameterList) {
@@ -173,7 +214,23 @@ void ShowHelp(std::ostream& out) {
          "                  all       : All the sites found by probe (default)\n"
          "                  moststable: Only the most stable site (if any)\n"
          "-RESULTSFORMAT  : reduced : Use recent more compact format of results (default)\n"
-         "                  original: Original format of ZL results\n";
+         "                  original: Original format of ZL results\n"
+         "                  table   : One tab-separated row per site, with mismatches and Tm\n"
+         "-NA             : Sodium concentration for Tm (mol/L) [default = 0.115]\n"
+         "-CONC           : Probe concentration for Tm (mol/L) [default = 0.001]\n"
+         "-THREADS        : Number of threads for the search [default = all cores]\n";
+}
+
+std::int32_t DefaultThreads() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  int count = 0;
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) count = CPU_COUNT(&set);
+  if (count < 1) {
+    const unsigned hardware = std::thread::hardware_concurrency();
+    count = hardware == 0 ? 1 : static_cast<int>(std::min<unsigned>(hardware, kMaxThreads));
+  }
+  return std::min<std::int32_t>(count, kMaxThreads);
 }
 
 }  // namespace dnasuite::params

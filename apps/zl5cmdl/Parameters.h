@@ -1,7 +1,8 @@
-// The nine command-line parameters of zl5cmdl: their table, defaults, echo and help text.
+// The command-line parameters of zl5cmdl: their table, defaults, echo and help text.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -31,9 +32,15 @@ inline constexpr int kStrandRow = 6;
 inline constexpr int kSitesFilteringRow = 7;
 inline constexpr int kSitesAmbigRow = 8;
 inline constexpr int kResultsFormatRow = 9;
-inline constexpr int kParameterRows = 9;
+inline constexpr int kSodiumRow = 10;
+inline constexpr int kProbeConcRow = 11;
+inline constexpr int kThreadsRow = 12;
+inline constexpr int kParameterRows = 12;
 
-// The parameter table, indexed by row number 1 to 9 (not 0-based).
+// Threads a run may ask for.
+inline constexpr std::int32_t kMaxThreads = 1024;
+
+// The parameter table, indexed by row number 1 to kParameterRows (not 0-based).
 class TParameterList {
  public:
   TParameterStatus& operator[](int row) { return FRows.at(static_cast<std::size_t>(row - 1)); }
@@ -50,22 +57,26 @@ class TUsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Fills the nine rows (required ones TSABSCENT, the others TSDEFAULT) and sets the
+// Fills the rows (required ones TSABSCENT, the others TSDEFAULT) and sets the
 // defaults of the record's command-line fields; other fields are left as they are.
 void SetParameterDefaults(TParameterList& parameterList, TZLparameters& parameters);
 
-// Row (1 to 9) named by a token such as "-probefile" (ASCII letters in any case), or -1.
+// Row (1 to kParameterRows) named by a token such as "-probefile" (ASCII letters in any case), or -1.
 int CheckParam(std::string_view parameter, const TParameterList& parameterList);
 
 // Applies the name/value pairs of paramData (names at even 0-based positions), echoing
 // each pair on out. Returns false when some name was not recognised (those pairs are
-// skipped). Throws TUsageError, after the pair's echo, when a -GCUTOFF or -MISMATCHES
-// value does not convert or a recognised name stands last with no value; later pairs
+// skipped). Throws TUsageError, after the pair's echo, when a numeric value (-GCUTOFF,
+// -MISMATCHES, -NA, -CONC, -THREADS) does not convert or is out of its range or a recognised name stands last with no value; later pairs
 // are then not applied.
 bool SetParams(const TArrayData& paramData, TParameterList& parameterList, TZLparameters& parameters,
                std::ostream& out);
 
-// Prints the help text, twenty lines.
+// Prints the help text.
 void ShowHelp(std::ostream& out);
+
+// The threads the process may run on: the CPUs of its affinity set (at least 1, at most
+// kMaxThreads), the default of -THREADS.
+std::int32_t DefaultThreads();
 
 }  // namespace dnasuite::params

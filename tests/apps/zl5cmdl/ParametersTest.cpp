@@ -27,7 +27,8 @@ class ParametersTest : public ::testing::Test {
 
 TEST_F(ParametersTest, DefaultsFillTheTableAndTouchNothingElse) {
   const char* names[] = {"PROBEFILE", "TARGETLIST",     "OUTFILE",    "GCUTOFF",      "MISMATCHES",
-                         "STRAND",    "SITESFILTERING", "SITESAMBIG", "RESULTSFORMAT"};
+                         "STRAND",    "SITESFILTERING", "SITESAMBIG", "RESULTSFORMAT", "NA",
+                         "CONC",      "THREADS"};
   for (int row = 1; row <= kParameterRows; ++row) {
     EXPECT_EQ(list[row].Parameter, names[row - 1]);
     EXPECT_EQ(list[row].Status, row <= 3 ? TStatus::TSABSCENT : TStatus::TSDEFAULT) << row;
@@ -48,6 +49,31 @@ TEST_F(ParametersTest, DefaultsFillTheTableAndTouchNothingElse) {
   EXPECT_EQ(changed.Allowed, TAllowed::MINOREQUAL);
   EXPECT_EQ(changed.ResultStorage, TResultStorage::RSALLSITES);
   EXPECT_EQ(changed.ResultsFormat, TResultsFormat::RFCOMPRESSED);
+  EXPECT_EQ(changed.SodiumConc, 0.115);
+  EXPECT_EQ(changed.ProbeConc, 0.001);
+  EXPECT_EQ(changed.Threads, DefaultThreads());
+  EXPECT_GE(changed.Threads, 1);
+}
+
+// Concentrations and thread counts: what converts, and what is a usage error.
+TEST_F(ParametersTest, ConcentrationsAndThreads) {
+  EXPECT_EQ(Apply({"-NA", "0.05", "-CONC", "2.5e-7", "-threads", "3", "-RESULTSFORMAT", "table"}),
+            "-NA 0.05 ... OK\n-CONC 2.5e-7 ... OK\n-threads 3 ... OK\n-RESULTSFORMAT table ... OK\n");
+  EXPECT_TRUE(correct);
+  EXPECT_EQ(record.SodiumConc, 0.05);
+  EXPECT_EQ(record.ProbeConc, 2.5e-7);
+  EXPECT_EQ(record.Threads, 3);
+  EXPECT_EQ(record.ResultsFormat, TResultsFormat::RFTABLE);
+  EXPECT_EQ((Apply({"-THREADS", "1024"}), record.Threads), 1024);
+  const std::vector<std::pair<std::string, std::string>> bad = {
+      {"-NA", "0"},      {"-NA", "-0.1"},      {"-NA", "nan"},     {"-CONC", "inf"},  {"-CONC", "0,001"},
+      {"-CONC", "abc"},  {"-THREADS", "0"},    {"-THREADS", "1025"}, {"-THREADS", "-2"}, {"-THREADS", "2.5"},
+      {"-THREADS", "x"}, {"-THREADS", "99999999999"}};
+  for (const auto& [name, value] : bad) {
+    std::ostringstream out;
+    EXPECT_THROW(SetParams({name, value}, list, record, out), TUsageError) << name << ' ' << value;
+    EXPECT_EQ(out.str(), name + " " + value + " ... OK\n");
+  }
 }
 
 TEST_F(ParametersTest, CheckParamMatchesWholeDashedNamesInAnyCase) {
@@ -93,10 +119,11 @@ TEST_F(ParametersTest, EchoesEachPairAndSkipsUnknownNamesWithoutShifting) {
   EXPECT_EQ(list[kOutFileRow].Status, TStatus::TSABSCENT);
 }
 
-TEST_F(ParametersTest, AllNinePairsAppliedAndALaterPairWins) {
+TEST_F(ParametersTest, AllPairsAppliedAndALaterPairWins) {
   Apply({"-PROBEFILE",      "p",    "-TARGETLIST", "t",          "-OUTFILE",       "o",
          "-GCUTOFF",        "-5",   "-MISMATCHES", "2",          "-STRAND",        "both",
          "-SITESFILTERING", "more", "-SITESAMBIG", "moststable", "-RESULTSFORMAT", "original",
+         "-NA",             "0.2",  "-CONC",       "1e-6",       "-THREADS",       "2",
          "-PROBEFILE",      "p2",   "-GCUTOFF",    "-7.25"});
   EXPECT_TRUE(correct);
   for (int row = 1; row <= kParameterRows; ++row) EXPECT_EQ(list[row].Status, TStatus::TSGIVEN) << row;
@@ -208,13 +235,17 @@ TEST_F(ParametersTest, NameInLastPlaceWithoutValue) {
   EXPECT_FALSE(correct);
 }
 
-TEST(ShowHelpTest, TwentyLinesWithTheirTrailingBlanks) {
+TEST(ShowHelpTest, LinesWithTheirTrailingBlanks) {
   std::ostringstream out;
   ShowHelp(out);
   const std::vector<std::string> lines = testutil::SplitLines(out.str());
-  ASSERT_EQ(lines.size(), 20u);
+  ASSERT_EQ(lines.size(), 24u);
   EXPECT_EQ(lines.front(), "Syntax: ZL5 command line [-parameter] [value]");
-  EXPECT_EQ(lines.back(), "                  original: Original format of ZL results");
+  EXPECT_EQ(lines[19], "                  original: Original format of ZL results");
+  EXPECT_EQ(lines[20], std::string(18, ' ') + "table   : One tab-separated row per site, with mismatches and Tm");
+  EXPECT_EQ(lines[21], "-NA             : Sodium concentration for Tm (mol/L) [default = 0.115]");
+  EXPECT_EQ(lines[22], "-CONC           : Probe concentration for Tm (mol/L) [default = 0.001]");
+  EXPECT_EQ(lines[23], "-THREADS        : Number of threads for the search [default = all cores]");
   EXPECT_EQ(lines[9], "-SITESFILTERING : Filters for the report of sites: ");
   EXPECT_EQ(lines[11], "                  atmost  : Sites with less or at most the allowed number of   ");
   EXPECT_EQ(lines[13], "                  more    : Include some more sites with more mismatches than ");

@@ -22,8 +22,9 @@ enum class TAllowed : std::uint8_t {
 
 enum class TResultStorage : std::uint8_t { RSALLSITES = 0, RSMORESTABLESITE = 1 };
 
-// RFDETAILED is chosen by the value "ORIGINAL", RFCOMPRESSED by "REDUCED".
-enum class TResultsFormat : std::uint8_t { RFDETAILED = 0, RFCOMPRESSED = 1 };
+// RFDETAILED is chosen by the value "ORIGINAL", RFCOMPRESSED by "REDUCED", RFTABLE by "TABLE"
+// (one tab-separated row per site).
+enum class TResultsFormat : std::uint8_t { RFDETAILED = 0, RFCOMPRESSED = 1, RFTABLE = 2 };
 
 enum class TGlobalInfo : std::uint8_t { MATCHONLY = 0, TOTALSITES = 1, TOTALBASES = 2 };
 
@@ -43,6 +44,9 @@ struct TZLparameters {
   TResultsFormat ResultsFormat = TResultsFormat::RFCOMPRESSED; // -RESULTSFORMAT
   bool TrackPerfectSites = false;         // never set or read
   std::string ResultsFile;                // -OUTFILE
+  double SodiumConc = 0.115;              // -NA, mol/L, for the melting temperature
+  double ProbeConc = 0.001;               // -CONC, mol/L, for the melting temperature
+  std::int32_t Threads = 1;               // -THREADS, threads of the search
   std::string GlobalFile;                 // never set or read
   TGlobalInfo SitesGlobal = TGlobalInfo::MATCHONLY;  // never set or read
 };
