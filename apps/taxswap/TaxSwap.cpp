@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "TextoEnBloques.h"
+#include "TextBlocks.h"
 #include "textutil/TextInput.h"
 
 namespace dnasuite {
@@ -126,7 +126,7 @@ void ReemplazarNombres(const std::string& clavesFileName, std::string& dndFile, 
     nombres.push_back(nombre);
   }
   if (claves.empty()) return;
-  TTextoEnBloques texto(dndFile, claves);
+  TTextBlocks texto(dndFile, claves);
   std::string().swap(dndFile);  // the blocks hold the text now; a large tree is not kept twice
   for (std::size_t i = 0; i < claves.size(); ++i) {
     out << "Searching " << nombres[i] << " =>";

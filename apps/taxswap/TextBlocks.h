@@ -16,11 +16,11 @@ namespace dnasuite {
 // rewritten on its own; a filter of the 4-byte substrings of each block lets a key of 4 bytes
 // or more skip the blocks that cannot hold it. Results and counts are those of ReemplazarClave
 // on the whole text.
-class TTextoEnBloques {
+class TTextBlocks {
  public:
   // claves: the keys that will be applied (others still work, at the cost of re-cutting the
   // text). largoBloque: a block is cut at the first key-free byte after this many bytes.
-  TTextoEnBloques(std::string_view texto, const std::vector<std::string_view>& claves,
+  TTextBlocks(std::string_view texto, const std::vector<std::string_view>& claves,
                   std::size_t largoBloque = 4096);
 
   // Replaces clave by nombre throughout the text, as ReemplazarClave does; returns the count.

@@ -1,4 +1,4 @@
-#include "TextoEnBloques.h"
+#include "TextBlocks.h"
 
 #include <cstring>
 #include <iterator>
@@ -27,7 +27,7 @@ bool Tiene(const std::vector<std::uint64_t>& filtro, std::uint32_t hash) {
 
 }  // namespace
 
-TTextoEnBloques::TTextoEnBloques(std::string_view texto, const std::vector<std::string_view>& claves,
+TTextBlocks::TTextBlocks(std::string_view texto, const std::vector<std::string_view>& claves,
                                  std::size_t largoBloque)
     : FLargoBloque(largoBloque == 0 ? 1 : largoBloque) {
   for (std::string_view clave : claves) {
@@ -36,7 +36,7 @@ TTextoEnBloques::TTextoEnBloques(std::string_view texto, const std::vector<std::
   Cortar(texto, FBloques);
 }
 
-void TTextoEnBloques::Cortar(std::string_view texto, std::vector<TBloque>& bloques) const {
+void TTextBlocks::Cortar(std::string_view texto, std::vector<TBloque>& bloques) const {
   std::size_t inicio = 0;
   while (inicio < texto.size()) {
     std::size_t corte = texto.size();
@@ -53,7 +53,7 @@ void TTextoEnBloques::Cortar(std::string_view texto, std::vector<TBloque>& bloqu
   }
 }
 
-void TTextoEnBloques::Filtrar(TBloque& bloque) {
+void TTextBlocks::Filtrar(TBloque& bloque) {
   const std::string& texto = bloque.texto;
   if (texto.size() > kMaxGrams + kGram) {
     bloque.filtro.clear();
@@ -66,7 +66,7 @@ void TTextoEnBloques::Filtrar(TBloque& bloque) {
   }
 }
 
-std::size_t TTextoEnBloques::ReemplazarClave(std::string_view clave, std::string_view nombre) {
+std::size_t TTextBlocks::ReemplazarClave(std::string_view clave, std::string_view nombre) {
   if (clave.empty()) return 0;
   for (char c : clave) {
     if (EsCorte(c)) {
@@ -116,7 +116,7 @@ std::size_t TTextoEnBloques::ReemplazarClave(std::string_view clave, std::string
   return hits;
 }
 
-std::string TTextoEnBloques::Texto() const {
+std::string TTextBlocks::Texto() const {
   std::size_t largo = 0;
   for (const TBloque& bloque : FBloques) largo += bloque.texto.size();
   std::string texto;

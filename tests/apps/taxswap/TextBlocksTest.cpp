@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Replacement.h"
-#include "TextoEnBloques.h"
+#include "TextBlocks.h"
 
 namespace dnasuite {
 namespace {
@@ -20,7 +20,7 @@ std::string RandomWord(std::mt19937& rng, std::size_t minLength, std::size_t max
 // A run of associations on the blocks gives the text and counts of the same run on one string,
 // whatever the block length: short keys (scanned everywhere), long ones (filtered), names that
 // grow blocks past re-cutting, and keys with bytes the text was cut after.
-TEST(TTextoEnBloques, SameAsTheWholeText) {
+TEST(TTextBlocks, SameAsTheWholeText) {
   std::mt19937 rng(31337);
   for (int trial = 0; trial < 20000; ++trial) {
     const std::string text = RandomWord(rng, 0, 120, "ab(,):");
@@ -35,7 +35,7 @@ TEST(TTextoEnBloques, SameAsTheWholeText) {
     // The constructor learns all keys but the last, which must still be handled.
     const std::vector<std::string_view> known(claves.begin(), claves.end() - 1);
     const std::size_t largoBloque = std::uniform_int_distribution<std::size_t>(1, 12)(rng);
-    TTextoEnBloques bloques(text, known, largoBloque);
+    TTextBlocks bloques(text, known, largoBloque);
     std::string whole = text;
     for (int i = 0; i < count; ++i) {
       const std::size_t expected = ReemplazarClave(whole, claves[i], nombres[i]);
