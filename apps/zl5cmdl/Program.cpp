@@ -47,15 +47,43 @@ constexpr TRequired kRequired[] = {
     {params::kOutFileRow, "Error: Results file name missing ..."},
 };
 
+// The file a path names, or would name once created: the canonical path of an existing file;
+// for one that does not exist yet, the canonical path of its folder and its name, after
+// following a dangling link to where creating the file through it would put it. Empty when the
+// path cannot be resolved (a loop of links).
+std::filesystem::path FileIdentity(std::filesystem::path path) {
+  namespace fs = std::filesystem;
+  // Each hop of a dangling chain is followed by hand; the kernel gives up after 40 as well.
+  for (int hop = 0; hop < 40; ++hop) {
+    std::error_code ec;
+    if (fs::exists(path, ec)) {
+      fs::path real = fs::canonical(path, ec);
+      return ec ? fs::path() : real;
+    }
+    if (!fs::is_symlink(fs::symlink_status(path, ec))) {
+      const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+      fs::path real = fs::weakly_canonical(folder, ec);
+      return ec ? fs::path() : real / path.filename();
+    }
+    const fs::path target = fs::read_symlink(path, ec);
+    if (ec) return {};
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  return {};
+}
+
 // The input that the results file would overwrite, if it names one (through any path,
-// link or hard link): creating the results file empties it before it is read.
+// link or hard link): creating the results file empties it before it is read. An input that
+// does not exist yet counts too: the target list may name the results file to come.
 std::optional<std::string> InputNamedAsResults(const TZLparameters& zlParameters) {
   std::vector<std::string> inputs = {zlParameters.ProbeFile, zlParameters.DNAListFileName,
                                      zlParameters.NNFile, zlParameters.NNInitFile};
   inputs.insert(inputs.end(), zlParameters.DNAFileList.begin(), zlParameters.DNAFileList.end());
+  const std::filesystem::path results = FileIdentity(zlParameters.ResultsFile);
   for (const std::string& input : inputs) {
     std::error_code ec;
     if (std::filesystem::equivalent(zlParameters.ResultsFile, input, ec)) return input;
+    if (!results.empty() && FileIdentity(input) == results) return input;
   }
   return std::nullopt;
 }

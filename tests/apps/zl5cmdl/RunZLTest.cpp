@@ -226,6 +226,38 @@ TEST_F(RunZLTest, ResultsFileThatIsAnInputIsRefused) {
   }
 }
 
+// The target list may name the results file before it exists: it would be created and then
+// read back as a target, half written. Every spelling of it is refused before it is created.
+TEST_F(RunZLTest, ResultsFileThatAnInputWillBeIsRefused) {
+  fs::create_directory(dir.Path() / "sub");
+  fs::create_symlink("self.txt", dir.Path() / "dangling");     // a link to the file to come
+  fs::create_symlink("dangling", dir.Path() / "via_dangling");  // and a chain of two
+  fs::create_symlink("sub", dir.Path() / "sublink");            // a linked folder
+  const struct {
+    const char* listed;   // in the target list, after sites.fa
+    const char* outFile;  // -OUTFILE
+  } cases[] = {
+      {"self.txt", "self.txt"},
+      {"self.txt", "./sub/../self.txt"},
+      {"self.txt", "dangling"},
+      {"via_dangling", "self.txt"},
+      {"sub/self.txt", "sublink/self.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.listed) + " listed, -OUTFILE " + c.outFile);
+    dir.Write("targets.txt", std::string("sites.fa\n") + c.listed + "\n");
+    const TCommandResult result = Run({kP}, {"-OUTFILE", c.outFile, "-STRAND", "both", "-MISMATCHES", "1"});
+    EXPECT_EQ(result.ExitStatus, kExitUsage);
+    EXPECT_THAT(result.Output, HasSubstr(std::string("Error: The results file ") + c.outFile +
+                                         " is the input file " + c.listed + ";"));
+    EXPECT_FALSE(fs::exists(dir.Path() / "self.txt"));
+    EXPECT_FALSE(fs::exists(dir.Path() / "sub" / "self.txt"));
+  }
+  // A file of the same name elsewhere is another file.
+  dir.Write("targets.txt", "sites.fa\nsub/self.txt\n");
+  EXPECT_EQ(Run({kP}, {"-OUTFILE", "self.txt"}).ExitStatus, kExitFileError);  // sub/self.txt is missing
+}
+
 // With as many mismatches as bases every start is a candidate, and a long target hands the
 // evaluation more of them than one batch: no site may be lost between batches, and the most
 // stable of all is the first of the lowest free energy, whichever batch it lies in.
