@@ -65,16 +65,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                "initiation values are finite");
 
   // A file the check passes is read whole: every data line gives its stack.
-  if (!FindMismatchFileFault(nnText)) {
+  const std::string_view nnRead = nnText.substr(0, nnText.find('\x1a'));  // a Ctrl-Z ends a file
+  const bool sound = !CheckMismatchText(nnRead).Fault;
+  if (sound) {
     bool anyEntry = false;
     for (const TNNvalues& entry : table) anyEntry = anyEntry || !entry.NNNN.empty();
     FUZZ_CHECK(anyEntry, "a sound file fills the table");
   }
-  FUZZ_CHECK(CheckMismatchFile(nnPath).has_value() ==
-                 FindMismatchFileFault(nnText.substr(0, nnText.find('\x1a'))).has_value(),
-             "the file check agrees with the text check");
-  FUZZ_CHECK(CheckInitFile(iniPath).has_value() ==
-                 FindInitFileFault(iniText.substr(0, iniText.find('\x1a'))).has_value(),
+  FUZZ_CHECK(CheckMismatchFile(nnPath).Fault.has_value() == !sound, "the file check agrees with the text check");
+  FUZZ_CHECK(CheckInitFile(iniPath).Fault.has_value() ==
+                 CheckInitText(iniText.substr(0, iniText.find('\x1a'))).Fault.has_value(),
              "the file check agrees with the text check");
 
   // Evaluating duplexes with whatever was read stays within the model's arrays.
@@ -82,7 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     model->SetOligonucleotide(probe);
     model->SetComplement("TGCAACGTTTAAGGCCTTGGAACC");
     model->CheckPairingProperties();
-    (void)model->GetGibbs();
+    const double gibbs = model->GetGibbs();
+    // Values within the check's limit cannot add up to an overflow.
+    if (sound) FUZZ_CHECK(std::isfinite(gibbs), "a sound file gives finite free energies");
   }
   return 0;
 }

@@ -100,7 +100,7 @@ std::string GetCommandLine(const std::vector<std::string>& args) {
 }
 
 int RunProgram(const std::vector<std::string>& args, const std::string& workPath, std::ostream& out,
-               bool showProgress) {
+               bool showProgress, std::ostream& warnings) {
   PrintBanner(out);
 
   TZLparameters zlParameters;
@@ -142,13 +142,15 @@ int RunProgram(const std::vector<std::string>& args, const std::string& workPath
 
     // The model's readers skip what they cannot use, so a damaged energy file would change
     // every free energy without a word: it stops the run before anything is read or written.
-    for (const std::optional<std::string>& fault :
-         {CheckMismatchFile(zlParameters.NNFile), CheckInitFile(zlParameters.NNInitFile)}) {
-      if (fault) {
-        out << "Error: " << *fault << '\n';
+    // What may be meant (a mismatch stack left out, a stack given twice) is only pointed out.
+    for (const TEnergyFileCheck& check : {CheckMismatchFile(zlParameters.NNFile), CheckInitFile(zlParameters.NNInitFile)}) {
+      if (check.Fault) {
+        out << "Error: " << *check.Fault << '\n';
         return kExitFileError;
       }
+      for (const std::string& warning : check.Warnings) warnings << "Warning: " << warning << '\n';
     }
+    warnings.flush();
 
     // An unreadable input is reported and the run goes on with what was read; the exit
     // status tells a script that something was left out.

@@ -1,6 +1,7 @@
 // The run sequence of zl5cmdl, from the banner to the final message, callable in-process.
 #pragma once
 
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -20,8 +21,8 @@ std::string GetCommandLine(const std::vector<std::string>& args);
 // files are looked up in workPath, the executable's directory with its trailing "/".
 // All console text goes to out. Returns the exit status.
 // showProgress: draw a progress line on standard error (main passes true when that is a
-// terminal).
+// terminal). Warnings about the energy files go to warnings.
 int RunProgram(const std::vector<std::string>& args, const std::string& workPath, std::ostream& out,
-               bool showProgress = false);
+               bool showProgress = false, std::ostream& warnings = std::cerr);
 
 }  // namespace dnasuite

@@ -90,6 +90,7 @@ struct TCase {
   std::string ResultsFile = "results.txt";  // the results file a run creates, "" for none
   std::function<void(const std::vector<std::string>& body)> CheckBody = nullptr;  // lines after the header
   bool NeedsPermissions = false;  // skipped when permissions do not bind (root)
+  std::vector<std::string> Warnings = {};  // each must appear on standard error; none: it stays empty
 };
 
 // A deterministic stretch of every byte value.
@@ -431,7 +432,71 @@ std::vector<TCase> Cases() {
        withEnergy("NNdata2.thm", ""),
        {},
        1,
-       {"Error: Energy file ", "NNdata2.thm, no data line"},
+       {"Error: Energy file ", "NNdata2.thm: no data line"},
+       ""},
+      // Incomplete energy files: a paired stack missing stops the run, a mismatched one is
+      // pointed out, as is a stack given twice.
+      {"mismatch energy file without a Watson-Crick stack",
+       withEnergy("NNdata2.thm", Energy(">CG\tGC\t-10.6\t-27.2\t-2.17\n", "", "NNdata2.thm")),
+       {},
+       1,
+       {"Error: Energy file ", "NNdata2.thm: no line for the Watson-Crick stack(s) CG/GC\n"},
+       ""},
+      {"mismatch energy file of comments and one stack",
+       withEnergy("NNdata2.thm", "Stacks\n>AA\tTT\t-7.9\t-22.2\t-1.00\n"),
+       {},
+       1,
+       {"NNdata2.thm: no line for the Watson-Crick stack(s) AC/TG, AG/TC, AT/TA, CA/GT, CC/GG, CG/GC, GA/CT, "
+        "GC/CG, TA/AT\n"},
+       ""},
+      {"mismatch energy file cut after its Watson-Crick stacks",
+       [](const TZlBench& b) {
+         const std::string text = ReadFile(fs::path(DNASUITE_ENERGY_DIR) / "NNdata2.thm");
+         std::size_t end = 0;
+         for (int line = 0; line < 20; ++line) end = text.find('\n', end) + 1;
+         WriteFile(b.Bin() / "NNdata2.thm", text.substr(0, end));
+       },
+       {},
+       0,
+       {"Processing target 1 ...  OK"},
+       "results.txt",
+       [](const auto& body) { EXPECT_EQ(body, FragmentBlock({kExactRecord})); },
+       false,
+       {"Warning: Energy file ",
+        "NNdata2.thm: 48 of the 48 stacks with one mismatch have no line and count 0: AA/AT, AA/CT, AA/GT, "
+        "AA/TA, AA/TC, ...\n"}},
+      {"mismatch stack given twice, once read from the other strand",
+       withEnergy("NNdata2.thm", ReadFile(fs::path(DNASUITE_ENERGY_DIR) / "NNdata2.thm") +
+                                     ">TG\tAC\t-8.5\t-22.7\t-1.45\n"),
+       {},
+       0,
+       {},
+       "results.txt",
+       [](const auto& body) { EXPECT_EQ(body, FragmentBlock({kExactRecord})); },
+       false,
+       {"NNdata2.thm, line 85: the stack TG/AC was given on line 12 already; this later line counts\n"}},
+      {"initiation key given twice",
+       withEnergy("InitialVal.thm", ReadFile(fs::path(DNASUITE_ENERGY_DIR) / "InitialVal.thm") +
+                                        ">GC\t0.1\t-2.8\t0.98\n"),
+       {},
+       0,
+       {},
+       "results.txt",
+       nullptr,
+       false,
+       {"InitialVal.thm, line 9: the key GC was given on line 6 already; this later line counts\n"}},
+      // Values that would overflow a sum.
+      {"mismatch energy value -1e308",
+       withEnergy("NNdata2.thm", Energy(">AA\tTT\t-7.9\t-22.2\t-1.00", ">AA\tTT\t-7.9\t-22.2\t-1e308", "NNdata2.thm")),
+       {},
+       1,
+       energyFault("NNdata2.thm", "9: the value -1e308 is out of range (-1e6 to 1e6)"),
+       ""},
+      {"initiation value 1.5e6",
+       withEnergy("InitialVal.thm", Energy(">AT\t2.3\t", ">AT\t1.5e6\t", "InitialVal.thm")),
+       {},
+       1,
+       energyFault("InitialVal.thm", "7: the value 1.5e6 is out of range"),
        ""},
   };
   return cases;
@@ -458,7 +523,11 @@ TEST(ZlHostile, EveryCaseGivesItsMessageStatusAndNothingElse) {
 
     EXPECT_EQ(run.Status, c.Status) << run.Out << run.Errors;
     for (const std::string& message : c.Messages) EXPECT_THAT(run.Out, HasSubstr(message));
-    EXPECT_EQ(run.Errors, "");  // standard error is not a terminal: nothing there
+    // Standard error is not a terminal: nothing there but warnings.
+    if (c.Warnings.empty()) {
+      EXPECT_EQ(run.Errors, "");
+    }
+    for (const std::string& warning : c.Warnings) EXPECT_THAT(run.Errors, HasSubstr(warning));
     if (c.Status == 2) {
       EXPECT_THAT(run.Out, HasSubstr("Syntax: ")) << "the help text after a usage error";
     }

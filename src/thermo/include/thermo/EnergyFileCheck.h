@@ -1,28 +1,62 @@
 // Checking the energy files of the mismatch model before a run relies on them.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dnasuite {
 
 // The readers of TOligoMismatch take what they can: a data line they cannot use is skipped, a
-// value that is not a number counts 0. That keeps the model usable, but a damaged file would
-// then change free energies without a word. These checks find such a file first.
+// value that is not a number counts 0, a stack no line names counts 0. That keeps the model
+// usable, but a damaged or incomplete file would then change free energies without a word.
+// These checks find such a file first.
 
-// The first fault of a mismatch energy file's text, as "line N: what", or nullopt when every
-// data line (a line beginning with '>') holds exactly two keys of two letters A, C, G, T and
-// three numbers, separated by tabs, and there is at least one data line.
-std::optional<std::string> FindMismatchFileFault(std::string_view text);
+// One finding about an energy file's text.
+struct TEnergyFileNote {
+  std::size_t Line = 0;  // 1-based line it concerns; 0 for the file as a whole
+  std::string What;
+};
 
-// The same for the initiation file: every data line holds the key GC, AT or SM and three
-// numbers, separated by tabs, and each of the three keys has a line.
-std::optional<std::string> FindInitFileFault(std::string_view text);
+// What a check found in a text: a fault that makes the file unusable (the first one), and
+// warnings about a usable file that may not hold what was meant.
+struct TEnergyTextCheck {
+  std::optional<TEnergyFileNote> Fault;
+  std::vector<TEnergyFileNote> Warnings;
+};
 
-// Reads and checks an energy file of either kind: nullopt when it is sound, else a message
-// naming the file ("Energy file <path>, line N: what", or "Cannot open file <path>: reason").
-std::optional<std::string> CheckMismatchFile(const std::string& path);
-std::optional<std::string> CheckInitFile(const std::string& path);
+// The same for a file, as whole messages naming it: "Energy file <path>, line N: what",
+// "Energy file <path>: what", or "Cannot open file <path>: reason".
+struct TEnergyFileCheck {
+  std::optional<std::string> Fault;
+  std::vector<std::string> Warnings;
+};
+
+// Energy values (kcal/mol, cal/(K mol)) beyond this magnitude mark a damaged file: real ones
+// are a few tens at most, and sums over a long duplex must stay finite.
+inline constexpr double kEnergyValueLimit = 1e6;
+
+// A mismatch energy file's text. Faults: a data line (one beginning with '>') that does not
+// hold exactly two keys of two letters A, C, G, T and three numbers, separated by tabs; a
+// value beyond kEnergyValueLimit; no data line at all; a Watson-Crick stack (both pairs
+// paired) that no line names. Warnings: stacks of one mismatched pair next to a paired one
+// that no line names (they count 0; one warning giving the count and the first few), and a
+// stack named again, directly or read from the other strand (the later line counts). Stacks
+// of two mismatched pairs may be left out silently.
+TEnergyTextCheck CheckMismatchText(std::string_view text);
+
+// The initiation file's text. Faults: a data line that does not hold the key GC, AT or SM and
+// three numbers, separated by tabs; a value beyond kEnergyValueLimit; a key without a line.
+// Warnings: a key given again (the later line counts).
+TEnergyTextCheck CheckInitText(std::string_view text);
+
+// "Energy file <path>, line N: what", or "Energy file <path>: what" for a note on the whole file.
+std::string EnergyFileMessage(const std::string& path, const TEnergyFileNote& note);
+
+// Reads and checks an energy file of either kind.
+TEnergyFileCheck CheckMismatchFile(const std::string& path);
+TEnergyFileCheck CheckInitFile(const std::string& path);
 
 }  // namespace dnasuite
