@@ -1,6 +1,8 @@
 #include "ResultsToBed.h"
 
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -10,11 +12,12 @@ namespace {
 
 constexpr std::size_t kBoxWidth = 63;
 constexpr std::string_view kSequencesLine = "# Number of sequences = ";
+constexpr std::string_view kProbesLine = "# Number of probes = ";
 constexpr std::string_view kMismatchLine = "# Mismatches =";
 constexpr std::string_view kDisplayedLine = "# Displayed sites per probe = ";
 // Header lines 6 to 11 of the compressed format, in order.
 constexpr std::string_view kSettingLines[] = {kSequencesLine,
-                                              "# Number of probes = ",
+                                              kProbesLine,
                                               "# Probe file = ",
                                               "# Number of mismatches = ",
                                               "# Free energy cutoff (kcal/mol) = ",
@@ -29,6 +32,18 @@ std::optional<std::int64_t> ParseCount(std::string_view text) {
   return value;
 }
 
+// Digits only, whatever their value: a count that ParseCount refuses only for its size.
+bool AllDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// What is wrong with a length or position that ParseCount refused.
+std::string CoordinateFault(std::string_view text) {
+  return AllDigits(text) ? "is beyond the largest BED coordinate (" +
+                               std::to_string(std::numeric_limits<std::int64_t>::max()) + ")"
+                         : "is not a number";
+}
+
 // A free energy as the results file writes it: an optional sign, digits and decimals. A
 // comma is taken as the decimal separator too, as some systems write it.
 bool IsEnergy(std::string_view text) {
@@ -37,7 +52,9 @@ bool IsEnergy(std::string_view text) {
     if (c == ',') c = '.';
   double value = 0;
   const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
-  return !number.empty() && result.ec == std::errc() && result.ptr == number.data() + number.size();
+  // from_chars also reads "nan" and "inf", which no results file writes.
+  return !number.empty() && result.ec == std::errc() && result.ptr == number.data() + number.size() &&
+         std::isfinite(value);
 }
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -124,8 +141,11 @@ void TResultsToBed::HeaderLine(std::string_view line) {
   ++FHeaderLine;
   if (!FCompressed) {
     // Line 2 is the probe count, line 3 the probe file: any text.
-    if (FHeaderLine == 2 && !ParseCount(line))
-      Fail("the probe count of the header is not a number: " + Quote(line));
+    if (FHeaderLine == 2) {
+      const auto probes = ParseCount(line);
+      if (!probes) Fail("the probe count of the header is not a number: " + Quote(line));
+      FDeclaredProbes = *probes;
+    }
     if (FHeaderLine == 3) FPart = TPart::Records;
     return;
   }
@@ -141,6 +161,11 @@ void TResultsToBed::HeaderLine(std::string_view line) {
       const auto targets = ParseCount(line.substr(prefix.size()));
       if (!targets) Fail("the number of sequences of the header is not a number: " + Quote(line));
       FDeclaredTargets = *targets;
+    }
+    if (FHeaderLine == 7) {
+      const auto probes = ParseCount(line.substr(prefix.size()));
+      if (!probes) Fail("the number of probes of the header is not a number: " + Quote(line));
+      FDeclaredProbes = *probes;
     }
     return;
   }
@@ -160,7 +185,7 @@ void TResultsToBed::TargetLine(std::string_view line) {
     case 1: {
       const auto length = ParseCount(line);
       if (!length)
-        Fail("the length of target " + std::to_string(FTargets) + " is not a number: " + Quote(line));
+        Fail("the length of target " + std::to_string(FTargets) + " " + CoordinateFault(line) + ": " + Quote(line));
       FTargetLength = *length;
       return;
     }
@@ -204,10 +229,17 @@ bool TResultsToBed::RecordLine(std::string_view line) {
 void TResultsToBed::WriteSite(std::string_view probeNumber, std::string_view probe, std::string_view position,
                               std::string_view partner, std::string_view energy, std::int64_t site) {
   auto which = [site] { return "site " + std::to_string(site) + ": "; };
-  if (!ParseCount(probeNumber)) Fail(which() + "the probe number is not a number: " + Quote(probeNumber));
+  const auto number = ParseCount(probeNumber);
+  if (!number) Fail(which() + "the probe number is not a number: " + Quote(probeNumber));
+  if (*number >= FDeclaredProbes)
+    Fail(which() + "the probe number " + std::string(probeNumber) + " is not below the " +
+         std::to_string(FDeclaredProbes) + " probe(s) the header declares");
   if (position == "-1") return;  // a control entry: no site on the target
   const char strand = position.empty() ? '\0' : position.back();
-  const auto start = ParseCount(position.substr(0, position.empty() ? 0 : position.size() - 1));
+  const std::string_view digits = position.substr(0, position.empty() ? 0 : position.size() - 1);
+  const auto start = ParseCount(digits);
+  if ((strand == 'd' || strand == 'c') && !start && AllDigits(digits))
+    Fail(which() + "the position " + Quote(position) + " " + CoordinateFault(digits));
   if ((strand != 'd' && strand != 'c') || !start || *start < 1)
     Fail(which() + "the position is not a number followed by d or c: " + Quote(position));
   if (partner.size() != probe.size())
@@ -219,13 +251,15 @@ void TResultsToBed::WriteSite(std::string_view probeNumber, std::string_view pro
   if (!IsEnergy(score)) Fail(which() + "the free energy is not a number: " + Quote(energy));
 
   // BED counts from 0 with an exclusive end; a complementary position counts from the far end.
+  // Either way the site fits when start - 1 <= N - L; tested in that form, nothing can overflow
+  // however large the position or the length.
   const auto length = static_cast<std::int64_t>(probe.size());
-  const std::int64_t begin = strand == 'd' ? *start - 1 : FTargetLength - *start - length + 1;
-  const std::int64_t end = begin + length;
-  if (begin < 0 || end > FTargetLength)
+  if (length > FTargetLength || *start - 1 > FTargetLength - length)
     Fail(which() + Quote(position) + " for a probe of " + std::to_string(length) +
          " bases lies outside target " + std::to_string(FTargets) + " (" + std::to_string(FTargetLength) +
          " bases)");
+  const std::int64_t begin = strand == 'd' ? *start - 1 : FTargetLength - length - (*start - 1);
+  const std::int64_t end = begin + length;
 
   std::string& out = FLine;
   out.assign(FChrom);
@@ -256,8 +290,14 @@ void TResultsToBed::Finish() const {
       throw TResultsError(next, "the file ends inside the three lines (title, length, path) of target " +
                                     std::to_string(FTargets));
     case TPart::Records:
-      return;
+      break;
   }
+  // A file cut at a block boundary reads as whole: only the header's count shows the loss.
+  if (FTargets < FDeclaredTargets)
+    throw TResultsError(next, "the file ends after " + std::to_string(FTargets) + " of the " +
+                                  std::to_string(FDeclaredTargets) +
+                                  " target(s) its header declares: it was cut short; the " +
+                                  std::to_string(FSites) + " BED line(s) of the sites read were written");
 }
 
 }  // namespace dnasuite

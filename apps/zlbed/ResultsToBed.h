@@ -43,7 +43,7 @@ class TResultsToBed {
   // The next line of the file, without its line end. Throws TResultsError.
   void AddLine(std::string_view line);
   // To be called after the last line: throws TResultsError when the file ended inside its
-  // header or inside the three lines of a target.
+  // header, inside the three lines of a target, or before all the targets its header declares.
   void Finish() const;
   // BED lines written so far.
   std::int64_t Sites() const { return FSites; }
@@ -66,6 +66,7 @@ class TResultsToBed {
   std::int64_t FLineNumber = 0;
   std::int64_t FHeaderLine = 0;  // line of the header being read, 1-based
   std::int64_t FDeclaredTargets = 0;
+  std::int64_t FDeclaredProbes = 0;
   std::int64_t FTargets = 0;  // target blocks begun so far
   int FTargetLine = 0;        // which of the three target lines comes next
   std::string FChrom;

@@ -159,7 +159,7 @@ TEST(Zlbed, HeaderWithoutMismatchLineAndTitlesWithoutAWord) {
 TEST(Zlbed, BlanksInAProbeBecomeUnderscoresInTheName) {
   std::ostringstream out;
   TResultsToBed bed(out);
-  for (const char* line : {"1", "1", "p.txt", "> t1 x", "8", "t1.fa", R"(1\7\AC GT\3d\ACAGT\-1.00\)"})
+  for (const char* line : {"1", "8", "p.txt", "> t1 x", "8", "t1.fa", R"(1\7\AC GT\3d\ACAGT\-1.00\)"})
     bed.AddLine(line);
   bed.Finish();
   EXPECT_EQ(out.str(), "t1\t2\t7\t7:AC_GT\t-1.00\t+\n");
@@ -203,6 +203,28 @@ TEST(Zlbed, MalformedFilesAreReportedWithTheirLineNumber) {
       {"direct site past the end", with(reduced, 16, R"(1\0\GGTTACGT\24d\ACGTAACC\-7.25\)"), 17, "outside"},
       {"complementary site past the end", with(reduced, 16, R"(1\0\GGTTACGT\24c\ACGTAACC\-7.25\)"), 17,
        "outside"},
+      // Numbers beyond what BED coordinates hold, and sums that would overflow with them.
+      {"position beyond BED", with(reduced, 16, R"(1\0\GGTTACGT\9223372036854775808d\ACGTAACC\-7.25\)"), 17,
+       "beyond the largest BED coordinate"},
+      {"target length beyond BED", with(reduced, 14, "99999999999999999999"), 15,
+       "length of target 1 is beyond the largest BED coordinate"},
+      {"largest position on a target that long",
+       with(with(reduced, 14, "9223372036854775807"), 16, R"(1\0\GGTTACGT\9223372036854775807d\ACGTAACC\-7.25\)"),
+       17, "outside"},
+      {"largest complementary position",
+       with(reduced, 16, R"(1\0\GGTTACGT\9223372036854775807c\ACGTAACC\-7.25\)"), 17, "outside"},
+      {"probe longer than its target", with(reduced, 14, "7"), 17, "outside"},
+      {"nan energy", with(reduced, 16, R"(1\0\GGTTACGT\5d\ACGTAACC\nan\)"), 17, "free energy"},
+      {"inf energy", with(reduced, 16, R"(1\0\GGTTACGT\5d\ACGTAACC\-inf\)"), 17, "free energy"},
+      // Counts the header gives that the body breaks.
+      {"probe number past the header's count", with(reduced, 16, R"(1\5\GGTTACGT\5d\ACGTAACC\-7.25\)"), 17,
+       "probe number 5 is not below the 5 probe(s)"},
+      {"original probe number past the header's count",
+       with(OriginalFile(), 6, R"(1\7\GGTTACGT\5d\ACGTAACC\-7.25\)"), 7, "not below the 5 probe(s)"},
+      {"header alone", cutAt(reduced, 13), 14, "ends after 0 of the 3 target(s) its header declares"},
+      {"original header alone", {"2", "5", "probes.txt"}, 4, "ends after 0 of the 2 target(s)"},
+      {"cut after a target's records", cutAt(reduced, 20), 21,
+       "ends after 1 of the 3 target(s) its header declares: it was cut short; the 3 BED line(s)"},
       {"original site fields", with(OriginalFile(), 6, R"(2\0\GGTTACGT\5d\ACGTAACC\-7.25\)"), 7, "needs 11"},
       {"more targets than declared",
        [&] {
@@ -221,6 +243,18 @@ TEST(Zlbed, MalformedFilesAreReportedWithTheirLineNumber) {
     EXPECT_NE(run.err.find(path + ", line " + std::to_string(c.line) + ": "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }
+}
+
+// A file cut between two blocks: what was read is written, and the run fails.
+TEST(Zlbed, FileCutShortGivesTheSitesReadAndFails) {
+  TTempDir dir;
+  std::vector<std::string> original = OriginalFile();
+  original.resize(13);  // the header, chrA's block and the unreadable target's
+  const TRun run = RunOn({dir.Write("cut.txt", JoinLines(original, "\n"))});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, kExpectedBed.substr(0, kExpectedBed.find("chrB")));
+  EXPECT_NE(run.err.find("cut.txt, line 14: the file ends after 2 of the 3 target(s)"), std::string::npos)
+      << run.err;
 }
 
 TEST(Zlbed, UsageAndUnreadableInput) {
