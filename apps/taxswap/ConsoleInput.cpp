@@ -1,5 +1,8 @@
 #include "ConsoleInput.h"
 
+#include <cerrno>
+#include <cstring>
+#include <ios>
 #include <streambuf>
 
 namespace dnasuite {
@@ -7,22 +10,45 @@ namespace dnasuite {
 namespace {
 using Traits = std::istream::traits_type;
 constexpr char kCtrlZ = 26;
+
+// A file buffer reports a failed read by throwing; errno still tells why.
+[[noreturn]] void ReadFailed() {
+  const int error = errno;
+  throw TConsoleReadError(std::string("Cannot read standard input: ") +
+                          (error != 0 ? std::strerror(error) : "read error"));
+}
 }  // namespace
+
+int TConsoleInput::Take() {
+  errno = 0;
+  try {
+    return FIn.rdbuf()->sbumpc();
+  } catch (const std::ios_base::failure&) {
+    ReadFailed();
+  }
+}
+
+int TConsoleInput::Look() {
+  errno = 0;
+  try {
+    return FIn.rdbuf()->sgetc();
+  } catch (const std::ios_base::failure&) {
+    ReadFailed();
+  }
+}
 
 void TConsoleInput::SkipPendingLf() {
   // Peeking after a CR would wait for more input at a terminal or pipe; the LF of a CR LF is
   // dropped when the next read starts instead.
   if (!FAfterCr) return;
   FAfterCr = false;
-  std::streambuf* buffer = FIn.rdbuf();
-  if (buffer->sgetc() == '\n') buffer->sbumpc();
+  if (Look() == '\n') Take();
 }
 
 int TConsoleInput::ReadLineInto(std::string& line) {
   SkipPendingLf();
-  std::streambuf* buffer = FIn.rdbuf();
   for (;;) {
-    const int c = buffer->sbumpc();
+    const int c = Take();
     if (Traits::eq_int_type(c, Traits::eof())) return Traits::eof();
     if (c == '\n') return c;
     if (c == '\r') {
@@ -49,10 +75,9 @@ std::optional<char> TConsoleInput::ReadCharacter() {
 
 std::string TConsoleInput::ReadText() {
   SkipPendingLf();
-  std::streambuf* buffer = FIn.rdbuf();
   std::string text;
   for (;;) {
-    const int c = buffer->sbumpc();
+    const int c = Take();
     if (Traits::eq_int_type(c, Traits::eof())) return text;
     if (c == kCtrlZ) break;
     text.push_back(Traits::to_char_type(c));

@@ -83,6 +83,10 @@ int RunDialogue(std::istream& in, std::ostream& out, std::ostream& err) {
   } catch (const TInputEnded& e) {
     Report(out, err, e.what());
     return kExitInputEnded;
+  } catch (const TConsoleReadError& e) {
+    // No answer can come: the same outcome as input that ends before one.
+    Report(out, err, e.what());
+    return kExitInputEnded;
   } catch (const TFileError& e) {
     Report(out, err, e.what());
     return kExitFileError;

@@ -9,7 +9,7 @@ namespace dnasuite {
 // Exit statuses of a run.
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitFileError = 1;   // a file, or the console, could not be read or written
-inline constexpr int kExitInputEnded = 2;  // the input ended before a question was answered
+inline constexpr int kExitInputEnded = 2;  // the input ended, or could not be read, before an answer
 
 // Runs the whole dialogue: answers and any text typed in place of a file come from in, the
 // transcript (and the changed text when no output file is named) goes to out. A failure stops

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@ using ::testing::HasSubstr;
 
 const std::string kTree = "((t1:0.1,t2:0.2):0.05,(t3:0.3,t10:0.4));\n";
 const std::string kNames = "t10;Ten\nt1;One\nt3;Three\n";
+const std::string kRenamed = "((One:0.1,t2:0.2):0.05,(Three:0.3,Ten:0.4));\n";
 
 // <root>/work holds tree.dnd and names.txt; standard streams go through <root>/io.
 class TTaxBench {
@@ -118,6 +121,111 @@ TEST(TaxSwapHostile, EveryCaseGivesItsMessageStatusAndNothingElse) {
       after.erase(c.Output);
     }
     EXPECT_EQ(after, before);
+  }
+}
+
+// Standard streams that cannot be read or that are already open on a file, and outputs that a
+// rename would change: a shell sets them up around the program ("$0" in the script).
+struct TStreamCase {
+  const char* Name;
+  std::function<void(const TTaxBench&)> Setup;  // may be empty
+  std::string Script;
+  int Status;
+  std::function<void(const TTaxBench&, const TRun&)> Check;
+  bool NeedsRoot = false;  // only root can hand a file to another owner
+};
+
+struct stat Stat(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+std::vector<TStreamCase> StreamCases() {
+  const std::string answers = "printf '%s\\n' tree.dnd names.txt ';' ";
+  const auto oldLog = [](const TTaxBench& b) { WriteFile(b.Work() / "run.log", "old\n"); };
+  // The log keeps its line; the dialogue (when it went there too) and then the tree follow.
+  const auto appended = [](bool withDialogue) {
+    return [withDialogue](const TTaxBench& b, const TRun&) {
+      const std::string log = ReadFile(b.Work() / "run.log");
+      if (withDialogue) {
+        EXPECT_THAT(log, ::testing::StartsWith("old\nQuorvane"));
+        EXPECT_THAT(log, ::testing::EndsWith(" Name of the modified tree file: " + kRenamed));
+      } else {
+        EXPECT_EQ(log, "old\n" + kRenamed);
+      }
+    };
+  };
+  return {
+      {"standard input closed", nullptr, "exec \"$0\" <&-", 2,
+       [](const TTaxBench&, const TRun& run) {
+         EXPECT_THAT(run.Out, HasSubstr("Name of the tree file: Cannot read standard input: Bad file descriptor\n"));
+       }},
+      {"standard input is a folder", nullptr, "exec \"$0\" < .", 2,
+       [](const TTaxBench&, const TRun& run) {
+         EXPECT_THAT(run.Out, HasSubstr("Cannot read standard input: Is a directory\n"));
+       }},
+      {"/dev/stdout appended to a log", oldLog, answers + "/dev/stdout | \"$0\" >> run.log", 0, appended(true)},
+      {"/dev/fd/1 appended to a log", oldLog, answers + "/dev/fd/1 | \"$0\" >> run.log", 0, appended(true)},
+      {"/dev/stderr appended to a log", oldLog, answers + "/dev/stderr | \"$0\" 2>> run.log >/dev/null", 0,
+       appended(false)},
+      {"/proc/self/fd/2 appended to a log", oldLog, answers + "/proc/self/fd/2 | \"$0\" 2>> run.log >/dev/null",
+       0, appended(false)},
+      {"a link to /dev/stdout", [](const TTaxBench& b) {
+         WriteFile(b.Work() / "run.log", "old\n");
+         fs::create_symlink("/dev/stdout", b.Work() / "out");
+       },
+       answers + "out | \"$0\" >> run.log", 0, appended(true)},
+      {"dangling links", [](const TTaxBench& b) {
+         fs::create_symlink("second", b.Work() / "first");
+         fs::create_symlink("made.dnd", b.Work() / "second");
+       },
+       answers + "first | \"$0\"", 0,
+       [](const TTaxBench& b, const TRun&) {
+         EXPECT_EQ(fs::read_symlink(b.Work() / "first"), "second");
+         EXPECT_EQ(fs::read_symlink(b.Work() / "second"), "made.dnd");
+         EXPECT_EQ(ReadFile(b.Work() / "made.dnd"), kRenamed);
+       }},
+      {"hard-linked output", [](const TTaxBench& b) {
+         WriteFile(b.Work() / "shared.dnd", kTree);
+         fs::create_hard_link(b.Work() / "shared.dnd", b.Work() / "other.dnd");
+       },
+       answers + "shared.dnd | \"$0\"", 0,
+       [](const TTaxBench& b, const TRun&) {
+         EXPECT_EQ(ReadFile(b.Work() / "other.dnd"), kRenamed);
+         EXPECT_EQ(Stat(b.Work() / "shared.dnd").st_ino, Stat(b.Work() / "other.dnd").st_ino);
+       }},
+      {"output of another owner", [](const TTaxBench& b) {
+         WriteFile(b.Work() / "theirs.dnd", kTree);
+         ASSERT_EQ(::chown((b.Work() / "theirs.dnd").c_str(), 65534, 65534), 0);
+         fs::permissions(b.Work() / "theirs.dnd", fs::perms(0640));
+       },
+       answers + "theirs.dnd | \"$0\"", 0,
+       [](const TTaxBench& b, const TRun&) {
+         const struct stat info = Stat(b.Work() / "theirs.dnd");
+         EXPECT_EQ(info.st_uid, 65534u);
+         EXPECT_EQ(info.st_gid, 65534u);
+         EXPECT_EQ(info.st_mode & 07777, 0640u);
+         EXPECT_EQ(ReadFile(b.Work() / "theirs.dnd"), kRenamed);
+       },
+       true},
+  };
+}
+
+TEST(TaxSwapHostile, StandardStreamsAndOutputsARenameWouldChange) {
+  for (const TStreamCase& c : StreamCases()) {
+    SCOPED_TRACE(c.Name);
+    if (c.NeedsRoot && ::geteuid() != 0) {
+      std::cout << "[ SKIPPED  ] " << c.Name << ": needs root\n";
+      continue;
+    }
+    TTaxBench bench;
+    if (c.Setup) c.Setup(bench);
+    const TRun run = Launch({"/bin/sh", "-c", c.Script, TAXSWAP_EXE}, bench.Work(), bench.Io());
+    EXPECT_EQ(run.Status, c.Status) << run.Out << run.Errors;
+    if (c.Check) c.Check(bench, run);
+    for (const auto& entry : fs::directory_iterator(bench.Work()))
+      EXPECT_EQ(entry.path().filename().string().find(".taxswap-"), std::string::npos) << "a temporary file left";
   }
 }
 
