@@ -51,6 +51,29 @@ void Report(std::ostream& out, std::ostream& err, const char* message) {
 
 }  // namespace
 
+const char* TaxSwapUsage() {
+  return "Usage: taxswap [--help | -h | --version]\n"
+         "Renames the taxa of a tree file (or any text file) from a file of name associations.\n"
+         "The program asks four questions on the console and reads the answers from standard\n"
+         "input: the tree file, the association file, the delimiter character and the output\n"
+         "file. An empty answer for a file reads that text from standard input (up to a Ctrl-Z)\n"
+         "or, for the output, writes to standard output.\n";
+}
+
+std::optional<int> RunOptions(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  for (const std::string& arg : args) {
+    if (arg == "--help" || arg == "-h" || arg == "--version") {
+      out << (arg == "--version" ? VersionLine("taxswap") + '\n' : std::string(TaxSwapUsage()));
+      out.flush();
+      return out ? kExitDone : kExitFileError;
+    }
+  }
+  if (!args.empty())
+    err << "taxswap: command-line arguments are not used (see taxswap --help); the dialogue asks for the "
+           "files\n";
+  return std::nullopt;
+}
+
 int RunDialogue(std::istream& in, std::ostream& out, std::ostream& err) {
   TConsoleInput console(in);
   try {

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <istream>
+#include <optional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace dnasuite {
 
@@ -16,5 +19,13 @@ inline constexpr int kExitInputEnded = 2;  // the input ended, or could not be r
 // the run at once with a message on out (on err when out itself cannot be written); the
 // questions not yet asked are not shown. Returns the exit status.
 int RunDialogue(std::istream& in, std::ostream& out, std::ostream& err);
+
+// The help text of the command line: what the program does and its options.
+const char* TaxSwapUsage();
+
+// The command line, which holds no run settings: "--help" or "-h" prints the help text and
+// "--version" the version line on out, and the exit status is returned. Any other argument
+// is ignored with a note on err, and nothing is returned: the dialogue runs.
+std::optional<int> RunOptions(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace dnasuite

@@ -83,7 +83,22 @@ std::int32_t ConvertThreads(std::string_view value) {
   return number;
 }
 
-void StoreValue(int row, const std::string& value, TZLparameters& parameters) {
+// A keyword value that is none of its parameter's words is taken as something all the
+// same; the user is told what, on the warnings stream, and the run goes on unchanged.
+void WarnKeyword(std::ostream* warnings, std::string_view name, std::string_view value, std::string_view words,
+                 std::string_view takenAs) {
+  if (!warnings) return;
+  *warnings << "Warning: -" << name << " " << value << " is not one of " << words << "; taken as " << takenAs
+            << ".\n";
+}
+
+const char* FormatWord(TResultsFormat format) {
+  return format == TResultsFormat::RFDETAILED ? "original"
+         : format == TResultsFormat::RFTABLE  ? "table"
+                                              : "reduced";
+}
+
+void StoreValue(int row, const std::string& value, TZLparameters& parameters, std::ostream* warnings) {
   switch (row) {
     case kProbeFileRow:
       parameters.ProbeFile = value;
@@ -99,6 +114,10 @@ void StoreValue(int row, const std::string& value, TZLparameters& parameters) {
       break;
     case kMismatchesRow:
       parameters.Mismatches = ConvertMismatches(value);
+      if (parameters.Mismatches < 0 && warnings)
+        *warnings << "Warning: -MISMATCHES " << value
+                  << " is negative: no site has fewer than 0 mismatches, so no site is reported unless "
+                     "-SITESFILTERING is more.\n";
       break;
     case kStrandRow: {
       // Only the exact keywords pick one strand; anything else searches both.
@@ -106,6 +125,8 @@ void StoreValue(int row, const std::string& value, TZLparameters& parameters) {
       parameters.Strand = key == "DIRECT"   ? TStrand::TSDIRECT
                           : key == "COMPLE" ? TStrand::TSCOMPLEMENTARY
                                             : TStrand::TSBOTH;
+      if (key != "DIRECT" && key != "COMPLE" && key != "BOTH")
+        WarnKeyword(warnings, "STRAND", value, "direct, comple, both", "both (both strands are searched)");
       break;
     }
     case kSitesFilteringRow: {
@@ -114,12 +135,18 @@ void StoreValue(int row, const std::string& value, TZLparameters& parameters) {
                            : key == "ATMOST" ? TAllowed::MINOREQUAL
                            : key == "MORE"   ? TAllowed::ALLSITES
                                              : TAllowed::NONE;
+      if (parameters.Allowed == TAllowed::NONE)
+        WarnKeyword(warnings, "SITESFILTERING", value, "allowed, atmost, more",
+                    "a filter that reports no site (every probe record stays empty)");
       break;
     }
     case kSitesAmbigRow: {
       const std::string key = UpperAscii(value);
       if (key == "ALL") parameters.ResultStorage = TResultStorage::RSALLSITES;
       if (key == "MOSTSTABLE") parameters.ResultStorage = TResultStorage::RSMORESTABLESITE;
+      if (key != "ALL" && key != "MOSTSTABLE")
+        WarnKeyword(warnings, "SITESAMBIG", value, "all, moststable",
+                    parameters.ResultStorage == TResultStorage::RSALLSITES ? "all" : "moststable");
       break;
     }
     case kResultsFormatRow: {
@@ -127,6 +154,9 @@ void StoreValue(int row, const std::string& value, TZLparameters& parameters) {
       if (key == "REDUCED") parameters.ResultsFormat = TResultsFormat::RFCOMPRESSED;
       if (key == "ORIGINAL") parameters.ResultsFormat = TResultsFormat::RFDETAILED;
       if (key == "TABLE") parameters.ResultsFormat = TResultsFormat::RFTABLE;
+      if (key != "REDUCED" && key != "ORIGINAL" && key != "TABLE")
+        WarnKeyword(warnings, "RESULTSFORMAT", value, "reduced, original, table",
+                    FormatWord(parameters.ResultsFormat));
       break;
     }
     case kSodiumRow:
@@ -171,7 +201,7 @@ int CheckParam(std::string_view parameter, const TParameterList& parameterList) 
 }
 
 bool SetParams(const TArrayData& paramData, TParameterList& parameterList, TZLparameters& parameters,
-               std::ostream& out) {
+               std::ostream& out, std::ostream* warnings) {
   bool paramCorrect = true;
   for (std::size_t i = 0; i < paramData.size(); i += 2) {
     const std::string& name = paramData[i];
@@ -189,7 +219,7 @@ bool SetParams(const TArrayData& paramData, TParameterList& parameterList, TZLpa
     const std::string& value = paramData[i + 1];
     parameterList[row].Status = TStatus::TSGIVEN;
     out << ' ' << value << " ... OK\n";
-    StoreValue(row, value, parameters);
+    StoreValue(row, value, parameters, warnings);
   }
   return paramCorrect;
 }

@@ -68,9 +68,11 @@ int CheckParam(std::string_view parameter, const TParameterList& parameterList);
 // each pair on out. Returns false when some name was not recognised (those pairs are
 // skipped). Throws TUsageError, after the pair's echo, when a numeric value (-GCUTOFF,
 // -MISMATCHES, -NA, -CONC, -THREADS) does not convert or is out of its range or a recognised name stands last with no value; later pairs
-// are then not applied.
+// are then not applied. A keyword value of -STRAND, -SITESFILTERING, -SITESAMBIG or
+// -RESULTSFORMAT that is none of its words, and a negative -MISMATCHES, are applied as
+// before and reported on warnings (when given), saying what they are taken as.
 bool SetParams(const TArrayData& paramData, TParameterList& parameterList, TZLparameters& parameters,
-               std::ostream& out);
+               std::ostream& out, std::ostream* warnings = nullptr);
 
 // Prints the help text.
 void ShowHelp(std::ostream& out);

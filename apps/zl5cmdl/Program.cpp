@@ -101,6 +101,20 @@ std::string GetCommandLine(const std::vector<std::string>& args) {
 
 int RunProgram(const std::vector<std::string>& args, const std::string& workPath, std::ostream& out,
                bool showProgress, std::ostream& warnings) {
+  // The conventional options answer before anything else, energy files or not. They are
+  // looked for where a parameter name stands, so a value is never taken for one.
+  for (std::size_t i = 0; i < args.size(); i += 2) {
+    if (args[i] == "--help" || args[i] == "-h") {
+      params::ShowHelp(out);
+      out.flush();
+      return out ? kExitOk : kExitFileError;
+    }
+    if (args[i] == "--version") {
+      out << VersionLine("zl5cmdl") << '\n';
+      out.flush();
+      return out ? kExitOk : kExitFileError;
+    }
+  }
   PrintBanner(out);
 
   TZLparameters zlParameters;
@@ -121,7 +135,7 @@ int RunProgram(const std::vector<std::string>& args, const std::string& workPath
     const TArrayData paramData = GetDataFromLine(GetCommandLine(args), " ", false);
     bool paramCorrect = false;
     try {
-      paramCorrect = params::SetParams(paramData, parameterList, zlParameters, out);
+      paramCorrect = params::SetParams(paramData, parameterList, zlParameters, out, &warnings);
     } catch (const params::TUsageError& error) {
       out << error.what() << '\n';
       params::ShowHelp(out);
@@ -160,6 +174,11 @@ int RunProgram(const std::vector<std::string>& args, const std::string& workPath
     if (!ReadProbes(zlParameters, probes, out)) status = kExitFileError;
     out << probes.size() << " probes read ...\n";
     out.flush();
+    // Inputs that read but will hardly do what was meant: said on the warnings stream,
+    // the run itself unchanged.
+    if (const std::optional<std::string> warning = TargetListWarning(zlParameters)) warnings << *warning << '\n';
+    if (const std::string warning = ProbeLettersWarning(probes); !warning.empty()) warnings << warning << '\n';
+    warnings.flush();
 
     if (const std::optional<std::string> input = InputNamedAsResults(zlParameters)) {
       out << "Error: The results file " << zlParameters.ResultsFile << " is the input file " << *input

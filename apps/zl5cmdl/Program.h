@@ -19,9 +19,12 @@ std::string GetCommandLine(const std::vector<std::string>& args);
 
 // Runs zl5cmdl on the program arguments args (without the program's own name). The energy
 // files are looked up in workPath, the executable's directory with its trailing "/".
-// All console text goes to out. Returns the exit status.
+// All console text goes to out; warnings (energy-file doubts, values taken as something else,
+// probes with letters that pair with nothing, a target list that reads like a sequence file)
+// go to warnings. Returns the exit status. "--help" or "-h" prints the help text, "--version"
+// the version line, both on out and with status 0.
 // showProgress: draw a progress line on standard error (main passes true when that is a
-// terminal). Warnings about the energy files go to warnings.
+// terminal).
 int RunProgram(const std::vector<std::string>& args, const std::string& workPath, std::ostream& out,
                bool showProgress = false, std::ostream& warnings = std::cerr);
 

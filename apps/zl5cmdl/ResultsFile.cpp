@@ -5,7 +5,12 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
+
+#include "InputLists.h"
+#include "searchengine/SiteEvaluation.h"
+#include "thermo/OligoMismatch.h"
 
 namespace dnasuite {
 
@@ -13,7 +18,6 @@ namespace {
 
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 constexpr std::size_t kBoxWidth = 63;
-constexpr std::string_view kLineEnd = "\r\n";
 
 // Fixed notation with the given decimals, always with a point: the file's numbers must read
 // the same on every system, whatever the locale.
@@ -58,6 +62,10 @@ TProbeRecord::TProbeRecord(TResultsFormat format, std::int32_t probeNumber, std:
 
 void TProbeRecord::AddSite(std::int32_t position, TStrand strand, std::string_view sequence, double g) {
   ++FCount;
+  if (FFormat == TResultsFormat::RFTABLE) {
+    FTableSites.push_back(TRecordSite{position, strand, std::string(sequence), g});
+    return;
+  }
   if (FFormat == TResultsFormat::RFDETAILED) {
     FSites += std::to_string(FProbeNumber);
     FSites += '\\';
@@ -97,6 +105,16 @@ TResultsFile::~TResultsFile() {
 }
 
 void TResultsFile::PrintHeader(const TZLparameters& zlParameters) {
+  if (zlParameters.ResultsFormat == TResultsFormat::RFTABLE) {
+    FTable = true;
+    FLineEnd = "\n";
+    FProbeNames = zlParameters.ProbeNames;
+    FModel = TOligoMismatch::Create(zlParameters.NNFile, zlParameters.NNInitFile);
+    FModel->SetNa(zlParameters.SodiumConc);
+    FModel->SetConc(zlParameters.ProbeConc);
+    WriteLine(kTableHeader);
+    return;
+  }
   const std::string targets = std::to_string(zlParameters.DNAFileList.size());
   const std::string probes = std::to_string(zlParameters.ProbesCount);
   if (zlParameters.ResultsFormat == TResultsFormat::RFDETAILED) {
@@ -139,18 +157,94 @@ void TResultsFile::PrintHeader(const TZLparameters& zlParameters) {
       (zlParameters.ResultStorage == TResultStorage::RSMORESTABLESITE ? " Only the most stable" : " All"));
 }
 
-void TResultsFile::WriteTargetLines(std::string_view name, std::int32_t length, std::string_view fileName) {
+void TResultsFile::WriteTargetLines(std::string_view name, std::int64_t length, std::string_view fileName) {
+  if (FTable) {
+    ++FTargetIndex;
+    const std::string_view word = FirstTitleWord(name);
+    FTargetName.assign(word.empty() ? std::string_view(".") : word);
+    FTargetLength = length;
+    return;
+  }
   WriteLine(name);
   WriteLine(std::to_string(length));
   WriteLine(fileName);
 }
 
 void TResultsFile::WriteRecord(const TProbeRecord& record) {
-  if (record.Count() > 0) WriteLine(record.Line());
+  if (record.Count() == 0) return;
+  if (FTable && record.Format() == TResultsFormat::RFTABLE)
+    WriteTableRows(record);
+  else
+    WriteLine(record.Line());
+}
+
+void TResultsFile::WriteTableRows(const TProbeRecord& record) {
+  const std::string& probe = record.Probe();
+  const auto number = static_cast<std::size_t>(record.ProbeNumber());
+  const std::string_view name =
+      number < FProbeNames.size() && !FProbeNames[number].empty() ? std::string_view(FProbeNames[number]) : ".";
+  const auto length = static_cast<std::int64_t>(probe.size());
+  TOligoMismatch& model = *FModel;
+  for (const TRecordSite& site : record.Sites()) {
+    // A complementary position counts from the far end of the target.
+    const std::int64_t start = site.Strand == TStrand::TSCOMPLEMENTARY
+                                   ? FTargetLength - std::int64_t{site.Position} - length + 2
+                                   : std::int64_t{site.Position};
+    // The duplex as the search evaluated it: the same strands, frayed ends taken out.
+    model.SetOligonucleotide(probe);
+    model.SetComplement(site.Sequence);
+    model.SetCheckEnds(true);
+    model.CheckPairingProperties();
+    const double enthalpy = model.GetEnthalpy();
+    const double entropy = model.GetEntropy();
+    const double tm = model.GetTm();
+
+    std::string& row = FRow;
+    row = std::to_string(FTargetIndex);
+    row += '\t';
+    row += FTargetName;
+    row += '\t';
+    row += std::to_string(record.ProbeNumber());
+    row += '\t';
+    row += name;
+    row += '\t';
+    row += probe;
+    row += '\t';
+    row += site.Strand == TStrand::TSCOMPLEMENTARY ? 'c' : 'd';
+    row += '\t';
+    row += std::to_string(start);
+    row += '\t';
+    row += std::to_string(start + length - 1);
+    row += '\t';
+    row += site.Sequence;
+    row += '\t';
+    row += std::to_string(Compare(probe, site.Sequence));
+    row += '\t';
+    // Probe position i (1-based, 5'->3') faces partner letter L + 1 - i.
+    bool any = false;
+    for (std::size_t i = 0; i < probe.size(); ++i) {
+      const std::size_t facing = probe.size() - 1 - i;
+      if (facing < site.Sequence.size() && model.CheckBasePair(probe[i], site.Sequence[facing])) continue;
+      if (any) row += ',';
+      row += std::to_string(i + 1);
+      any = true;
+    }
+    if (!any) row += '.';
+    row += '\t';
+    row += Fixed(site.G, 2);
+    row += '\t';
+    row += Fixed(enthalpy, 2);
+    row += '\t';
+    row += Fixed(entropy, 2);
+    row += '\t';
+    row += std::isfinite(tm) ? Fixed(tm, 2) : std::string(".");
+    WriteLine(row);
+  }
 }
 
 void TResultsFile::WriteControlLine(std::int32_t probeNumber, std::string_view probe) {
   if (!IsControlProbe(probe)) throw std::invalid_argument("not a control probe: " + std::string(probe));
+  if (FTable) return;  // a control probe has no site on the target: no row
   // A control line reads as a one-site record at position -1 pairing with itself; its
   // energy marks the kind of entry.
   const char* energy = probe[0] == 'X' ? "-150" : "0";
@@ -167,7 +261,7 @@ void TResultsFile::WriteControlLine(std::int32_t probeNumber, std::string_view p
 void TResultsFile::WriteLine(std::string_view text) {
   if (FHandle < 0) throw TResultsFileError("Results file " + FPath + " is already closed");
   FBuffer += text;
-  FBuffer += kLineEnd;
+  FBuffer += FLineEnd;
   if (FBuffer.size() >= kBufferSize) Flush();
 }
 

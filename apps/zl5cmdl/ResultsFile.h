@@ -3,13 +3,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "searchengine/StdTypes.h"
 
 namespace dnasuite {
+
+class TOligoMismatch;
 
 // The results file could not be created or written; the message names the file and why.
 class TResultsFileError : public std::runtime_error {
@@ -20,8 +24,17 @@ class TResultsFileError : public std::runtime_error {
 // True for a probe that is only copied to the results: one beginning with "X" or "E".
 bool IsControlProbe(std::string_view probe);
 
+// One reported site as the table format keeps it until its rows are written.
+struct TRecordSite {
+  std::int32_t Position = 0;  // 1-based on its strand
+  TStrand Strand = TStrand::TSDIRECT;
+  std::string Sequence;  // the target strand facing the probe, 5'->3'
+  double G = 0.0;        // kcal/mol
+};
+
 // The record line of one probe on one target, built in memory site by site in the layout of
-// format. Count() is the number of sites added.
+// format (the table format keeps the sites themselves: its rows need the target). Count()
+// is the number of sites added.
 class TProbeRecord {
  public:
   // probeNumber is the probe's 0-based index in the probe list.
@@ -33,7 +46,12 @@ class TProbeRecord {
   void AddSite(std::int32_t position, TStrand strand, std::string_view sequence, double g);
 
   std::int32_t Count() const { return FCount; }
-  // The whole line, without its line end.
+  TResultsFormat Format() const { return FFormat; }
+  std::int32_t ProbeNumber() const { return FProbeNumber; }
+  const std::string& Probe() const { return FProbe; }
+  // The sites added, in order; kept for the table format only.
+  const std::vector<TRecordSite>& Sites() const { return FTableSites; }
+  // The whole line, without its line end (reduced and original formats).
   std::string Line() const;
 
  private:
@@ -42,10 +60,19 @@ class TProbeRecord {
   std::string FProbe;
   std::int32_t FCount = 0;
   std::string FSites;  // the fields of the sites added so far, each closed by "\"
+  std::vector<TRecordSite> FTableSites;
 };
 
+// The first line of the table format, without its line end.
+inline constexpr std::string_view kTableHeader =
+    "target_index\ttarget\tprobe_index\tprobe_name\tprobe\tstrand\tstart\tend\tsite\tmismatches\t"
+    "mismatch_positions\tdG\tdH\tdS\tTm";
+
 // The results file, created (or emptied) on construction and written sequentially through a
-// large buffer. Every line ends with CR LF. Writes throw TResultsFileError when the system
+// large buffer. Every line ends with CR LF, except in the table format (LF). The table format
+// writes a line of column names, then one tab-separated row per reported site: the writer
+// counts the targets it is handed, places each site on its target, and works out each
+// duplex's mismatches, enthalpy, entropy and melting temperature with its own model. Writes throw TResultsFileError when the system
 // refuses them; Flush() hands everything written so far to the system, so a user can follow
 // a long run, and Close() must be called to learn whether the last lines reached the file.
 class TResultsFile {
@@ -57,13 +84,17 @@ class TResultsFile {
   // Closes a file not yet closed; errors are lost there, so call Close() first.
   ~TResultsFile();
 
-  // The header of the format chosen by zlParameters.ResultsFormat.
+  // The header of the format chosen by zlParameters.ResultsFormat. For the table format it
+  // also takes the probe names, the energy files and the -NA and -CONC values of the run.
   void PrintHeader(const TZLparameters& zlParameters);
-  // The three lines that open a target's block: its title, length and path.
-  void WriteTargetLines(std::string_view name, std::int32_t length, std::string_view fileName);
-  // The record line of a probe; a record without sites writes nothing.
+  // The three lines that open a target's block: its title, length and path. The table
+  // format writes nothing here; it counts the target and keeps its name and length.
+  void WriteTargetLines(std::string_view name, std::int64_t length, std::string_view fileName);
+  // The record line of a probe (the rows of its sites in the table format); a record
+  // without sites writes nothing.
   void WriteRecord(const TProbeRecord& record);
-  // The line of a control probe (IsControlProbe must hold), probeNumber 0-based.
+  // The line of a control probe (IsControlProbe must hold), probeNumber 0-based; nothing
+  // in the table format.
   void WriteControlLine(std::int32_t probeNumber, std::string_view probe);
 
   void Flush();
@@ -72,11 +103,21 @@ class TResultsFile {
 
  private:
   void WriteLine(std::string_view text);
+  void WriteTableRows(const TProbeRecord& record);
   [[noreturn]] void Fail(const char* what, int error) const;
 
   std::string FPath;
   int FHandle = -1;
   std::string FBuffer;
+  std::string_view FLineEnd = "\r\n";
+  // Table format: the model of the extra columns, the probe names, and the current target.
+  bool FTable = false;
+  std::unique_ptr<TOligoMismatch> FModel;
+  std::vector<std::string> FProbeNames;
+  std::int64_t FTargetIndex = 0;
+  std::string FTargetName;
+  std::int64_t FTargetLength = 0;
+  std::string FRow;
 };
 
 }  // namespace dnasuite

@@ -11,6 +11,11 @@ namespace dnasuite {
 namespace {
 
 constexpr std::size_t kBoxWidth = 63;
+// The first line of the table format; its rows have these 15 columns.
+constexpr std::string_view kTableHeader =
+    "target_index\ttarget\tprobe_index\tprobe_name\tprobe\tstrand\tstart\tend\tsite\tmismatches\t"
+    "mismatch_positions\tdG\tdH\tdS\tTm";
+constexpr std::size_t kTableColumns = 15;
 constexpr std::string_view kSequencesLine = "# Number of sequences = ";
 constexpr std::string_view kProbesLine = "# Number of probes = ";
 constexpr std::string_view kMismatchLine = "# Mismatches =";
@@ -46,15 +51,30 @@ std::string CoordinateFault(std::string_view text) {
 
 // A free energy as the results file writes it: an optional sign, digits and decimals. A
 // comma is taken as the decimal separator too, as some systems write it.
-bool IsEnergy(std::string_view text) {
+std::optional<double> ParseEnergy(std::string_view text) {
   std::string number(text);
   for (char& c : number)
     if (c == ',') c = '.';
   double value = 0;
   const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
   // from_chars also reads "nan" and "inf", which no results file writes.
-  return !number.empty() && result.ec == std::errc() && result.ptr == number.data() + number.size() &&
-         std::isfinite(value);
+  if (number.empty() || result.ec != std::errc() || result.ptr != number.data() + number.size() ||
+      !std::isfinite(value))
+    return std::nullopt;
+  return value;
+}
+
+bool IsEnergy(std::string_view text) { return ParseEnergy(text).has_value(); }
+
+// The tab-separated columns of a table row.
+void SplitColumns(std::string_view text, std::vector<std::string_view>& fields) {
+  fields.clear();
+  for (;;) {
+    const std::size_t end = text.find('\t');
+    fields.push_back(text.substr(0, end));
+    if (end == std::string_view::npos) return;
+    text.remove_prefix(end + 1);
+  }
 }
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -99,6 +119,12 @@ void SplitFields(std::string_view text, std::vector<std::string_view>& fields) {
 
 }  // namespace
 
+int ScaledScore(double g) {
+  if (!(g < 0.0)) return 0;
+  if (g <= -50.0) return 1000;
+  return static_cast<int>(std::lround(-20.0 * g));
+}
+
 void TResultsToBed::Fail(const std::string& message) const { throw TResultsError(FLineNumber, message); }
 
 void TResultsToBed::AddLine(std::string_view line) {
@@ -106,7 +132,9 @@ void TResultsToBed::AddLine(std::string_view line) {
   switch (FPart) {
     case TPart::Start:
       FHeaderLine = 1;
-      if (line == std::string(kBoxWidth, '#')) {
+      if (line == kTableHeader) {
+        FPart = TPart::TableRows;
+      } else if (line == std::string(kBoxWidth, '#')) {
         FCompressed = true;
         FPart = TPart::CompressedHeader;
       } else if (const auto targets = ParseCount(line)) {
@@ -114,7 +142,9 @@ void TResultsToBed::AddLine(std::string_view line) {
         FDeclaredTargets = *targets;
         FPart = TPart::DetailedHeader;
       } else {
-        Fail("not a zl5cmdl results file: the first line is neither a row of 63 \"#\" nor a target count");
+        Fail(
+            "not a zl5cmdl results file: the first line is neither a row of 63 \"#\", a target count nor "
+            "the column names of the table format");
       }
       return;
     case TPart::CompressedHeader:
@@ -123,6 +153,9 @@ void TResultsToBed::AddLine(std::string_view line) {
       return;
     case TPart::TargetLines:
       TargetLine(line);
+      return;
+    case TPart::TableRows:
+      TableRow(line);
       return;
     case TPart::Records:
       if (FTargets > 0 && RecordLine(line)) return;
@@ -185,7 +218,8 @@ void TResultsToBed::TargetLine(std::string_view line) {
     case 1: {
       const auto length = ParseCount(line);
       if (!length)
-        Fail("the length of target " + std::to_string(FTargets) + " " + CoordinateFault(line) + ": " + Quote(line));
+        Fail("the length of target " + std::to_string(FTargets) + " " + CoordinateFault(line) + ": " +
+             Quote(line));
       FTargetLength = *length;
       return;
     }
@@ -261,18 +295,60 @@ void TResultsToBed::WriteSite(std::string_view probeNumber, std::string_view pro
   const std::int64_t begin = strand == 'd' ? *start - 1 : FTargetLength - length - (*start - 1);
   const std::int64_t end = begin + length;
 
+  FName.assign(probeNumber);
+  FName += ':';
+  for (const char c : probe) FName += c == ' ' || c == '\t' ? '_' : c;
+  WriteBedLine(FChrom, begin, end, FName, score, strand == 'd' ? '+' : '-');
+}
+
+void TResultsToBed::TableRow(std::string_view line) {
+  std::vector<std::string_view>& fields = FFields;
+  SplitColumns(line, fields);
+  if (fields.size() != kTableColumns)
+    Fail("a row of the table format has " + std::to_string(kTableColumns) +
+         " tab-separated columns, this one " + std::to_string(fields.size()));
+  // Columns: 0 target_index, 1 target, 2 probe_index, 3 probe_name, 4 probe, 5 strand,
+  // 6 start, 7 end, 11 dG.
+  const auto targetIndex = ParseCount(fields[0]);
+  if (!targetIndex || !ParseCount(fields[2]))
+    Fail("the target_index and probe_index of a row must be numbers: " + Quote(line));
+  const std::string_view strand = fields[5];
+  const auto start = ParseCount(fields[6]);
+  const auto last = ParseCount(fields[7]);
+  if ((strand != "d" && strand != "c") || !start || !last || *start < 1 || *last < *start)
+    Fail("the strand, start and end of a row must be d or c and two positions, start first: " + Quote(line));
+  const std::string_view probe = fields[4];
+  if (*last - *start + 1 != static_cast<std::int64_t>(probe.size()))
+    Fail("the row's start and end span " + std::to_string(*last - *start + 1) + " bases, its probe " +
+         std::to_string(probe.size()) + ": " + Quote(line));
+  if (!IsEnergy(fields[11])) Fail("the dG of a row is not a number: " + Quote(fields[11]));
+  const std::string chrom =
+      fields[1] == "." ? "target" + std::to_string(*targetIndex) : std::string(fields[1]);
+  if (fields[3] != "." && !fields[3].empty()) {
+    FName.assign(fields[3]);
+  } else {
+    FName.assign(fields[2]);
+    FName += ':';
+    for (const char c : probe) FName += c == ' ' ? '_' : c;
+  }
+  WriteBedLine(chrom, *start - 1, *last, FName, fields[11], strand == "d" ? '+' : '-');
+}
+
+void TResultsToBed::WriteBedLine(std::string_view chrom, std::int64_t begin, std::int64_t end,
+                                 std::string_view name, std::string_view energy, char strand) {
   std::string& out = FLine;
-  out.assign(FChrom);
+  out.assign(chrom);
   AppendNumber(out, begin);
   AppendNumber(out, end);
   out += '\t';
-  out.append(probeNumber);
-  out += ':';
-  for (const char c : probe) out += c == ' ' || c == '\t' ? '_' : c;
+  out.append(name);
   out += '\t';
-  out.append(score);
+  if (FScore == TBedScore::Scaled)
+    out += std::to_string(ScaledScore(ParseEnergy(energy).value_or(0.0)));
+  else
+    out.append(energy);
   out += '\t';
-  out += strand == 'd' ? '+' : '-';
+  out += strand;
   out += '\n';
   FOut.write(out.data(), static_cast<std::streamsize>(out.size()));
   ++FSites;
@@ -289,6 +365,8 @@ void TResultsToBed::Finish() const {
     case TPart::TargetLines:
       throw TResultsError(next, "the file ends inside the three lines (title, length, path) of target " +
                                     std::to_string(FTargets));
+    case TPart::TableRows:  // a table declares no count
+      return;
     case TPart::Records:
       break;
   }

@@ -36,6 +36,9 @@ struct TZLparameters {
   std::string NNInitFile;                 // full path of InitialVal.thm
   std::string ProbeFile;                  // -PROBEFILE
   std::int32_t ProbesCount = 0;           // number of probes read
+  // Names of the probes of a FASTA probe file, one per probe in probe order (empty for a
+  // record title without a word); empty for a file of plain probe lines.
+  std::vector<std::string> ProbeNames;
   std::int32_t Mismatches = 0;            // -MISMATCHES
   double GCutoff = 0.0;                   // -GCUTOFF, kcal/mol
   TStrand Strand = TStrand::TSDIRECT;     // -STRAND

@@ -44,6 +44,9 @@ class TOligoClass {
   double Na() const { return FNa; }      // sodium ion concentration, mol/L
   double Conc() const { return FConc; }  // oligonucleotide concentration, mol/L
   int Len() const { return FLength; }
+  // The conditions of the melting temperature, mol/L; kept across sequences.
+  void SetNa(double na) { FNa = na; }
+  void SetConc(double conc) { FConc = conc; }
 
   // Counts A/T, G/C and ambiguity letters and sets the fractions.
   virtual void OligoComposition();
