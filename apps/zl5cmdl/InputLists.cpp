@@ -72,11 +72,22 @@ bool IsNucleotideLetter(char c) {
   return kLetters.find(c) != std::string_view::npos;
 }
 
-// A probe as a warning quotes it: long ones cut, so a line stays readable.
+// A probe as a warning quotes it: long ones cut and bytes that do not print written as
+// \xHH, so the warning stays one readable line.
 std::string Quoted(std::string_view probe) {
   constexpr std::size_t kShown = 40;
+  constexpr std::string_view kHex = "0123456789ABCDEF";
   std::string text = "\"";
-  text += probe.substr(0, kShown);
+  for (const char c : probe.substr(0, kShown)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f) {
+      text += c;
+    } else {
+      text += "\\x";
+      text += kHex[byte >> 4];
+      text += kHex[byte & 0xf];
+    }
+  }
   if (probe.size() > kShown) text += "...";
   text += '"';
   return text;

@@ -232,7 +232,9 @@ std::vector<TCase> Cases() {
        [](const auto& body) {
          ASSERT_GE(body.size(), 3u);
          EXPECT_EQ(body[1], "420");
-       }},
+       },
+       false,
+       {"Warning: 1 probe holds characters other than upper-case A, C, G, T"}},
       {"50 MB target on one line, no line break after its title",
        [](const TZlBench& b) {
          std::string text = ">";
@@ -303,14 +305,18 @@ std::vector<TCase> Cases() {
        0,
        {},
        "results.txt",
-       [](const auto& body) { EXPECT_EQ(body, FragmentBlock({})); }},
+       [](const auto& body) { EXPECT_EQ(body, FragmentBlock({})); },
+       false,
+       {"probe 0 \"NNNNNNNNNNNNNNNNNNNN\""}},
       {"probe in lower-case letters",
        [](const TZlBench& b) { b.Write("probes.txt", "gatcctaggcttacggatca\n"); },
        {"-STRAND", "both"},
        0,
        {},
        "results.txt",
-       [](const auto& body) { EXPECT_EQ(body, FragmentBlock({})); }},
+       [](const auto& body) { EXPECT_EQ(body, FragmentBlock({})); },
+       false,
+       {"probe 0 \"gatcctaggcttacggatca\""}},
       // -MISMATCHES at and beyond its limits.
       {"-MISMATCHES -1",
        nullptr,
@@ -318,7 +324,9 @@ std::vector<TCase> Cases() {
        0,
        {"-MISMATCHES -1 ... OK"},
        "results.txt",
-       [](const auto& body) { EXPECT_EQ(body, FragmentBlock({})); }},
+       [](const auto& body) { EXPECT_EQ(body, FragmentBlock({})); },
+       false,
+       {"Warning: -MISMATCHES -1 is negative"}},
       {"-MISMATCHES 0",
        nullptr,
        {"-MISMATCHES", "0"},

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -58,6 +59,103 @@ TEST(ReadProbesTest, UnreadableFileLeavesNoProbes) {
     EXPECT_TRUE(probes.empty());
     EXPECT_EQ(record.ProbesCount, 0);
   }
+}
+
+// A file whose first non-empty line is a title is read as FASTA records; anything else as
+// one probe per line, with no names even when later lines begin with ">".
+TEST(ReadProbesTest, FastaRecordsGiveNamedProbes) {
+  TTempDir dir;
+  const struct {
+    const char* name;
+    std::string bytes;
+    TProbes probes;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"lf, multi-line record, no text, empty and tab-separated titles",
+       "\n\n>p1 first probe\nACGT\nTTGG\n\n>skipped\n>\nCCCC\n>\tp3\tx\nGG\n",
+       {"ACGTTTGG", "CCCC", "GG"},
+       {"p1", "", "p3"}},
+      {"cr lf, text kept as written (case, blanks)",
+       ">a\r\nacgt \r\nU\r\n>b\r\nAC GT\r\n",
+       {"acgt U", "AC GT"},
+       {"a", "b"}},
+      {"cr, ctrl-z ends the file", ">x\rAAAA\r>y\rCC\x1a>z\rGG\r", {"AAAA", "CC"}, {"x", "y"}},
+      {"a > inside a line stays text", ">x\nAC>GT\n", {"AC>GT"}, {"x"}},
+      {"only titles", ">a\n>b\n", {}, {}},
+      {"plain lines with a title later", "ACGT\n>p\nGGCC\n", {"ACGT", ">p", "GGCC"}, {}},
+      {"blank first line is a probe, not empty", "  \n>p\nACGT\n", {"  ", ">p", "ACGT"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TZLparameters record;
+    record.ProbeNames = {"left over"};
+    record.ProbeFile = dir.Write("probes", c.bytes);
+    TProbes probes;
+    std::ostringstream out;
+    EXPECT_TRUE(ReadProbes(record, probes, out));
+    EXPECT_EQ(probes, c.probes);
+    EXPECT_EQ(record.ProbeNames, c.names);
+    EXPECT_EQ(record.ProbesCount, static_cast<std::int32_t>(c.probes.size()));
+    EXPECT_EQ(out.str(), "");
+  }
+}
+
+TEST(InputWarningsTest, ProbesWithLettersThatPairWithNothing) {
+  EXPECT_EQ(ProbeLettersWarning({"ACGT", "XCONTROL", "Emark", "GGCCAATT"}), "");
+  const std::string few = ProbeLettersWarning({"ACGT", "acgt", "XCONTROL", "ACGU", "ACGT ", ""});
+  EXPECT_THAT(few, ::testing::StartsWith("Warning: 4 probes hold"));
+  EXPECT_THAT(few, ::testing::HasSubstr("pair with nothing"));
+  EXPECT_THAT(few,
+              ::testing::EndsWith(": probe 1 \"acgt\", probe 3 \"ACGU\", probe 4 \"ACGT \", probe 5 \"\"."));
+
+  // Only the first five are listed; unprintable bytes are escaped and long probes cut.
+  TProbes many(8, "ACGN");
+  many[0] = std::string("A\tC\x01") + std::string(60, 'A');
+  const std::string listed = ProbeLettersWarning(many);
+  EXPECT_THAT(listed, ::testing::StartsWith("Warning: 8 probes hold"));
+  EXPECT_THAT(listed, ::testing::HasSubstr("probe 0 \"A\\x09C\\x01" + std::string(36, 'A') + "...\""));
+  EXPECT_THAT(listed, ::testing::HasSubstr("probe 4 \"ACGN\", and 3 more."));
+  EXPECT_THAT(listed, ::testing::Not(::testing::HasSubstr("probe 5")));
+  EXPECT_EQ(listed.find('\n'), std::string::npos);
+}
+
+TEST(InputWarningsTest, TargetListThatReadsLikeASequenceFile) {
+  TTempDir dir;
+  const std::string existing = dir.Write("ACGTACGTACGT", ">title\nACGT\n");
+  const struct {
+    std::string first;
+    const char* warning;  // nullptr for none
+  } cases[] = {
+      {">chr1 E. coli", "reads like the title line of a sequence file"},
+      {"ACGTACGTACGTNNNNacgt", "reads like a line of bases"},
+      {"targets/chr1.fa", nullptr},
+      {"ACGTACG", nullptr},  // short words may be file names
+      {existing, nullptr},   // an existing file is a path whatever it looks like
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    TZLparameters record;
+    record.DNAListFileName = "list.txt";
+    record.DNAFileList = {c.first, "other.fa"};
+    const std::optional<std::string> warning = TargetListWarning(record);
+    if (!c.warning) {
+      EXPECT_FALSE(warning);
+      continue;
+    }
+    ASSERT_TRUE(warning);
+    EXPECT_THAT(*warning, ::testing::StartsWith("Warning: the first line of the target list list.txt"));
+    EXPECT_THAT(*warning, ::testing::HasSubstr(c.warning));
+  }
+  EXPECT_FALSE(TargetListWarning(TZLparameters{}));
+}
+
+TEST(FirstTitleWordTest, WordsSeparatedByBlanksOrTabs) {
+  const struct {
+    const char* title;
+    const char* word;
+  } cases[] = {{">chr1 x", "chr1"}, {"> chr1 x", "chr1"}, {">\tchr1\tx", "chr1"}, {">", ""},
+               {">   ", ""},        {"chr2", "chr2"},     {">a>b c", "a>b"}};
+  for (const auto& c : cases) EXPECT_EQ(FirstTitleWord(c.title), c.word) << c.title;
 }
 
 TEST(ReadDNAListTest, AppendsPathsVerbatimDuplicatesIncluded) {

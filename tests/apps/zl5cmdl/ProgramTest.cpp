@@ -228,6 +228,116 @@ TEST(RunProgramTest, CountLinesAgreeForEveryLineEnd) {
   }
 }
 
+// The conventional options answer alone, energy files or not; only where a name stands.
+TEST_F(ProgramRunTest, HelpAndVersionOptionsExitZero) {
+  const std::string version = "zl5cmdl (Quorvane suite) " + std::string(kSuiteVersion) + "\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string output;
+  } cases[] = {
+      {{"--help"}, HelpText()},
+      {{"-h"}, HelpText()},
+      {{"--version"}, version},
+      {{"-PROBEFILE", "p", "--version", "x"}, version},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const TCommandResult result = Run(c.args);
+    EXPECT_EQ(result.ExitStatus, kExitOk);
+    EXPECT_EQ(result.Output, c.output);
+  }
+  // A value is never taken for an option: "-h" here is the probe file's name.
+  PlaceEnergyFiles();
+  const TCommandResult value = Run({"-PROBEFILE", "-h"});
+  EXPECT_EQ(value.ExitStatus, kExitUsage);
+  EXPECT_THAT(value.Output, HasSubstr("-PROBEFILE -h ... OK\nError: File containing target list missing"));
+}
+
+// Warnings go to the warnings stream only; the run's console text (apart from the echo of
+// the value), its results file and its exit status are those of the value it was taken as.
+TEST(RunProgramTest, WarningsChangeNothingButStandardError) {
+  const std::string workPath = std::string(DNASUITE_ENERGY_DIR) + "/";
+  TTempDir dir;
+  const std::string probes = dir.Write("p", "GATCCTAGGCTTACGGATCA\nTTGACCGGTAACGCATGCAA\n");
+  const std::string targets =
+      dir.Write("t", (fs::path(DNASUITE_EXAMPLES_DIR) / "targets" / "fragment_a.fa").string() + "\n");
+  struct TOutcome {
+    int Status;
+    std::string Out, Err, Results;
+  };
+  const auto run = [&](const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {"-PROBEFILE", probes,     "-TARGETLIST",
+                                     targets,      "-OUTFILE", (dir.Path() / "r").string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = RunProgram(args, workPath, out, false, err);
+    return TOutcome{status, out.str(), err.str(), testutil::ReadWholeFile(dir.Path() / "r")};
+  };
+  const struct {
+    std::vector<std::string> given, takenAs;  // takenAs empty: no documented equivalent
+    std::string warning;
+  } cases[] = {
+      {{"-STRAND", "bot"},
+       {"-STRAND", "both"},
+       "Warning: -STRAND bot is not one of direct, comple, both; taken as both"},
+      {{"-SITESAMBIG", "most"},
+       {"-SITESAMBIG", "all"},
+       "Warning: -SITESAMBIG most is not one of all, moststable; taken as all."},
+      {{"-SITESAMBIG", "moststable", "-SITESAMBIG", "x"},
+       {"-SITESAMBIG", "moststable", "-SITESAMBIG", "moststable"},
+       "taken as moststable."},
+      {{"-RESULTSFORMAT", "orignal"},
+       {"-RESULTSFORMAT", "reduced"},
+       "Warning: -RESULTSFORMAT orignal is not one of reduced, original, table; taken as reduced."},
+      {{"-RESULTSFORMAT", "table", "-RESULTSFORMAT", "tabel"},
+       {"-RESULTSFORMAT", "table", "-RESULTSFORMAT", "table"},
+       "taken as table."},
+      {{"-SITESFILTERING", "atmots"},
+       {},
+       "Warning: -SITESFILTERING atmots is not one of allowed, atmost, more; taken as a filter that reports "
+       "no site"},
+      {{"-MISMATCHES", "-2"}, {}, "Warning: -MISMATCHES -2 is negative"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.warning);
+    const TOutcome given = run(c.given);
+    EXPECT_THAT(given.Err, HasSubstr(c.warning));
+    EXPECT_EQ(std::count(given.Err.begin(), given.Err.end(), '\n'), 1);
+    EXPECT_THAT(given.Out, Not(HasSubstr("Warning")));
+    EXPECT_EQ(given.Status, kExitOk);
+    if (c.takenAs.empty()) continue;
+    const TOutcome takenAs = run(c.takenAs);
+    EXPECT_EQ(takenAs.Err, "");
+    EXPECT_EQ(given.Results, takenAs.Results);
+    EXPECT_EQ(given.Out.substr(given.Out.find("target sequences to read")),
+              takenAs.Out.substr(takenAs.Out.find("target sequences to read")));
+  }
+  // Every documented word, in any case, and a plain run: no warning at all.
+  EXPECT_EQ(run({"-STRAND", "Comple", "-SITESFILTERING", "MORE", "-SITESAMBIG", "MostStable",
+                 "-RESULTSFORMAT", "Original", "-MISMATCHES", "0"})
+                .Err,
+            "");
+  EXPECT_EQ(run({"-STRAND", "direct", "-SITESFILTERING", "allowed", "-SITESAMBIG", "all", "-RESULTSFORMAT",
+                 "table"})
+                .Err,
+            "");
+
+  // Inputs: a target list holding a title line, probes with letters that pair with nothing.
+  const std::string titled = dir.Write("titled", ">chr1 sequence\nACGT\n");
+  const std::string lower = dir.Write("lower", "acgtacgtacgt\n");
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(RunProgram({"-PROBEFILE", lower, "-TARGETLIST", titled, "-OUTFILE", (dir.Path() / "r").string()},
+                       workPath, out, false, err),
+            kExitFileError);  // the "paths" cannot be opened, as before
+  const std::vector<std::string> warnings = testutil::SplitLines(err.str());
+  ASSERT_EQ(warnings.size(), 2u) << err.str();
+  EXPECT_THAT(warnings[0], HasSubstr("the target list " + titled + " reads like the title line"));
+  EXPECT_THAT(warnings[1], HasSubstr("Warning: 1 probe holds"));
+  EXPECT_THAT(out.str(), Not(HasSubstr("Warning")));
+}
+
 TEST(RunProgramTest, CommandLineIsEachArgumentAndABlank) {
   EXPECT_EQ(GetCommandLine({}), "");
   EXPECT_EQ(GetCommandLine({"a", "b"}), "a b ");

@@ -91,13 +91,15 @@ TEST(TableFormatTest, RowsWithHandWorkedThermodynamics) {
     file.Close();
   }
   const std::string header(kTableHeader);
-  EXPECT_EQ(ReadWholeFile(path), header + "\n" +
-                                     "1\tchr7\t0\t.\tGGACGCGTCC\td\t5\t14\tGGACGCGTCC\t0\t.\t-15.74\t-80.20\t-207.80\t42.71\n");
-  // ACGGTCATGGCA perfectly paired: dH -94.10, dS -246.90, Tm 64.93.
-  EXPECT_EQ(ReadWholeFile(path2),
+  EXPECT_EQ(ReadWholeFile(path),
             header + "\n" +
-                "2\tchr2\t1\tmm\tACGGTCATGGCA\tc\t890\t901\tTGCCATGATCGC\t2\t1,4\t-12.64\t-68.50\t-180.10\t49.69\n"
-                "2\tchr2\t1\tmm\tACGGTCATGGCA\td\t7\t18\tTGCCATGACCGT\t0\t.\t-17.50\t-94.10\t-246.90\t64.93\n");
+                "1\tchr7\t0\t.\tGGACGCGTCC\td\t5\t14\tGGACGCGTCC\t0\t.\t-15.74\t-80.20\t-207.80\t42.71\n");
+  // ACGGTCATGGCA perfectly paired: dH -94.10, dS -246.90, Tm 64.93.
+  EXPECT_EQ(
+      ReadWholeFile(path2),
+      header + "\n" +
+          "2\tchr2\t1\tmm\tACGGTCATGGCA\tc\t890\t901\tTGCCATGATCGC\t2\t1,4\t-12.64\t-68.50\t-180.10\t49.69\n"
+          "2\tchr2\t1\tmm\tACGGTCATGGCA\td\t7\t18\tTGCCATGACCGT\t0\t.\t-17.50\t-94.10\t-246.90\t64.93\n");
   EXPECT_EQ(Columns(header).size(), 15u);
 }
 
@@ -146,8 +148,8 @@ std::vector<TReducedSite> ReducedSites(const std::string& text) {
       fields.push_back(line.substr(start, end - start));
     if (fields[3] == "-1") continue;  // control line
     for (std::size_t at = 3; at + 2 < fields.size(); at += 3) {
-      TReducedSite site{target, fields[1], fields[2], fields[at].substr(fields[at].size() - 1), fields[at + 1],
-                        fields[at + 2]};
+      TReducedSite site{target,         fields[1],     fields[2], fields[at].substr(fields[at].size() - 1),
+                        fields[at + 1], fields[at + 2]};
       const std::int64_t q = std::stoll(fields[at]);
       const auto len = static_cast<std::int64_t>(site.Probe.size());
       site.Start = site.Strand == "d" ? q : length - q - len + 2;
@@ -165,10 +167,17 @@ TEST(TableFormatTest, RowsMatchTheReducedFormatOfTheSameRun) {
   TTempDir dir;
   const fs::path examples(DNASUITE_EXAMPLES_DIR);
   auto run = [&](const std::vector<std::string>& extra, const std::string& out) {
-    std::vector<std::string> args = {ZL5CMDL_EXE,   "-PROBEFILE",  (examples / "probes.txt").string(),
-                                     "-TARGETLIST", "targets.txt", "-OUTFILE",
-                                     out,           "-STRAND",     "both",
-                                     "-MISMATCHES", "2"};
+    std::vector<std::string> args = {ZL5CMDL_EXE,
+                                     "-PROBEFILE",
+                                     (examples / "probes.txt").string(),
+                                     "-TARGETLIST",
+                                     "targets.txt",
+                                     "-OUTFILE",
+                                     out,
+                                     "-STRAND",
+                                     "both",
+                                     "-MISMATCHES",
+                                     "2"};
     args.insert(args.end(), extra.begin(), extra.end());
     ASSERT_EQ(RunCommand(args, examples).ExitStatus, 0);
   };
@@ -231,10 +240,10 @@ TEST(TableFormatTest, NamedProbesFromAFastaProbeFile) {
     const std::vector<std::string> c = Columns(row);
     summary.push_back(c[1] + ' ' + c[2] + ' ' + c[3] + ' ' + c[5] + ' ' + c[6]);
   }
-  EXPECT_EQ(summary, (std::vector<std::string>{"target probe_index probe_name strand start",
-                                               "fragment_a 0 pA d 51", "fragment_a 3 . d 371",
-                                               "fragment_b 0 pA c 21", "fragment_b 3 . d 121",
-                                               "fragment_b 3 . d 201"}));
+  EXPECT_EQ(summary,
+            (std::vector<std::string>{"target probe_index probe_name strand start", "fragment_a 0 pA d 51",
+                                      "fragment_a 3 . d 371", "fragment_b 0 pA c 21", "fragment_b 3 . d 121",
+                                      "fragment_b 3 . d 201"}));
 }
 
 }  // namespace
