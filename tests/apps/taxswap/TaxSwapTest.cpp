@@ -54,11 +54,11 @@ struct TRun {
 // Runs taxswap with dir as working folder and input as its standard input. stdoutPath, when
 // given, replaces the captured standard output; shellSetup runs in the shell just before.
 TRun RunTaxSwap(const fs::path& dir, const std::string& input, const std::string& stdoutPath = "",
-                const std::string& shellSetup = "") {
+                const std::string& shellSetup = "", const std::string& arguments = "") {
   const fs::path io = dir.parent_path();
   Write(io / "stdin", input);
   const std::string out = stdoutPath.empty() ? (io / "stdout").string() : stdoutPath;
-  const std::string command = "cd '" + dir.string() + "' && " + shellSetup + " '" TAXSWAP_EXE "' < '" +
+  const std::string command = "cd '" + dir.string() + "' && " + shellSetup + " '" TAXSWAP_EXE "' " + arguments + " < '" +
                               (io / "stdin").string() + "' > '" + out + "' 2> '" + (io / "stderr").string() +
                               "'";
   const int raw = std::system(command.c_str());
@@ -219,6 +219,27 @@ TEST_F(TaxSwapRun, BundledExampleToTheConsole) {
   ASSERT_GE(console.size(), expected.size());
   EXPECT_EQ(console.substr(console.size() - expected.size()), expected);
   EXPECT_NE(console.find("Searching Hylobates lar =>1 hits... OK\n"), std::string::npos);
+}
+
+// The command line holds only the conventional options; they answer without a dialogue.
+TEST_F(TaxSwapRun, HelpAndVersionOptions) {
+  for (const std::string option : {"--help", "-h"}) {
+    const TRun run = RunTaxSwap(work, kAnswers, "", "", option);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.console.rfind("Usage: taxswap", 0), 0u) << run.console;
+    EXPECT_EQ(run.console.find(kAskTree), std::string::npos);
+  }
+  const TRun version = RunTaxSwap(work, kAnswers, "", "", "--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.console, "taxswap (Quorvane suite) " + std::string(dnasuite::kSuiteVersion) + "\n");
+  EXPECT_EQ(version.errors, "");
+  // Any other argument is ignored, with a note, and the dialogue runs as before.
+  Write(work / kTree, "(t1);");
+  Write(work / kKeys, "t1;A\n");
+  const TRun other = RunTaxSwap(work, kAnswers, "", "", "extra");
+  EXPECT_EQ(other.status, 0);
+  EXPECT_NE(other.errors.find("command-line arguments are not used"), std::string::npos);
+  EXPECT_EQ(Read(work / kOut), "(A);");
 }
 
 TEST_F(TaxSwapRun, ConsoleThatCannotBeWrittenFails) {

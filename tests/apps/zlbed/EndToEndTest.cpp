@@ -79,6 +79,10 @@ TEST_F(ExampleRun, BothFormatsGiveSitesWhoseIntervalsMatchTheProbes) {
   ASSERT_EQ(reduced.status, 0) << reduced.err;
   ASSERT_EQ(original.status, 0) << original.err;
   EXPECT_EQ(reduced.out, original.out);
+  // The table names no probe here: its lines are the same too.
+  const TProgramRun table = Run("table");
+  ASSERT_EQ(table.status, 0) << table.err;
+  EXPECT_EQ(reduced.out, table.out);
 
   const auto targets =
       ReadTargets({kExamples / "targets" / "fragment_a.fa", kExamples / "targets" / "fragment_b.fa"});

@@ -6,6 +6,7 @@
 #include "ResultsToBed.h"
 #include "Zlbed.h"
 #include "ZlbedTestFiles.h"
+#include "textutil/Suite.h"
 
 namespace dnasuite {
 namespace {
@@ -257,6 +258,85 @@ TEST(Zlbed, FileCutShortGivesTheSitesReadAndFails) {
       << run.err;
 }
 
+// The same sites as a table (target 2, the unreadable one, has no row); probe 0 is named.
+std::vector<std::string> TableFile() {
+  return {
+      "target_index\ttarget\tprobe_index\tprobe_name\tprobe\tstrand\tstart\tend\tsite\tmismatches\t"
+      "mismatch_positions\tdG\tdH\tdS\tTm",
+      "1\tchrA\t0\tpA\tGGTTACGT\td\t5\t12\tACGTAACC\t0\t.\t-7.25\t-50.10\t-140.00\t30.12",
+      "1\tchrA\t1\t.\tGACTTGCA\tc\t20\t27\tTGCAAGTC\t0\t.\t-6.10\t-50.10\t-140.00\t30.12",
+      "1\tchrA\t1\t.\tGACTTGCA\tc\t13\t20\tTTGACCAT\t1\t3\t-5.02\t-50.10\t-140.00\t.",
+      "3\tchrB\t4\t.\tACGTAC\td\t1\t6\tGTACGT\t0\t.\t0.75\t-1.00\t-2.00\t.",
+      "3\tchrB\t4\t.\tACGTAC\tc\t7\t12\tGTACGT\t0\t.\t-5.50\t-40.00\t-110.00\t20.00"};
+}
+
+TEST(Zlbed, TableFormatGivesTheSameBedNamedAfterItsProbes) {
+  TTempDir dir;
+  std::string expected = kExpectedBed;
+  expected.replace(expected.find("0:GGTTACGT"), 10, "pA");
+  for (const std::string lineEnd : {"\n", "\r\n"}) {
+    const TRun run = RunOn({dir.Write("results.tsv", JoinLines(TableFile(), lineEnd))});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, expected);
+  }
+  // A target without a name is numbered, as for titles without a word.
+  std::vector<std::string> unnamed = {TableFile()[0], TableFile()[4]};
+  unnamed[1].replace(unnamed[1].find("chrB"), 4, ".");
+  EXPECT_EQ(RunOn({dir.Write("unnamed.tsv", JoinLines(unnamed, "\n"))}).out,
+            "target3\t0\t6\t4:ACGTAC\t0.75\t+\n");
+
+  const struct {
+    std::string row;
+    const char* message;
+  } broken[] = {
+      {"1\tchrA\t0\tpA\tGGTTACGT\td\t5\t12", "15 tab-separated columns, this one 8"},
+      {"1\tchrA\t0\tpA\tGGTTACGT\t+\t5\t12\tACGTAACC\t0\t.\t-7.25\t-50.10\t-140.00\t30.12", "d or c"},
+      {"1\tchrA\t0\tpA\tGGTTACGT\td\t5\t14\tACGTAACC\t0\t.\t-7.25\t-50.10\t-140.00\t30.12",
+       "span 10 bases, its probe 8"},
+      {"1\tchrA\t0\tpA\tGGTTACGT\td\t0\t7\tACGTAACC\t0\t.\t-7.25\t-50.10\t-140.00\t30.12", "d or c"},
+      {"1\tchrA\t0\tpA\tGGTTACGT\td\t5\t12\tACGTAACC\t0\t.\tx\t-50.10\t-140.00\t30.12", "dG"},
+      {"one\tchrA\t0\tpA\tGGTTACGT\td\t5\t12\tACGTAACC\t0\t.\t-7.25\t-50.10\t-140.00\t30.12", "target_index"},
+  };
+  for (const auto& c : broken) {
+    SCOPED_TRACE(c.message);
+    const std::string path =
+        dir.Write("broken.tsv", JoinLines({TableFile()[0], TableFile()[1], c.row}, "\n"));
+    const TRun run = RunOn({path});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "chrA\t4\t12\tpA\t-7.25\t+\n");  // the rows before it
+    EXPECT_NE(run.err.find(path + ", line 3: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+}
+
+TEST(Zlbed, ScaledScoreIsTwentyPerKcalBelowZero) {
+  const struct {
+    double g;
+    int score;
+  } cases[] = {{5.0, 0},     {0.0, 0},      {-0.02, 0},    {-0.025, 1},   {-0.03, 1},   {-5.02, 100},
+               {-7.25, 145}, {-25.78, 516}, {-49.97, 999}, {-50.0, 1000}, {-80.0, 1000}};
+  for (const auto& c : cases) EXPECT_EQ(ScaledScore(c.g), c.score) << c.g;
+
+  TTempDir dir;
+  const std::string results = dir.Write("r.txt", JoinLines(ReducedFile(), "\r\n"));
+  const std::string expected =
+      "chrA\t4\t12\t0:GGTTACGT\t145\t+\n"
+      "chrA\t19\t27\t1:GACTTGCA\t122\t-\n"
+      "chrA\t12\t20\t1:GACTTGCA\t100\t-\n"
+      "chrB\t0\t6\t4:ACGTAC\t0\t+\n"
+      "chrB\t6\t12\t4:ACGTAC\t110\t-\n";
+  EXPECT_EQ(RunOn({"--score", "scaled", results}).out, expected);
+  EXPECT_EQ(RunOn({results, "--score=scaled"}).out, expected);
+  EXPECT_EQ(RunOn({"--score", "scaled", "--score", "energy", results}).out, kExpectedBed);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--score"}, {"--score", "rank", results}, {"--score=", results}}) {
+    const TRun run = RunOn(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("--score"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
 TEST(Zlbed, UsageAndUnreadableInput) {
   TTempDir dir;
   const std::string results = dir.Write("r.txt", JoinLines(ReducedFile(), "\r\n"));
@@ -267,9 +347,14 @@ TEST(Zlbed, UsageAndUnreadableInput) {
   run = RunOn({"--bed12"});
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("unknown option --bed12"), std::string::npos);
-  run = RunOn({"--help"});
+  for (const char* option : {"--help", "-h"}) {
+    run = RunOn({results, option});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, ZlbedUsage());
+  }
+  run = RunOn({"--version"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.out.find("Usage: zlbed"), std::string::npos);
+  EXPECT_EQ(run.out, "zlbed (Quorvane suite) " + std::string(kSuiteVersion) + "\n");
   run = RunOn({(dir.Path() / "none.txt").string()});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("cannot open " + (dir.Path() / "none.txt").string()), std::string::npos);
