@@ -81,7 +81,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string_view line : lines)
     if (!line.empty()) nonEmpty.emplace_back(line);
 
-  // The probe file and the target list are the non-empty lines, verbatim.
+  // The target list is the non-empty lines, verbatim; so is the probe file unless its first
+  // non-empty line is a title: then each title opens a record, named by its first word, whose
+  // probe is its lines joined (records without text are left out).
+  TProbes expected;
+  std::vector<std::string> names;
+  if (!nonEmpty.empty() && nonEmpty.front().front() == '>') {
+    std::string probe;
+    std::string name;
+    bool open = false;
+    auto close = [&] {
+      if (open && !probe.empty()) {
+        expected.push_back(probe);
+        names.push_back(name);
+      }
+      probe.clear();
+    };
+    for (const std::string& line : nonEmpty) {
+      if (line.front() != '>') {
+        probe += line;
+        continue;
+      }
+      close();
+      open = true;
+      const std::size_t begin = line.find_first_not_of(" \t", 1);
+      name = begin == std::string::npos ? "" : line.substr(begin, line.find_first_of(" \t", begin) - begin);
+    }
+    close();
+  } else {
+    expected = nonEmpty;
+  }
   TZLparameters parameters;
   parameters.ProbeFile = path;
   parameters.DNAListFileName = path;
@@ -89,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TProbes probes = {"left from before"};
   std::ostringstream out;
   FUZZ_CHECK(ReadProbes(parameters, probes, out), "the probe file must read");
-  FUZZ_CHECK(probes == nonEmpty, "probes are the non-empty lines");
+  FUZZ_CHECK(probes == expected, "probes are the non-empty lines, or the records of a FASTA file");
+  FUZZ_CHECK(parameters.ProbeNames == names, "probe names are the records' first title words");
   FUZZ_CHECK(parameters.ProbesCount == static_cast<std::int32_t>(probes.size()), "probe count");
   FUZZ_CHECK(ReadDNAList(parameters, out), "the target list must read");
   FUZZ_CHECK(parameters.DNAFileList.size() == nonEmpty.size() + 1 &&

@@ -200,7 +200,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                          "-SITESAMBIG",     settings.MostStable ? "moststable" : "all",
                                          "-RESULTSFORMAT",  settings.Original ? "original" : "reduced"};
   std::ostringstream out;
-  const int status = RunProgram(args, DNASUITE_ENERGY_DIR "/", out);
+  std::ostringstream warnings;  // the "none" filter and negative limits are warned about
+  const int status = RunProgram(args, DNASUITE_ENERGY_DIR "/", out, false, warnings);
   FUZZ_CHECK(status == kExitOk, "every file is readable, the run must succeed:\n" + out.str());
 
   // The probes as the run read them: the non-empty lines.
