@@ -167,7 +167,8 @@ std::optional<std::string> TargetListWarning(const TZLparameters& zlParameters) 
                       : letters                              ? "a line of bases"
                                                              : nullptr;
   if (!looks) return std::nullopt;
-  return "Warning: the first line of the target list " + zlParameters.DNAListFileName + " reads like " + looks +
+  return "Warning: the first line of the target list " + zlParameters.DNAListFileName + " reads like " +
+         looks +
          ", not a path: -TARGETLIST names a file listing the paths of the target sequence files, one per "
          "line.";
 }

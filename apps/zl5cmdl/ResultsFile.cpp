@@ -181,8 +181,9 @@ void TResultsFile::WriteRecord(const TProbeRecord& record) {
 void TResultsFile::WriteTableRows(const TProbeRecord& record) {
   const std::string& probe = record.Probe();
   const auto number = static_cast<std::size_t>(record.ProbeNumber());
-  const std::string_view name =
-      number < FProbeNames.size() && !FProbeNames[number].empty() ? std::string_view(FProbeNames[number]) : ".";
+  const std::string_view name = number < FProbeNames.size() && !FProbeNames[number].empty()
+                                    ? std::string_view(FProbeNames[number])
+                                    : ".";
   const auto length = static_cast<std::int64_t>(probe.size());
   TOligoMismatch& model = *FModel;
   for (const TRecordSite& site : record.Sites()) {

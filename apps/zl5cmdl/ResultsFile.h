@@ -72,9 +72,10 @@ inline constexpr std::string_view kTableHeader =
 // large buffer. Every line ends with CR LF, except in the table format (LF). The table format
 // writes a line of column names, then one tab-separated row per reported site: the writer
 // counts the targets it is handed, places each site on its target, and works out each
-// duplex's mismatches, enthalpy, entropy and melting temperature with its own model. Writes throw TResultsFileError when the system
-// refuses them; Flush() hands everything written so far to the system, so a user can follow
-// a long run, and Close() must be called to learn whether the last lines reached the file.
+// duplex's mismatches, enthalpy, entropy and melting temperature with its own model.
+// Writes throw TResultsFileError when the system refuses them; Flush() hands everything written
+// so far to the system, so a user can follow a long run, and Close() must be called to learn
+// whether the last lines reached the file.
 class TResultsFile {
  public:
   // Creates or truncates path. Throws TResultsFileError when it cannot.

@@ -58,9 +58,9 @@ TRun RunTaxSwap(const fs::path& dir, const std::string& input, const std::string
   const fs::path io = dir.parent_path();
   Write(io / "stdin", input);
   const std::string out = stdoutPath.empty() ? (io / "stdout").string() : stdoutPath;
-  const std::string command = "cd '" + dir.string() + "' && " + shellSetup + " '" TAXSWAP_EXE "' " + arguments + " < '" +
-                              (io / "stdin").string() + "' > '" + out + "' 2> '" + (io / "stderr").string() +
-                              "'";
+  const std::string command = "cd '" + dir.string() + "' && " + shellSetup + " '" TAXSWAP_EXE "' " +
+                              arguments + " < '" + (io / "stdin").string() + "' > '" + out + "' 2> '" +
+                              (io / "stderr").string() + "'";
   const int raw = std::system(command.c_str());
   TRun run;
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
