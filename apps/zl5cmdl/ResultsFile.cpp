@@ -55,8 +55,6 @@ std::string SiteFields(std::int32_t position, TStrand strand, std::string_view s
 
 }  // namespace
 
-bool IsControlProbe(std::string_view probe) { return !probe.empty() && (probe[0] == 'X' || probe[0] == 'E'); }
-
 TProbeRecord::TProbeRecord(TResultsFormat format, std::int32_t probeNumber, std::string_view probe)
     : FFormat(format), FProbeNumber(probeNumber), FProbe(probe) {}
 

@@ -21,12 +21,9 @@ class TResultsFileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// True for a probe that is only copied to the results: one beginning with "X" or "E".
-bool IsControlProbe(std::string_view probe);
-
 // One reported site as the table format keeps it until its rows are written.
 struct TRecordSite {
-  std::int32_t Position = 0;  // 1-based on its strand
+  std::int64_t Position = 0;  // 1-based on its strand
   TStrand Strand = TStrand::TSDIRECT;
   std::string Sequence;  // the target strand facing the probe, 5'->3'
   double G = 0.0;        // kcal/mol

@@ -5,17 +5,13 @@
 #include <ostream>
 
 #include "searchengine/StdTypes.h"
+#include "searchengine/TargetSearch.h"  // ChoosePHSize
 
 namespace dnasuite {
 class TProgressLine;
 }
 
 namespace dnasuite {
-
-// Buckets of the hit search's position tables for a target of dnaLength bases: the length
-// itself up to 600 bases (at least 1), beyond that one bucket per 300 positions, or per 220
-// when more than one mismatch is allowed (rounded to nearest, halves to even).
-std::int32_t ChoosePHSize(std::int32_t dnaLength, std::int32_t mismatches);
 
 // Searches every probe on every target of zlParameters.DNAFileList, in list order, and writes
 // the results file zlParameters.ResultsFile, which it creates or empties, in the chosen

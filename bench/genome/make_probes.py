@@ -6,6 +6,9 @@ holding anything but A, C, G, T are skipped) and then gets a random number of ra
 substitutions between 0 and the maximum. One probe per line, upper case.
 
 usage: make_probes.py GENOME.fa COUNT LENGTH MAXSUBS SEED OUT
+
+LENGTH is one length, or a range such as 18-30 from which each probe draws its own length
+(probes of mixed lengths, as primer sets and oligo pools balanced by Tm are).
 """
 import random
 import sys
@@ -24,11 +27,15 @@ def read_fasta(path):
 
 def main():
     genome_path, count, length, maxsubs, seed, out = sys.argv[1:7]
-    count, length, maxsubs, seed = int(count), int(length), int(maxsubs), int(seed)
+    lo, _, hi = length.partition("-")
+    lo = int(lo)
+    hi = int(hi) if hi else None
+    count, maxsubs, seed = int(count), int(maxsubs), int(seed)
     genome = read_fasta(genome_path)
     rng = random.Random(seed)
     probes = []
     while len(probes) < count:
+        length = lo if hi is None else rng.randint(lo, hi)
         start = rng.randrange(0, len(genome) - length + 1)
         word = genome[start:start + length]
         if set(word) - set("ACGT"):

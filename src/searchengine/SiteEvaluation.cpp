@@ -1,6 +1,7 @@
 #include "searchengine/SiteEvaluation.h"
 
 #include <array>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -55,7 +56,11 @@ class TSectionCutter {
     const std::int64_t first = FirstBase(site, len);
     if (first < 1 || first + len - 1 > FLength) {
       // Not wholly on the target, which the hit search never yields: the sequence's own
-      // rule for such sections (empty, or across the origin of a circular molecule).
+      // rule for such sections (empty, or across the origin of a circular molecule). That
+      // rule notes the position it was asked for, so evaluations running side by side on
+      // one target take turns here.
+      static std::mutex sectionRule;
+      const std::scoped_lock lock(sectionRule);
       FBuffer = site.Strand == TStrand::TSCOMPLEMENTARY
                     ? FDna.GetSection(static_cast<std::int32_t>(first), len)
                     : FDna.GetComplementarySection(site.Position, len);
@@ -107,8 +112,13 @@ std::int32_t Compare(std::string_view seq1, std::string_view seq2) {
 
 void EvaluateSites(TDNAoligoMismatch& dna, TSitesList& sites, std::string_view probe, std::int32_t mismatches,
                    double gCutoff, TAllowed allowed, TResultStorage resultStorage, THybSitesList& hybSites) {
+  EvaluateSites(dna, dna.Oligo(), sites, probe, mismatches, gCutoff, allowed, resultStorage, hybSites);
+}
+
+void EvaluateSites(TDNAoligoMismatch& dna, TOligoMismatch& oligo, TSitesList& sites, std::string_view probe,
+                   std::int32_t mismatches, double gCutoff, TAllowed allowed, TResultStorage resultStorage,
+                   THybSitesList& hybSites) {
   const auto lenSec = static_cast<std::int32_t>(probe.size());
-  TOligoMismatch& oligo = dna.Oligo();
   TSectionCutter cutter(dna);
   const auto candidates = sites.Items();
   std::optional<THybSite> mostStable;

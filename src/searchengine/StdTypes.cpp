@@ -17,6 +17,8 @@ constexpr std::array<char, 256> MakePartnerTable() {
 constexpr std::array<char, 256> kPartner = MakePartnerTable();
 }  // namespace
 
+bool IsControlProbe(std::string_view probe) { return !probe.empty() && (probe[0] == 'X' || probe[0] == 'E'); }
+
 std::string GetComplement(std::string_view seq) {
   std::string result(seq.size(), '\0');
   for (std::size_t i = 0; i < seq.size(); ++i)

@@ -290,6 +290,66 @@ TEST(RunZLBatchTest, EveryStartOfALongTargetIsEvaluatedOnce) {
   EXPECT_THAT(run("moststable"), testing::StartsWith("1\\0\\" + probe + "\\100001d\\"));
 }
 
+// Several targets and many probes (mixed lengths, both strands, control probes, a probe
+// with another letter) give the same results file and console whatever the thread count;
+// only the echo of -THREADS itself names the count.
+TEST(RunZLThreadsTest, SameResultsAndConsoleForEveryThreadCount) {
+  TTempDir dir;
+  std::uint32_t state = 424242;
+  const auto next = [&state] {
+    state = state * 1103515245U + 12345U;
+    return (state >> 16) & 0x7FFFU;
+  };
+  std::string targetList;
+  std::vector<std::string> targets;
+  for (int t = 0; t < 4; ++t) {
+    std::string target(2000 + 1500 * t, 'A');
+    for (char& c : target) c = "ACGT"[next() & 3U];
+    targets.push_back(target);
+    const std::string name = std::string("target") + std::to_string(t) + ".fa";
+    dir.Write(name, std::string(">target ") + std::to_string(t) + "\n" + target + "\n");
+    targetList += name + "\n";
+  }
+  targetList += "missing.fa\n";  // an unreadable target keeps its place
+  dir.Write("targets.txt", targetList);
+  std::string probes;
+  for (int k = 0; k < 150; ++k) {
+    const std::string& target = targets[next() % targets.size()];
+    const std::size_t len = 12 + next() % 19;
+    std::string probe = target.substr(next() % (target.size() - len), len);
+    if (next() % 2 == 0) probe = GetComplement(probe);
+    for (unsigned n = next() % 3; n > 0; --n) probe[next() % len] = "ACGT"[next() & 3U];
+    if (k % 37 == 5) probe.insert(0, 1, 'X');
+    if (k % 53 == 9) probe.insert(0, 1, 'E');
+    if (k == 20) probe[3] = 'N';
+    probes += probe + "\n";
+  }
+  dir.Write("probes.txt", probes);
+  for (const char* format : {"reduced", "original"}) {
+    std::string firstResults;
+    std::string firstConsole;
+    for (const char* threads : {"1", "2", "7"}) {
+      const TCommandResult result =
+          RunCommand({ZL5CMDL_EXE, "-PROBEFILE", "probes.txt", "-TARGETLIST", "targets.txt", "-OUTFILE", "r.txt",
+                      "-MISMATCHES", "2", "-STRAND", "both", "-GCUTOFF", "1000", "-RESULTSFORMAT", format,
+                      "-THREADS", threads},
+                     dir.Path());
+      const std::string results = ReadWholeFile(dir.Path() / "r.txt");
+      const std::string console =
+          std::regex_replace(result.Output, std::regex("-THREADS +[0-9]+"), "-THREADS n");
+      EXPECT_THAT(result.Output, HasSubstr(std::string("-THREADS ") + threads));
+      if (firstResults.empty()) {
+        firstResults = results;
+        firstConsole = console;
+        EXPECT_GT(std::count(results.begin(), results.end(), '\n'), 150) << "too few records to compare";
+        continue;
+      }
+      EXPECT_EQ(results, firstResults) << format << ", " << threads << " threads";
+      EXPECT_EQ(console, firstConsole) << format << ", " << threads << " threads";
+    }
+  }
+}
+
 // The bundled example, run as scripts/run-example.sh runs it. Its targets hold the probes at
 // known places: fragment_a has probe 0 at 51, probe 2 with one mismatch at 301 and probe 3 at
 // 371 on the direct strand, probe 1 over bases 181..200 (so at 221 on the complementary

@@ -10,6 +10,7 @@
 namespace dnasuite {
 
 class TDNAoligoMismatch;
+class TOligoMismatch;
 
 // Positions of seq1 that do not form a Watson-Crick pair (A-T, T-A, G-C, C-G, upper case
 // only) with seq2 read backwards: seq1[i] faces seq2[len(seq1)-1-i] (0-based), seq2 being
@@ -27,5 +28,11 @@ std::int32_t Compare(std::string_view seq1, std::string_view seq2);
 // one among equals. The model keeps the duplex of the last site evaluated.
 void EvaluateSites(TDNAoligoMismatch& dna, TSitesList& sites, std::string_view probe, std::int32_t mismatches,
                    double gCutoff, TAllowed allowed, TResultStorage resultStorage, THybSitesList& hybSites);
+
+// The same with oligo as the model instead of dna's own, and dna only read: several
+// evaluations, each with a model of its own, may run side by side on one target.
+void EvaluateSites(TDNAoligoMismatch& dna, TOligoMismatch& oligo, TSitesList& sites, std::string_view probe,
+                   std::int32_t mismatches, double gCutoff, TAllowed allowed, TResultStorage resultStorage,
+                   THybSitesList& hybSites);
 
 }  // namespace dnasuite

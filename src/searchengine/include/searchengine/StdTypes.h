@@ -57,6 +57,9 @@ struct TZLparameters {
 // Probe sequences, indexed from 0; the index is the probe number in the results.
 using TProbes = std::vector<std::string>;
 
+// True for a probe that is only copied to the results: one beginning with "X" or "E".
+bool IsControlProbe(std::string_view probe);
+
 // Reverse complement of seq: reversed, with A<->T and C<->G complemented and every
 // other character kept as it is.
 std::string GetComplement(std::string_view seq);

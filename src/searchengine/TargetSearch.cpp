@@ -1,0 +1,369 @@
+#include "searchengine/TargetSearch.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <thread>
+#include <utility>
+
+#include "searchengine/HashTablaclass.h"
+#include "searchengine/HitSearch.h"
+#include "searchengine/LookupTable.h"
+#include "searchengine/PackedTarget.h"
+#include "searchengine/SiteEvaluation.h"
+#include "searchengine/WordRules.h"
+#include "seqmodel/DNAoligo.h"
+#include "thermo/OligoMismatch.h"
+
+namespace dnasuite {
+
+std::int32_t ChoosePHSize(std::int64_t dnaLength, std::int32_t mismatches) {
+  if (dnaLength <= 600) return static_cast<std::int32_t>(std::max<std::int64_t>(dnaLength, 1));
+  // One bucket serves about 300 target positions, or 220 when more than one mismatch
+  // makes the hits denser; nearbyint rounds an exact half to the even neighbour.
+  const double perBucket = mismatches <= 1 ? 300.0 : 220.0;
+  const double buckets = std::nearbyint(static_cast<double>(dnaLength) / perBucket);
+  return static_cast<std::int32_t>(std::clamp(buckets, 1.0, double{std::numeric_limits<std::int32_t>::max()}));
+}
+
+namespace {
+
+// The final mismatch filter: which evaluated sites a probe's record reports.
+bool Reported(TAllowed allowed, std::int32_t noMis, std::int32_t mismatches) {
+  switch (allowed) {
+    case TAllowed::ONLYDEFINED:
+      return noMis == mismatches;
+    case TAllowed::MINOREQUAL:
+      return noMis <= mismatches;
+    case TAllowed::ALLSITES:
+      return true;
+    case TAllowed::NONE:
+      return false;
+  }
+  return false;
+}
+
+// Candidates evaluated at once when a probe has very many.
+constexpr std::size_t kEvaluationBatch = std::size_t{1} << 16;
+
+// Pieces of work a thread may run ahead of the first probe still to be handed back, per
+// thread: enough to keep every thread busy while a slow probe holds up the order, few
+// enough that waiting outcomes stay a small part of the memory.
+constexpr std::size_t kUnitsAheadPerThread = 4;
+
+// Each batch leaves its most stable site; of those the first of the lowest free energy is
+// the probe's most stable site, as if all candidates had been evaluated together.
+void KeepMostStable(THybSitesList& hybSites) {
+  const auto items = hybSites.Items();
+  if (items.size() < 2) return;
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < items.size(); ++i)
+    if (items[i].G < items[best].G) best = i;
+  THybSite site = items[best];
+  hybSites.Clear();
+  hybSites.Insert(std::move(site));
+}
+
+// Largest word a table is built for (see MakeLookupTable).
+constexpr std::int32_t kMaxWordSize = 10;
+
+// The target's word tables, one per word size, each built when a probe first needs it
+// and dropped once the last probe that needs it has been searched. Safe to use from
+// several threads: a table is built by one of them while the others needing it wait.
+class TWordTables {
+ public:
+  TWordTables(const TDNAClass& dna, const std::vector<std::int32_t>& wordSizes) : FDna(dna) {
+    for (const std::int32_t w : wordSizes)
+      if (w >= 0 && w <= kMaxWordSize) ++FSlots[static_cast<std::size_t>(w)].Remaining;
+  }
+
+  std::shared_ptr<const TLookupTable> Acquire(std::int32_t wordSize) {
+    TSlot& slot = FSlots.at(static_cast<std::size_t>(wordSize));
+    const std::scoped_lock lock(slot.Mutex);
+    if (!slot.Built) {
+      auto table = std::make_shared<TLookupTable>(GetNumChains(wordSize));
+      MakeLookupTable(FDna, wordSize, *table);
+      slot.Table = std::move(table);
+      slot.Built = true;
+    }
+    return slot.Table;
+  }
+
+  // One probe needing the table of wordSize is searched.
+  void Release(std::int32_t wordSize) {
+    TSlot& slot = FSlots.at(static_cast<std::size_t>(wordSize));
+    const std::scoped_lock lock(slot.Mutex);
+    if (slot.Remaining > 0 && --slot.Remaining == 0) slot.Table.reset();
+  }
+
+ private:
+  struct TSlot {
+    std::mutex Mutex;
+    std::shared_ptr<const TLookupTable> Table;
+    std::size_t Remaining = 0;
+    bool Built = false;
+  };
+  const TDNAClass& FDna;
+  std::array<TSlot, kMaxWordSize + 1> FSlots;
+};
+
+// What every thread reads of the target.
+struct TTarget {
+  TDNAoligoMismatch& Dna;
+  std::int32_t Length;
+  std::int32_t PhSize;
+  TPackedTarget Packed;  // only when some probe is searched for close sites
+  TWordTables& Tables;
+};
+
+// Receives the outcome of the probe of an index as a piece of work completes it.
+using TDone = std::function<void(std::size_t probe, TProbeOutcome&& outcome)>;
+
+// A thread's own working storage, kept from probe to probe.
+class TWorker {
+ public:
+  // With a model of its own (a copy) when others run beside it, else the run's model.
+  TWorker(TOligoMismatch& model, bool ownModel)
+      : FOwned(ownModel ? std::make_unique<TOligoMismatch>(model) : nullptr), FModel(ownModel ? *FOwned : model) {}
+
+  // Runs one piece of the plan: each of its probes' outcome goes to done, in the order
+  // of the piece's probes.
+  void Run(const TTarget& target, const TProbes& probes, const TSearchUnit& unit, const TSearchSettings& settings,
+           const TDone& done);
+
+ private:
+  // One probe searched by a one-probe method.
+  void SearchOne(const TTarget& target, std::string_view probe, TSearchMethod method, const TSearchSettings& settings,
+                 TProbeOutcome& outcome);
+  // Evaluates the candidates left in FSites (the earlier batches went through evaluate
+  // already) and fills outcome from FHybSites.
+  void Conclude(std::string_view probe, const TSearchSettings& settings, const TSitesSink& evaluate,
+                TProbeOutcome& outcome);
+  TSitesSink Evaluator(const TTarget& target, std::string_view probe, const TSearchSettings& settings);
+
+  std::unique_ptr<TOligoMismatch> FOwned;
+  TOligoMismatch& FModel;
+  THashTablaclass FPosD;
+  THashTablaclass FPosC;
+  TSitesList FSites;
+  THybSitesList FHybSites;
+};
+
+void TWorker::Run(const TTarget& target, const TProbes& probes, const TSearchUnit& unit,
+                  const TSearchSettings& settings, const TDone& done) {
+  // A group method finds the candidates of all the piece's probes in one pass over the
+  // target, each probe's list in the order the counting search gives, and each is then
+  // evaluated like a one-probe method's list: FSites filled with the list, then Conclude.
+  for (const std::size_t k : unit.Probes) {
+    TProbeOutcome outcome;
+    SearchOne(target, probes[k], unit.Method, settings, outcome);
+    done(k, std::move(outcome));
+  }
+}
+
+TSitesSink TWorker::Evaluator(const TTarget& target, std::string_view probe, const TSearchSettings& settings) {
+  return [this, &target, probe, &settings](TSitesList& batch) {
+    EvaluateSites(target.Dna, FModel, batch, probe, settings.Mismatches, settings.GCutoff, settings.Allowed,
+                  settings.ResultStorage, FHybSites);
+    batch.Clear();
+  };
+}
+
+void TWorker::SearchOne(const TTarget& target, std::string_view probe, TSearchMethod method,
+                        const TSearchSettings& settings, TProbeOutcome& outcome) {
+  outcome.Method = method;
+  outcome.Sites.clear();
+  if (method == TSearchMethod::CONTROL || method == TSearchMethod::SKIPPED) return;
+  const std::int32_t mismatches = settings.Mismatches;
+  const auto probeLen = static_cast<std::int32_t>(probe.size());
+  const std::int32_t wordSize = CalculateWordSize(probeLen, mismatches);
+  const std::int32_t hitCutoff = CalculateHitCutoff(probeLen, wordSize, mismatches);
+
+  FSites.Clear();
+  FHybSites.Clear();
+  const TSitesSink evaluate = Evaluator(target, probe, settings);
+  {
+    const std::shared_ptr<const TLookupTable> table = target.Tables.Acquire(wordSize);
+    // A probe with a word size of 0 has every start of the target as a candidate: they
+    // are evaluated a batch at a time instead of being held all at once.
+    if (method != TSearchMethod::CLOSE ||
+        !HashProbeClose(target.Packed, probe, wordSize, *table, target.Length, hitCutoff, mismatches,
+                        settings.Strand, FSites))
+      HashProbe(FPosD, FPosC, target.PhSize, probe, wordSize, *table, target.Length, hitCutoff, settings.Strand,
+                FSites, kEvaluationBatch, evaluate);
+  }
+  target.Tables.Release(wordSize);
+  Conclude(probe, settings, evaluate, outcome);
+}
+
+void TWorker::Conclude(std::string_view probe, const TSearchSettings& settings, const TSitesSink& evaluate,
+                       TProbeOutcome& outcome) {
+  evaluate(FSites);
+  if (settings.ResultStorage == TResultStorage::RSMORESTABLESITE) KeepMostStable(FHybSites);
+  // Every site passes when no count could exceed the limit: no need to count.
+  const std::int32_t mismatches = settings.Mismatches;
+  const bool passesAll =
+      settings.Allowed == TAllowed::ALLSITES ||
+      (settings.Allowed == TAllowed::MINOREQUAL && std::int64_t{mismatches} >= static_cast<std::int64_t>(probe.size()));
+  for (const THybSite& site : FHybSites.Items())
+    if (passesAll || Reported(settings.Allowed, Compare(probe, site.Sequence), mismatches))
+      outcome.Sites.push_back(site);
+}
+
+// The pieces of a plan run by several threads, their outcomes handed back in probe order
+// by the calling thread.
+class TParallelRun {
+ public:
+  TParallelRun(const TTarget& target, const TProbes& probes, const TSearchPlan& plan, const TSearchSettings& settings,
+               std::size_t threads)
+      : FTarget(target),
+        FProbes(probes),
+        FPlan(plan),
+        FSettings(settings),
+        FUnitOfProbe(probes.size(), 0),
+        FOutcomes(probes.size()),
+        FAhead(kUnitsAheadPerThread * threads) {
+    for (std::size_t u = 0; u < plan.Units.size(); ++u)
+      for (const std::size_t k : plan.Units[u].Probes) FUnitOfProbe[k] = u;
+  }
+
+  void Run(std::size_t threads, const TOutcomeSink& sink) {
+    std::vector<std::jthread> workers;
+    workers.reserve(threads);
+    try {
+      for (std::size_t t = 0; t < threads; ++t) workers.emplace_back([this] { Work(); });
+      Deliver(sink);
+    } catch (...) {
+      Stop();
+      throw;
+    }
+    Stop();
+    workers.clear();  // joins
+    if (FError) std::rethrow_exception(FError);
+  }
+
+ private:
+  void Stop() {
+    {
+      const std::scoped_lock lock(FMutex);
+      FStopped = true;
+    }
+    FChanged.notify_all();
+  }
+
+  // The next piece a thread may take, or nothing when the work is over.
+  std::optional<std::size_t> Take() {
+    std::unique_lock lock(FMutex);
+    FChanged.wait(lock, [this] {
+      return FStopped || FNextUnit >= FPlan.Units.size() || FNextUnit < FirstUnwrittenUnit() + FAhead;
+    });
+    if (FStopped || FNextUnit >= FPlan.Units.size()) return std::nullopt;
+    return FNextUnit++;
+  }
+
+  // The piece holding the first probe not yet handed back (past the end when all were).
+  std::size_t FirstUnwrittenUnit() const {
+    return FNextProbe < FUnitOfProbe.size() ? FUnitOfProbe[FNextProbe] : FPlan.Units.size();
+  }
+
+  void Work() {
+    try {
+      TWorker worker(FTarget.Dna.Oligo(), true);
+      while (const std::optional<std::size_t> u = Take()) {
+        worker.Run(FTarget, FProbes, FPlan.Units[*u], FSettings, [this](std::size_t k, TProbeOutcome&& outcome) {
+          {
+            const std::scoped_lock lock(FMutex);
+            FOutcomes[k] = std::move(outcome);
+          }
+          FChanged.notify_all();
+        });
+      }
+    } catch (...) {
+      {
+        const std::scoped_lock lock(FMutex);
+        if (!FError) FError = std::current_exception();
+        FStopped = true;
+      }
+      FChanged.notify_all();
+    }
+  }
+
+  void Deliver(const TOutcomeSink& sink) {
+    for (std::size_t k = 0; k < FProbes.size(); ++k) {
+      TProbeOutcome outcome;
+      {
+        std::unique_lock lock(FMutex);
+        FChanged.wait(lock, [&] { return FStopped || FOutcomes[k].has_value(); });
+        if (FStopped) return;
+        outcome = std::move(*FOutcomes[k]);
+        FOutcomes[k].reset();
+      }
+      sink(k, outcome);
+      {
+        const std::scoped_lock lock(FMutex);
+        FNextProbe = k + 1;
+      }
+      FChanged.notify_all();
+    }
+  }
+
+  const TTarget& FTarget;
+  const TProbes& FProbes;
+  const TSearchPlan& FPlan;
+  const TSearchSettings& FSettings;
+  std::vector<std::size_t> FUnitOfProbe;
+  std::vector<std::optional<TProbeOutcome>> FOutcomes;  // done, not yet handed back
+  std::size_t FAhead;
+  std::mutex FMutex;
+  std::condition_variable FChanged;
+  std::size_t FNextUnit = 0;   // next piece to take
+  std::size_t FNextProbe = 0;  // next probe to hand back
+  bool FStopped = false;
+  std::exception_ptr FError;
+};
+
+}  // namespace
+
+void SearchTarget(TDNAoligoMismatch& dna, const TProbes& probes, const TSearchSettings& settings,
+                  const TOutcomeSink& sink) {
+  const std::int32_t length = dna.GetDNALength();
+  const TSearchPlan plan = PlanTarget(probes, settings, length);
+  TWordTables tables(dna, plan.WordSizes);
+  const bool closeSites = std::any_of(plan.Units.begin(), plan.Units.end(),
+                                      [](const TSearchUnit& u) { return u.Method == TSearchMethod::CLOSE; });
+  const TTarget target{dna, length, ChoosePHSize(length, settings.Mismatches),
+                       closeSites ? TPackedTarget(dna.Sequence()) : TPackedTarget(), tables};
+
+  std::size_t searched = 0;
+  for (const TSearchUnit& unit : plan.Units)
+    if (unit.Method != TSearchMethod::CONTROL && unit.Method != TSearchMethod::SKIPPED) searched += unit.Probes.size();
+  const std::size_t threads =
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(settings.Threads, 1)), std::max<std::size_t>(searched, 1));
+  if (threads > 1) {
+    TParallelRun(target, probes, plan, settings, threads).Run(threads, sink);
+    return;
+  }
+
+  // One thread: the pieces in order on the calling thread, with the run's own model.
+  TWorker worker(dna.Oligo(), false);
+  std::vector<std::optional<TProbeOutcome>> outcomes(probes.size());
+  std::size_t next = 0;
+  for (const TSearchUnit& unit : plan.Units) {
+    worker.Run(target, probes, unit, settings,
+               [&outcomes](std::size_t k, TProbeOutcome&& outcome) { outcomes[k] = std::move(outcome); });
+    for (; next < outcomes.size() && outcomes[next]; ++next) {
+      sink(next, *outcomes[next]);
+      outcomes[next].reset();
+    }
+  }
+}
+
+}  // namespace dnasuite

@@ -1,0 +1,47 @@
+// The search of every probe on one target: planned (each word table built once), spread
+// over threads, outcomes handed back in probe order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "searchengine/SearchDispatch.h"
+#include "searchengine/SitesList.h"
+#include "searchengine/StdTypes.h"
+
+namespace dnasuite {
+
+class TDNAoligoMismatch;
+
+// Buckets of the hit search's position tables for a target of dnaLength bases: the length
+// itself up to 600 bases (at least 1), beyond that one bucket per 300 positions, or per 220
+// when more than one mismatch is allowed (rounded to nearest, halves to even), at most
+// 2^31-1.
+std::int32_t ChoosePHSize(std::int64_t dnaLength, std::int32_t mismatches);
+
+// One probe's outcome on one target.
+struct TProbeOutcome {
+  TSearchMethod Method = TSearchMethod::SKIPPED;  // CONTROL: a control probe, nothing searched
+  // The sites its record reports, in the order of the search: evaluated, kept by the
+  // free energy cutoff, the storage choice (the most stable one only, or all) and the
+  // final mismatch filter of settings.Allowed.
+  std::vector<THybSite> Sites;
+};
+
+// Receives the outcome of the probe of index probe; may throw to end the search.
+using TOutcomeSink = std::function<void(std::size_t probe, const TProbeOutcome& outcome)>;
+
+// Searches every probe of probes on the target held by dna (its sequence and thermodynamic
+// model) under settings, with settings.Threads threads, and hands each probe's outcome to
+// sink on the calling thread, in probe order, as soon as it and every probe before it are
+// done. The outcomes are the same whatever the thread count. Each word table the probes
+// need is built once for the target, when the first probe needing it is searched, and
+// dropped after the last one. At most a few outcomes per thread wait for their turn. An
+// exception of the search or of sink ends the search (every thread stopped) and is thrown
+// on.
+void SearchTarget(TDNAoligoMismatch& dna, const TProbes& probes, const TSearchSettings& settings,
+                  const TOutcomeSink& sink);
+
+}  // namespace dnasuite

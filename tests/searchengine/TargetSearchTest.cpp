@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "searchengine/HitSearch.h"
+#include "searchengine/LookupTable.h"
+#include "searchengine/SiteEvaluation.h"
+#include "searchengine/TargetSearch.h"
+#include "searchengine/WordRules.h"
+#include "seqmodel/DNAoligo.h"
+
+namespace dnasuite {
+namespace {
+
+std::unique_ptr<TDNAoligoMismatch> Matcher(const std::string& target) {
+  auto dna = std::make_unique<TDNAoligoMismatch>(DNASUITE_ENERGY_DIR "/NNdata2.thm", DNASUITE_ENERGY_DIR "/InitialVal.thm");
+  dna->SetSequence(target);
+  return dna;
+}
+
+// One probe searched the plain way, its own word table built for it: every candidate of
+// the counting search evaluated, then the final mismatch filter.
+TProbeOutcome Reference(TDNAoligoMismatch& dna, const std::string& probe, const TSearchSettings& s) {
+  TProbeOutcome outcome;
+  if (IsControlProbe(probe)) {
+    outcome.Method = TSearchMethod::CONTROL;
+    return outcome;
+  }
+  if (s.Allowed == TAllowed::NONE || (s.Allowed != TAllowed::ALLSITES && s.Mismatches < 0)) return outcome;
+  outcome.Method = s.Allowed == TAllowed::ALLSITES ? TSearchMethod::COUNTING : TSearchMethod::CLOSE;
+  const auto len = static_cast<std::int32_t>(probe.size());
+  const std::int32_t w = CalculateWordSize(len, s.Mismatches);
+  TLookupTable table(GetNumChains(w));
+  MakeLookupTable(dna, w, table);
+  THashTablaclass d;
+  THashTablaclass c;
+  TSitesList sites;
+  HashProbe(d, c, ChoosePHSize(dna.GetDNALength(), s.Mismatches), probe, w, table, dna.GetDNALength(),
+            CalculateHitCutoff(len, w, s.Mismatches), s.Strand, sites);
+  THybSitesList hyb;
+  EvaluateSites(dna, sites, probe, s.Mismatches, s.GCutoff, s.Allowed, s.ResultStorage, hyb);
+  for (const THybSite& site : hyb.Items()) {
+    const std::int32_t mis = Compare(probe, site.Sequence);
+    const bool keep = s.Allowed == TAllowed::ALLSITES || (s.Allowed == TAllowed::MINOREQUAL && mis <= s.Mismatches) ||
+                      (s.Allowed == TAllowed::ONLYDEFINED && mis == s.Mismatches);
+    if (keep) outcome.Sites.push_back(site);
+  }
+  return outcome;
+}
+
+std::string RandomBases(std::mt19937& rng, std::size_t n) {
+  std::string s(n, 'A');
+  for (char& ch : s) ch = "ACGT"[rng() % 4];
+  return s;
+}
+
+// Probes of mixed lengths in random order: copies of target stretches on either strand
+// with a few substitutions, random ones, control probes and one with another letter.
+std::vector<std::string> MixedProbes(std::mt19937& rng, const std::string& target, std::size_t count) {
+  std::vector<std::string> probes;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t len = 8 + rng() % 27;
+    std::string probe = RandomBases(rng, len);
+    if (rng() % 4 != 0) {
+      probe = target.substr(rng() % (target.size() - len), len);
+      if (rng() % 2 == 0) probe = GetComplement(probe);
+      for (std::size_t k = rng() % 4; k > 0; --k) probe[rng() % len] = "ACGT"[rng() % 4];
+    }
+    probes.push_back(probe);
+  }
+  probes[3] = "X" + probes[3];
+  probes[7] = "E" + probes[7];
+  probes[11][2] = 'N';
+  return probes;
+}
+
+std::vector<TProbeOutcome> RunSearch(TDNAoligoMismatch& dna, const std::vector<std::string>& probes,
+                                     const TSearchSettings& s) {
+  std::vector<TProbeOutcome> outcomes;
+  SearchTarget(dna, probes, s, [&](std::size_t k, const TProbeOutcome& outcome) {
+    EXPECT_EQ(k, outcomes.size()) << "outcomes out of probe order";
+    outcomes.push_back(outcome);
+  });
+  return outcomes;
+}
+
+void ExpectSame(const TProbeOutcome& got, const TProbeOutcome& want, const std::string& what) {
+  EXPECT_EQ(got.Method, want.Method) << what;
+  ASSERT_EQ(got.Sites.size(), want.Sites.size()) << what;
+  for (std::size_t i = 0; i < got.Sites.size(); ++i) {
+    EXPECT_EQ(got.Sites[i].Position, want.Sites[i].Position) << what << " site " << i;
+    EXPECT_EQ(got.Sites[i].Strand, want.Sites[i].Strand) << what << " site " << i;
+    EXPECT_EQ(got.Sites[i].Sequence, want.Sites[i].Sequence) << what << " site " << i;
+    EXPECT_EQ(got.Sites[i].G, want.Sites[i].G) << what << " site " << i;
+  }
+}
+
+// The planned search (tables shared between probes, probes spread over threads) gives
+// each probe exactly the sites of its own plain search, in order, for every thread count.
+TEST(SearchTargetTest, EveryProbeAsSearchedAloneWhateverTheThreads) {
+  std::mt19937 rng(20261213);
+  // A repeat copied around the target makes probes with many sites.
+  std::string target = RandomBases(rng, 3000);
+  const std::string repeat = target.substr(100, 60);
+  for (std::size_t at : {700, 1500, 2200}) target.replace(at, repeat.size(), repeat);
+  target.replace(1800, 60, GetComplement(repeat));
+  target[2500] = 'N';
+  auto dna = Matcher(target);
+  const std::vector<std::string> probes = MixedProbes(rng, target, 60);
+
+  struct Case {
+    std::int32_t mismatches;
+    TStrand strand;
+    TAllowed allowed;
+    TResultStorage storage;
+    double cutoff;
+  };
+  const Case cases[] = {
+      {2, TStrand::TSBOTH, TAllowed::MINOREQUAL, TResultStorage::RSALLSITES, 1000},
+      {0, TStrand::TSDIRECT, TAllowed::MINOREQUAL, TResultStorage::RSALLSITES, 1000},
+      {1, TStrand::TSCOMPLEMENTARY, TAllowed::ONLYDEFINED, TResultStorage::RSALLSITES, 1000},
+      {3, TStrand::TSBOTH, TAllowed::MINOREQUAL, TResultStorage::RSMORESTABLESITE, -5},
+      {9, TStrand::TSBOTH, TAllowed::ALLSITES, TResultStorage::RSALLSITES, -12},  // word size 0 for the short ones
+      {2, TStrand::TSBOTH, TAllowed::NONE, TResultStorage::RSALLSITES, 1000},
+  };
+  for (const Case& c : cases) {
+    TSearchSettings s;
+    s.Mismatches = c.mismatches;
+    s.Strand = c.strand;
+    s.Allowed = c.allowed;
+    s.ResultStorage = c.storage;
+    s.GCutoff = c.cutoff;
+    std::vector<TProbeOutcome> want;
+    for (const std::string& probe : probes) want.push_back(Reference(*dna, probe, s));
+    for (const std::int32_t threads : {1, 2, 7}) {
+      s.Threads = threads;
+      const std::vector<TProbeOutcome> got = RunSearch(*dna, probes, s);
+      ASSERT_EQ(got.size(), probes.size());
+      for (std::size_t k = 0; k < probes.size(); ++k)
+        ExpectSame(got[k], want[k],
+                   "m=" + std::to_string(c.mismatches) + " threads=" + std::to_string(threads) + " probe " +
+                       std::to_string(k) + " " + probes[k]);
+    }
+  }
+}
+
+// An error of the receiver stops every thread and reaches the caller; so does one of the
+// search.
+TEST(SearchTargetTest, ErrorsEndTheSearch) {
+  std::mt19937 rng(7);
+  const std::string target = RandomBases(rng, 2000);
+  auto dna = Matcher(target);
+  const std::vector<std::string> probes = MixedProbes(rng, target, 40);
+  TSearchSettings s;
+  s.Mismatches = 1;
+  s.Strand = TStrand::TSBOTH;
+  s.GCutoff = 1000;
+  for (const std::int32_t threads : {1, 3}) {
+    s.Threads = threads;
+    std::size_t seen = 0;
+    EXPECT_THROW(SearchTarget(dna.operator*(), probes, s,
+                              [&](std::size_t k, const TProbeOutcome&) {
+                                seen = k + 1;
+                                if (k == 5) throw std::runtime_error("disk full");
+                              }),
+                 std::runtime_error);
+    EXPECT_EQ(seen, 6U);
+  }
+}
+
+}  // namespace
+}  // namespace dnasuite
