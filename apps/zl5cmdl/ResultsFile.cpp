@@ -58,7 +58,7 @@ std::string SiteFields(std::int32_t position, TStrand strand, std::string_view s
 TProbeRecord::TProbeRecord(TResultsFormat format, std::int32_t probeNumber, std::string_view probe)
     : FFormat(format), FProbeNumber(probeNumber), FProbe(probe) {}
 
-void TProbeRecord::AddSite(std::int32_t position, TStrand strand, std::string_view sequence, double g) {
+void TProbeRecord::AddSite(std::int64_t position, TStrand strand, std::string_view sequence, double g) {
   ++FCount;
   if (FFormat == TResultsFormat::RFTABLE) {
     FTableSites.push_back(TRecordSite{position, strand, std::string(sequence), g});

@@ -40,7 +40,7 @@ class TProbeRecord {
   // Adds a reported site: its 1-based position on its strand, that strand (TSDIRECT or
   // TSCOMPLEMENTARY), the target strand facing the probe written 5'->3', and its free
   // energy in kcal/mol.
-  void AddSite(std::int32_t position, TStrand strand, std::string_view sequence, double g);
+  void AddSite(std::int64_t position, TStrand strand, std::string_view sequence, double g);
 
   std::int32_t Count() const { return FCount; }
   TResultsFormat Format() const { return FFormat; }

@@ -17,10 +17,10 @@ void THashTablaclass::Reset(std::int32_t htSize) {
   if (FHeads.size() < static_cast<std::size_t>(FSize)) FHeads.resize(static_cast<std::size_t>(FSize), -1);
 }
 
-THTSite THashTablaclass::Insert(std::int32_t position) {
+THTSite THashTablaclass::Insert(std::int64_t position) {
   std::int32_t key = 0;
   if (position >= 0 && FMask >= 0) {
-    key = position & FMask;  // the same remainder, without a division
+    key = static_cast<std::int32_t>(position & FMask);  // the same remainder, without a division
   } else {
     key = HashKey(position);
     if (key < 0) key += FSize;

@@ -41,12 +41,12 @@ struct TWordHits {
 // One probe's search on one target: the hits of each of its words, looked up once.
 class TProbeSearch {
  public:
-  TProbeSearch(std::string_view probe, std::int32_t hashSize, const TLookupTable& table, std::int32_t dnaLen)
+  TProbeSearch(std::string_view probe, std::int32_t hashSize, const TLookupTable& table, std::int64_t dnaLen)
       : FProbe(probe),
         FWordSize(hashSize),
         FDnaLen(dnaLen),
         FProbeLen(static_cast<std::int64_t>(probe.size())),
-        FLastStart(std::int64_t{dnaLen} - FProbeLen + 1) {
+        FLastStart(dnaLen - FProbeLen + 1) {
     if (Offsets() < 1 || FLastStart < 1) return;
     // Three passes, so that the memory reads of all words overlap instead of waiting one
     // after the other: the words' hashes, then their chains' bounds, then the chains.
@@ -89,8 +89,8 @@ class TProbeSearch {
   // The complementary-strand start at which the probe lies when the reverse complement of
   // its word at offset sits at target position p: that word starts at complementary
   // position dnaLen - p - w + 2, and the probe offset - 1 positions earlier.
-  std::int32_t ComplementaryStart(std::uint32_t p, std::int64_t offset) const {
-    return static_cast<std::int32_t>(FDnaLen - std::int64_t{p} - FWordSize - offset + 3);
+  std::int64_t ComplementaryStart(std::uint32_t p, std::int64_t offset) const {
+    return FDnaLen - std::int64_t{p} - FWordSize - offset + 3;
   }
 
  private:
@@ -111,7 +111,7 @@ class TSiteBatches {
   TSiteBatches(TSitesList& sites, std::size_t batchSize, const TSitesSink* sink)
       : FSites(sites), FBatchSize(std::max<std::size_t>(batchSize, 1)), FSink(sink) {}
 
-  void Add(std::int32_t start, TStrand strand) {
+  void Add(std::int64_t start, TStrand strand) {
     FSites.Insert(TSite{start, strand});
     if (FSink != nullptr && static_cast<std::size_t>(FSites.Count()) >= FBatchSize) (*FSink)(FSites);
   }
@@ -123,7 +123,7 @@ class TSiteBatches {
 };
 
 // Counts one hit for start in the cells and reports it when its count first reaches the cutoff.
-inline void Vote(THashTablaclass& votes, std::int32_t start, std::int32_t hitCutoff, TStrand strand,
+inline void Vote(THashTablaclass& votes, std::int64_t start, std::int32_t hitCutoff, TStrand strand,
                  TSiteBatches& sites) {
   const THTSite place = votes.Insert(start);
   const THashTablaclass::TCell cell = votes.GetSpecificItem(place);
@@ -144,10 +144,10 @@ std::int32_t BucketsFor(std::int32_t phSize, std::int64_t hits, std::int64_t las
 
 // True when chain 0 of a word-size-0 table holds exactly 1..dnaLen+1, as MakeLookupTable
 // builds it: then every start that fits is hit first at offset 1.
-bool HoldsEveryPosition(const TLookupTable& table, std::int32_t dnaLen) {
+bool HoldsEveryPosition(const TLookupTable& table, std::int64_t dnaLen) {
   const auto chain = table.Chain(0);
-  return chain.size() == static_cast<std::size_t>(dnaLen) + 1 && chain.front() == 1 &&
-         chain.back() == static_cast<std::uint32_t>(dnaLen) + 1;
+  return dnaLen >= 0 && chain.size() == static_cast<std::size_t>(dnaLen) + 1 && chain.front() == 1 &&
+         std::int64_t{chain.back()} == dnaLen + 1;
 }
 
 // Starts counted at once by the block counting of one strand: their counts stay in the
@@ -156,7 +156,7 @@ constexpr std::int64_t kBlockStarts = std::int64_t{1} << 14;
 
 // A start whose count reached the cutoff, with the probe offset of the hit that did it.
 struct TCandidate {
-  std::int32_t Start;
+  std::int64_t Start;
   std::int32_t Offset;
 };
 
@@ -172,7 +172,7 @@ inline const std::uint32_t* CountBlock(const std::uint32_t* pos, const std::uint
     std::uint16_t& count = counts[std::int64_t{*pos} + shift];
     if (count < cutoff && ++count == cutoff) {
       const std::int64_t start = complementary ? base - *pos : *pos - base;
-      found.push_back({static_cast<std::int32_t>(start), offset});
+      found.push_back({start, offset});
     }
   }
   return pos;
@@ -248,7 +248,7 @@ void ReportInOrder(const std::vector<TCandidate>& direct, const std::vector<TCan
 }
 
 void Search(THashTablaclass& posArrayD, THashTablaclass& posArrayC, std::int32_t phSize, std::string_view probe,
-            std::int32_t hashSize, const TLookupTable& table, std::int32_t dnaLen, std::int32_t hitCutoff,
+            std::int32_t hashSize, const TLookupTable& table, std::int64_t dnaLen, std::int32_t hitCutoff,
             TStrand strand, TSitesList& sites, std::size_t batchSize, const TSitesSink* sink) {
   if (hashSize < 0 || hashSize > 10 || table.NumChains() != GetNumChains(hashSize))
     throw std::invalid_argument("hit search: word table of " + std::to_string(table.NumChains()) +
@@ -266,11 +266,10 @@ void Search(THashTablaclass& posArrayD, THashTablaclass& posArrayC, std::int32_t
       HoldsEveryPosition(table, dnaLen)) {
     if (direct) posArrayD.Reset(phSize);
     if (complementary) posArrayC.Reset(phSize);
-    const auto last = static_cast<std::int32_t>(lastStart);
     if (direct)
-      for (std::int32_t start = 1; start <= last; ++start) found.Add(start, TStrand::TSDIRECT);
+      for (std::int64_t start = 1; start <= lastStart; ++start) found.Add(start, TStrand::TSDIRECT);
     if (complementary)
-      for (std::int32_t start = last; start >= 1; --start) found.Add(start, TStrand::TSCOMPLEMENTARY);
+      for (std::int64_t start = lastStart; start >= 1; --start) found.Add(start, TStrand::TSCOMPLEMENTARY);
     return;
   }
 
@@ -311,8 +310,7 @@ void Search(THashTablaclass& posArrayD, THashTablaclass& posArrayC, std::int32_t
     ++offset;
     if (direct)
       for (const std::uint32_t p : word.Direct)
-        Vote(posArrayD, static_cast<std::int32_t>(std::int64_t{p} - offset + 1), hitCutoff, TStrand::TSDIRECT,
-             found);
+        Vote(posArrayD, std::int64_t{p} - offset + 1, hitCutoff, TStrand::TSDIRECT, found);
     if (complementary)
       for (const std::uint32_t p : word.Complementary)
         Vote(posArrayC, search.ComplementaryStart(p, offset), hitCutoff, TStrand::TSCOMPLEMENTARY, found);
@@ -322,13 +320,13 @@ void Search(THashTablaclass& posArrayD, THashTablaclass& posArrayC, std::int32_t
 }  // namespace
 
 void HashProbe(THashTablaclass& posArrayD, THashTablaclass& posArrayC, std::int32_t phSize,
-               std::string_view probe, std::int32_t hashSize, const TLookupTable& table, std::int32_t dnaLen,
+               std::string_view probe, std::int32_t hashSize, const TLookupTable& table, std::int64_t dnaLen,
                std::int32_t hitCutoff, TStrand strand, TSitesList& sites) {
   Search(posArrayD, posArrayC, phSize, probe, hashSize, table, dnaLen, hitCutoff, strand, sites, 1, nullptr);
 }
 
 void HashProbe(THashTablaclass& posArrayD, THashTablaclass& posArrayC, std::int32_t phSize,
-               std::string_view probe, std::int32_t hashSize, const TLookupTable& table, std::int32_t dnaLen,
+               std::string_view probe, std::int32_t hashSize, const TLookupTable& table, std::int64_t dnaLen,
                std::int32_t hitCutoff, TStrand strand, TSitesList& sites, std::size_t batchSize,
                const TSitesSink& sink) {
   Search(posArrayD, posArrayC, phSize, probe, hashSize, table, dnaLen, hitCutoff, strand, sites, batchSize,
@@ -341,7 +339,7 @@ namespace {
 struct TCloseSite {
   std::int32_t Offset;
   TStrand Strand;
-  std::int32_t Start;
+  std::int64_t Start;
 };
 
 // HashProbe's order: by offset, direct before complementary, direct starts ascending and
@@ -420,7 +418,7 @@ std::vector<std::int64_t> ChooseDisjointWords(const std::vector<std::int64_t>& c
 }  // namespace
 
 bool HashProbeClose(const TPackedTarget& packed, std::string_view probe, std::int32_t hashSize,
-                    const TLookupTable& table, std::int32_t dnaLen, std::int32_t hitCutoff, std::int32_t mismatches,
+                    const TLookupTable& table, std::int64_t dnaLen, std::int32_t hitCutoff, std::int32_t mismatches,
                     TStrand strand, TSitesList& sites) {
   if (hashSize < 0 || hashSize > 10 || table.NumChains() != GetNumChains(hashSize))
     throw std::invalid_argument("hit search: word table of " + std::to_string(table.NumChains()) +
@@ -470,7 +468,7 @@ bool HashProbeClose(const TPackedTarget& packed, std::string_view probe, std::in
         mismatchAt.clear();
         packed.MismatchPositions(direct, probeLen, start - 1, mismatchAt);
         const std::int32_t reached = ReachingOffset(mismatchAt, probeLen, wordSize, cutoff);
-        if (reached > 0) found.push_back({reached, TStrand::TSDIRECT, static_cast<std::int32_t>(start)});
+        if (reached > 0) found.push_back({reached, TStrand::TSDIRECT, start});
       }
     }
     if (searchComplementary) {
@@ -480,9 +478,9 @@ bool HashProbeClose(const TPackedTarget& packed, std::string_view probe, std::in
         if (h + kAhead < hits.size())
           packed.Prefetch(std::int64_t{hits[h + kAhead]} + wordSize + offset - 2 - probeLen);
         const std::uint32_t p = hits[h];
-        const std::int32_t start = search.ComplementaryStart(p, offset);
+        const std::int64_t start = search.ComplementaryStart(p, offset);
         // The stretch under the site, read as stored, faces the probe's reverse complement.
-        const std::int64_t first = std::int64_t{dnaLen} - start - probeLen + 1;
+        const std::int64_t first = dnaLen - start - probeLen + 1;
         if (packed.Mismatches(complementary, probeLen, first, mismatches) > mismatches) continue;
         mismatchAt.clear();
         packed.MismatchPositions(complementary, probeLen, first, mismatchAt);

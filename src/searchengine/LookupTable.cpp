@@ -94,8 +94,8 @@ void MakeLookupTable(std::string_view sequence, std::int32_t hashSize, TLookupTa
   if (hashSize < 0 || hashSize > kMaxHashSize || table.NumChains() != GetNumChains(hashSize))
     throw std::invalid_argument("word table of " + std::to_string(table.NumChains()) +
                                 " chains cannot hold words of " + std::to_string(hashSize) + " bases");
-  // Positions run to length + 1 and the search counts them in signed 32 bits.
-  if (sequence.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+  // Positions are stored in 32 bits, up to length + 1 for words of 0 bases.
+  if (sequence.size() >= static_cast<std::size_t>(std::numeric_limits<std::uint32_t>::max()))
     throw std::invalid_argument("sequence of " + std::to_string(sequence.size()) +
                                 " bases is too long for the word table");
 

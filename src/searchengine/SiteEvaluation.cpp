@@ -39,8 +39,7 @@ class TSectionCutter {
   // 1-based first target base under the site: position for a direct site,
   // n-position-len+2 for a complementary one.
   std::int64_t FirstBase(const TSite& site, std::int32_t len) const {
-    return site.Strand == TStrand::TSCOMPLEMENTARY ? FLength - std::int64_t{site.Position} - len + 2
-                                                   : std::int64_t{site.Position};
+    return site.Strand == TStrand::TSCOMPLEMENTARY ? FLength - site.Position - len + 2 : site.Position;
   }
 
   // Asks the memory for a site's bases ahead of its turn: candidates lie anywhere on
@@ -63,7 +62,7 @@ class TSectionCutter {
       const std::scoped_lock lock(sectionRule);
       FBuffer = site.Strand == TStrand::TSCOMPLEMENTARY
                     ? FDna.GetSection(static_cast<std::int32_t>(first), len)
-                    : FDna.GetComplementarySection(site.Position, len);
+                    : FDna.GetComplementarySection(static_cast<std::int32_t>(site.Position), len);
       return FBuffer;
     }
     const std::string_view bases(FSequence.data() + (first - 1), static_cast<std::size_t>(len));

@@ -118,7 +118,7 @@ class TWordTables {
 // What every thread reads of the target.
 struct TTarget {
   TDNAoligoMismatch& Dna;
-  std::int32_t Length;
+  std::int64_t Length;
   std::int32_t PhSize;
   TPackedTarget Packed;  // only when some probe is searched for close sites
   TWordTables& Tables;
@@ -334,7 +334,7 @@ class TParallelRun {
 
 void SearchTarget(TDNAoligoMismatch& dna, const TProbes& probes, const TSearchSettings& settings,
                   const TOutcomeSink& sink) {
-  const std::int32_t length = dna.GetDNALength();
+  const std::int64_t length = dna.GetDNALength();
   const TSearchPlan plan = PlanTarget(probes, settings, length);
   TWordTables tables(dna, plan.WordSizes);
   const bool closeSites = std::any_of(plan.Units.begin(), plan.Units.end(),

@@ -28,7 +28,7 @@ class THashTablaclass {
  public:
   // One counted start position.
   struct TCell {
-    std::int32_t Position = 0;   // the key: a 1-based start position
+    std::int64_t Position = 0;   // the key: a 1-based start position
     std::int32_t Frequency = 0;  // hits counted for it, 1 or more
     bool Pushed = false;         // true once it has been reported as a candidate
 
@@ -49,12 +49,12 @@ class THashTablaclass {
 
   // position mod Size() as the remainder of truncated division (negative for a negative
   // position).
-  std::int32_t HashKey(std::int32_t position) const { return position % FSize; }
+  std::int32_t HashKey(std::int64_t position) const { return static_cast<std::int32_t>(position % FSize); }
 
   // Counts one hit for position and returns where its cell lies. A new cell goes to the
   // end of its bucket's chain with Frequency 1 and Pushed false. A negative position,
   // which the search never counts, is kept in bucket HashKey(position) + Size().
-  THTSite Insert(std::int32_t position);
+  THTSite Insert(std::int64_t position);
 
   // A copy of the cell at that place. The two-index forms walk the bucket's chain; the
   // THTSite form reaches the cell directly. Places not returned by Insert give an empty
@@ -74,7 +74,7 @@ class THashTablaclass {
 
  private:
   struct TNode {
-    std::int32_t Position;
+    std::int64_t Position;
     std::int32_t Frequency;
     std::int32_t Next;  // slot of the next cell of the bucket, -1 after the last
     bool Pushed;

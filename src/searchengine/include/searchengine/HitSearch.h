@@ -31,7 +31,7 @@ namespace dnasuite {
 // next call), or in its cells when the cutoff exceeds 255. Throws std::invalid_argument
 // when table was not built for words of hashSize bases.
 void HashProbe(THashTablaclass& posArrayD, THashTablaclass& posArrayC, std::int32_t phSize,
-               std::string_view probe, std::int32_t hashSize, const TLookupTable& table, std::int32_t dnaLen,
+               std::string_view probe, std::int32_t hashSize, const TLookupTable& table, std::int64_t dnaLen,
                std::int32_t hitCutoff, TStrand strand, TSitesList& sites);
 
 // Takes the candidates of a search a batch at a time; it may read and empty the list.
@@ -42,7 +42,7 @@ using TSitesSink = std::function<void(TSitesList&)>;
 // held all at once. The candidates arrive in the same order; the last batch (fewer than
 // batchSize) stays in sites.
 void HashProbe(THashTablaclass& posArrayD, THashTablaclass& posArrayC, std::int32_t phSize,
-               std::string_view probe, std::int32_t hashSize, const TLookupTable& table, std::int32_t dnaLen,
+               std::string_view probe, std::int32_t hashSize, const TLookupTable& table, std::int64_t dnaLen,
                std::int32_t hitCutoff, TStrand strand, TSitesList& sites, std::size_t batchSize,
                const TSitesSink& sink);
 
@@ -60,7 +60,7 @@ void HashProbe(THashTablaclass& posArrayD, THashTablaclass& posArrayC, std::int3
 // size 0, or a cutoff beyond the words a close site keeps; then HashProbe must search.
 // Throws std::invalid_argument as HashProbe does, or when packed does not hold dnaLen bases.
 bool HashProbeClose(const TPackedTarget& packed, std::string_view probe, std::int32_t hashSize,
-                    const TLookupTable& table, std::int32_t dnaLen, std::int32_t hitCutoff, std::int32_t mismatches,
+                    const TLookupTable& table, std::int64_t dnaLen, std::int32_t hitCutoff, std::int32_t mismatches,
                     TStrand strand, TSitesList& sites);
 
 }  // namespace dnasuite

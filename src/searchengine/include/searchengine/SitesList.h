@@ -18,7 +18,7 @@ namespace dnasuite {
 // complementary strand read 5'->3' (its position 1 faces the last target base) and
 // covers target bases N-Q-L+2..N-Q+1 (N target length, L probe length).
 struct TSite {
-  std::int32_t Position = 0;
+  std::int64_t Position = 0;
   TStrand Strand = TStrand::TSDIRECT;  // never TSBOTH
 
   friend bool operator==(const TSite&, const TSite&) = default;
@@ -27,7 +27,7 @@ struct TSite {
 // An evaluated site: Sequence is the target strand facing the probe, written 5'->3' and
 // as long as the probe; G its duplex free energy in kcal/mol.
 struct THybSite {
-  std::int32_t Position = 0;
+  std::int64_t Position = 0;
   TStrand Strand = TStrand::TSDIRECT;
   std::string Sequence;
   double G = 0.0;
