@@ -7,24 +7,13 @@
 #include <string>
 #include <utility>
 
+#include "searchengine/BaseTables.h"
 #include "searchengine/WordRules.h"
 #include "seqmodel/DNAClass.h"
 
 namespace dnasuite {
 
 namespace {
-
-// 2-bit code of a base, -1 for every other character; the same digits as PerfectHash.
-constexpr std::array<std::int8_t, 256> MakeBaseCodes() {
-  std::array<std::int8_t, 256> codes{};
-  codes.fill(-1);
-  codes['A'] = 0;
-  codes['C'] = 1;
-  codes['G'] = 2;
-  codes['T'] = 3;
-  return codes;
-}
-constexpr std::array<std::int8_t, 256> kBaseCode = MakeBaseCodes();
 
 // Largest word whose hash and chain count the table can hold (4^10 = kMaxChains).
 constexpr std::int32_t kMaxHashSize = 10;
@@ -38,8 +27,8 @@ void ForEachWord(std::string_view sequence, std::int32_t w, Visit visit) {
   std::uint32_t hash = 0;
   std::int32_t run = 0;  // bases since the last non-base, capped at w
   for (std::size_t i = 0; i < sequence.size(); ++i) {
-    const std::int8_t code = kBaseCode[static_cast<unsigned char>(sequence[i])];
-    if (code < 0) {
+    const std::uint8_t code = bases::Code(sequence[i]);
+    if (code == bases::kNoBase) {
       run = 0;
       continue;
     }

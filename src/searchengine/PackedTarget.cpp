@@ -1,32 +1,17 @@
 #include "searchengine/PackedTarget.h"
 
-#include <array>
 #include <bit>
 
+#include "searchengine/BaseTables.h"
+
 namespace dnasuite {
-
-namespace {
-
-// 2-bit code of each base; 4 for anything else.
-constexpr std::array<std::uint8_t, 256> MakeCodes() {
-  std::array<std::uint8_t, 256> codes{};
-  for (auto& c : codes) c = 4;
-  codes['A'] = 0;
-  codes['C'] = 1;
-  codes['G'] = 2;
-  codes['T'] = 3;
-  return codes;
-}
-constexpr std::array<std::uint8_t, 256> kCodes = MakeCodes();
-
-}  // namespace
 
 TPackedTarget::TPackedTarget(std::string_view sequence)
     : FCodes(sequence.size() / 32 + 2, 0),
       FNonBases(sequence.size() / 64 + 2, 0),
       FLength(static_cast<std::int64_t>(sequence.size())) {
   for (std::size_t i = 0; i < sequence.size(); ++i) {
-    const std::uint8_t code = kCodes[static_cast<unsigned char>(sequence[i])];
+    const std::uint8_t code = bases::Code(sequence[i]);
     if (code < 4) {
       FCodes[i >> 5] |= std::uint64_t{code} << ((i & 31) * 2);
     } else {
@@ -39,7 +24,7 @@ TPackedTarget::TPackedTarget(std::string_view sequence)
 std::vector<std::uint64_t> TPackedTarget::Pack(std::string_view pattern) {
   std::vector<std::uint64_t> words(pattern.size() / 32 + 1, 0);
   for (std::size_t i = 0; i < pattern.size(); ++i) {
-    const std::uint8_t code = kCodes[static_cast<unsigned char>(pattern[i])];
+    const std::uint8_t code = bases::Code(pattern[i]);
     if (code >= 4) return {};
     words[i >> 5] |= std::uint64_t{code} << ((i & 31) * 2);
   }

@@ -6,23 +6,13 @@
 #include <string>
 #include <utility>
 
+#include "searchengine/BaseTables.h"
 #include "seqmodel/DNAoligo.h"
 #include "thermo/OligoMismatch.h"
 
 namespace dnasuite {
 
 namespace {
-
-// For each letter its Watson-Crick partner; 0 for anything but upper-case A, C, G, T.
-constexpr std::array<char, 256> MakePairTable() {
-  std::array<char, 256> table{};
-  table['A'] = 'T';
-  table['T'] = 'A';
-  table['G'] = 'C';
-  table['C'] = 'G';
-  return table;
-}
-constexpr std::array<char, 256> kPairOf = MakePairTable();
 
 // Cuts the target strand facing the probe out of dna: a view of the stored bases for a
 // complementary site, a reused buffer for a direct one, so that a candidate costs no
@@ -90,7 +80,7 @@ std::int32_t Compare(std::string_view seq1, std::string_view seq2) {
     std::int32_t match = 0;
     for (std::size_t i = 0; i < seq1.size(); ++i) {
       const std::size_t facing = seq1.size() - 1 - i;
-      if (facing < seq2.size() && kPairOf[static_cast<unsigned char>(seq1[i])] == seq2[facing] &&
+      if (facing < seq2.size() && bases::Partner(seq1[i]) == seq2[facing] &&
           seq2[facing] != '\0')
         ++match;
     }
@@ -104,7 +94,7 @@ std::int32_t Compare(std::string_view seq1, std::string_view seq2) {
     const char a = seq1[i];
     const char b = seq2[--facing];
     hasX |= (a == 'X') | (b == 'X');
-    match += static_cast<std::int32_t>((kPairOf[static_cast<unsigned char>(a)] == b) & (b != '\0'));
+    match += static_cast<std::int32_t>((bases::Partner(a) == b) & (b != '\0'));
   }
   return hasX ? len : len - match;
 }
