@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # Genome-scale benchmark and cross-check of zl5cmdl against established search tools.
 #
-# usage: bench/genome_bench.sh [--quick] [--runs N] [--seqkit-runs N] [--no-large] [--no-heavy]
+# usage: bench/genome_bench.sh [--quick] [--runs N] [--seqkit-runs N] [--no-large] [--no-heavy] [--no-db]
 #   --quick          only 1,000 probes of 20 bases at 0, 1 and 2 mismatches
 #   --runs N         runs per measurement of zl5cmdl and bowtie; the median is reported (default 3)
 #   --seqkit-runs N  runs per seqkit measurement (default 1: it takes minutes on 10,000 probes)
-#   --no-large       skip the synthetic 250 Mb target
+#   --no-large       skip the synthetic 250 Mb chromosome
 #   --no-heavy       skip the heavy settings (-MISMATCHES 5 and 20)
+#   --no-db          skip the database of 20,000 related sequences
+#
+# The large inputs (a 250 Mb synthetic chromosome with repeat families, its probe sets,
+# probes of mixed lengths, a 16S-like database) and bowtie's indexes of them are made once
+# by bench/genome/bench_data.sh and cached outside the repository (~/.cache/dnasuite-bench,
+# or $DNASUITE_BENCH_CACHE). Those rows run zl5cmdl with -THREADS 1 and with every core, and
+# bowtie with -p 1 and -p of every core.
 #
 # Sets everything up on a fresh machine (Debian packages bowtie, bowtie-examples,
 # bowtie2-examples, seqkit, time), builds zl5cmdl in Release mode, samples probes from the
@@ -22,13 +29,15 @@ runs=3
 skruns=1
 large=1
 heavy=1
+db=1
 while [ $# -gt 0 ]; do
   case "$1" in
-    --quick) quick=1; large=0; heavy=0 ;;
+    --quick) quick=1; large=0; heavy=0; db=0 ;;
     --runs) runs=$2; shift ;;
     --seqkit-runs) skruns=$2; shift ;;
     --no-large) large=0 ;;
     --no-heavy) heavy=0 ;;
+    --no-db) db=0 ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
   shift
@@ -152,21 +161,52 @@ if [ $heavy -eq 1 ]; then
   done
 fi
 
+if [ $quick -eq 0 ]; then
+# The cached inputs: probes of mixed lengths, the database and (unless --no-large) the
+# chromosome with bowtie's index of it.
+cache=${DNASUITE_BENCH_CACHE:-$HOME/.cache/dnasuite-bench}
+if [ $large -eq 1 ]; then bash "$root/bench/genome/bench_data.sh"; else bash "$root/bench/genome/bench_data.sh" --no-chromosome; fi
+cores=$(nproc)
+# side_by_side LABEL LIST PROBES M INDEX BASES RUNS: zl5cmdl at 1 thread and at every core,
+# bowtie -p 1 and -p every core, site sets compared; memory checked at one thread.
+side_by_side() {
+  local label=$1 list=$2 probes=$3 m=$4 index=$5 bases=$6 n=$7
+  local z1 za b1 ba
+  z1=$(measure "$n" "$zl" -PROBEFILE "$probes" -TARGETLIST "$list" -OUTFILE side_zl.txt \
+       -MISMATCHES "$m" -STRAND both -SITESFILTERING atmost -GCUTOFF 1000 -THREADS 1)
+  python3 "$canon" zl5cmdl side_zl.txt "$probes" > zl.sites
+  za=$(measure "$n" "$zl" -PROBEFILE "$probes" -TARGETLIST "$list" -OUTFILE side_zl_all.txt \
+       -MISMATCHES "$m" -STRAND both -SITESFILTERING atmost -GCUTOFF 1000 -THREADS "$cores")
+  cmp -s side_zl.txt side_zl_all.txt || { echo "DIFFER: zl5cmdl results at 1 and $cores threads ($label)" >&2; fail=1; }
+  b1=$(measure "$n" bowtie -v "$m" -a -p 1 -r "$index" "$probes" side_bt.txt)
+  ba=$(measure "$n" bowtie -v "$m" -a -p "$cores" -r "$index" "$probes" side_bt.txt)
+  python3 "$canon" bowtie side_bt.txt > peer.sites
+  local verdict
+  if cmp -s zl.sites peer.sites; then verdict="equal to bowtie ($(wc -l < zl.sites))"; else
+    verdict="DIFFER from bowtie: zl $(wc -l < zl.sites), bowtie $(wc -l < peer.sites)"; fail=1
+    diff zl.sites peer.sites | head -5 >&2; fi
+  read -r z1w z1c z1m <<<"$z1"; read -r zaw _ zam <<<"$za"
+  read -r b1w b1c b1m <<<"$b1"; read -r baw _ _ <<<"$ba"
+  check_memory "zl5cmdl $label" "$z1m" "$bases"
+  printf '%-34s %s | %7ss %7ss %7sMB | %7ss %7sMB | %7ss %7ss %7sMB | %7ss | %5sx %5sx | %s\n' \
+    "$label" "$m" "$z1w" "$z1c" "$z1m" "$zaw" "$zam" "$b1w" "$b1c" "$b1m" "$baw" \
+    "$(ratio "$z1w" "$b1w")" "$(ratio "$zaw" "$baw")" "$verdict"
+}
+echo
+printf '%-34s %s | %-28s | %-17s | %-28s | %-8s | %-13s | %s\n' workload m "zl5cmdl -THREADS 1 wall/cpu/peak" \
+  "-THREADS $cores wall/peak" "bowtie -p 1 wall/cpu/peak" "-p $cores" "ratio 1, all" sites
+side_by_side "E. coli, 1,000 probes of 18-30 b" targets.txt "$cache/mixed.txt" 2 ecoli "$ecoli_bases" "$runs"
 if [ $large -eq 1 ]; then
-  echo
-  # 54 copies of the E. coli genome in one sequence: about 250 Mb.
-  if [ ! -s large.fa ]; then
-    { echo ">ecoli x54"; for _ in $(seq 54); do grep -v '^>' ecoli.fa; done; } > large.fa
-  fi
-  echo "$work/large.fa" > large.txt
-  large_bases=$((ecoli_bases * 54))
-  for m in 0 2; do
-    r=$(measure 1 "$zl" -PROBEFILE p20.txt -TARGETLIST large.txt -OUTFILE large_out.txt \
-        -MISMATCHES "$m" -STRAND both -SITESFILTERING atmost -GCUTOFF 1000)
-    read -r lw lc lm <<<"$r"
-    check_memory "zl5cmdl 250 Mb m=$m" "$lm" "$large_bases"
-    printf 'Synthetic target of %s bases, 1,000 probes of 20 bases, m=%s: wall %ss, cpu %ss, peak %s MB (budget %s MB)\n' \
-      "$large_bases" "$m" "$lw" "$lc" "$lm" "$(awk -v b="$large_bases" 'BEGIN{printf "%.0f", b*8/1048576 + 32}')"
-  done
+  echo "$cache/chrom250.fa" > chrom.txt
+  chrom_bases=$(grep -v '^>' "$cache/chrom250.fa" | tr -d '\n' | wc -c)
+  side_by_side "250 Mb chromosome, 1,000 20-mers" chrom.txt "$cache/chr_p20.txt" 0 "$cache/chrom250" "$chrom_bases" 1
+  side_by_side "250 Mb chromosome, 1,000 20-mers" chrom.txt "$cache/chr_p20.txt" 2 "$cache/chrom250" "$chrom_bases" 1
+  side_by_side "250 Mb chromosome, 10,000 20-mers" chrom.txt "$cache/chr_p20x10k.txt" 2 "$cache/chrom250" "$chrom_bases" 1
+fi
+if [ $db -eq 1 ]; then
+  # One file per sequence: 20,000 targets of 1.5 kb.
+  side_by_side "16S-like, 20,000 x 1.5 kb, 100 20-mers" "$cache/db16s/db16s_list.txt" "$cache/db16s/db16s_probes.txt" \
+    2 "$cache/db16s/db16s" 1500 "$runs"
+fi
 fi
 exit $fail

@@ -5,8 +5,11 @@
 # the 250 Mb chromosome takes about 9 minutes on 2 cores: it is built niced in the background
 # while the rest is generated.
 #
-# usage: bench/genome/bench_data.sh
+# usage: bench/genome/bench_data.sh [--no-chromosome]
+#   --no-chromosome  only the E. coli and database inputs, not the 250 Mb chromosome
 set -euo pipefail
+chromosome=1
+[ "${1:-}" = --no-chromosome ] && chromosome=0
 here=$(cd "$(dirname "$0")" && pwd)
 cache=${DNASUITE_BENCH_CACHE:-$HOME/.cache/dnasuite-bench}
 mkdir -p "$cache"
@@ -14,13 +17,13 @@ cd "$cache"
 seed=20261213
 [ -s ecoli.fa ] || zcat /usr/share/doc/bowtie/examples/genomes/NC_008253.fna.gz > ecoli.fa
 
-if [ ! -s chrom250.fa ]; then
+if [ $chromosome -eq 1 ] && [ ! -s chrom250.fa ]; then
   g++ -O2 -std=c++20 -o make_chromosome "$here/make_chromosome.cpp"
   ./make_chromosome ecoli.fa 250000000 "$seed" chrom250.fa.tmp
   mv chrom250.fa.tmp chrom250.fa
 fi
 build_pid=
-if [ ! -s chrom250.done ]; then
+if [ $chromosome -eq 1 ] && [ ! -s chrom250.done ]; then
   ( nice -n 10 bowtie-build -q --threads 1 chrom250.fa chrom250 && touch chrom250.done ) &
   build_pid=$!
 fi
@@ -29,6 +32,7 @@ fi
 for s in "chr_p20 chrom250.fa 1000 20 2" "chr_p20x10k chrom250.fa 10000 20 2" \
          "mixed ecoli.fa 1000 18-30 2"; do
   read -r name genome count len subs <<<"$s"
+  [ -s "$genome" ] || continue
   [ -s "$name.txt" ] || python3 "$here/make_probes.py" "$genome" "$count" "$len" "$subs" "$seed" "$name.txt"
 done
 if [ ! -s db16s/db16s_probes.txt ]; then

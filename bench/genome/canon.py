@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Turns search results into one canonical list of sites, one per line:
 probe number, strand (+ when the probe reads as the stored target, - when its reverse
-complement does) and the 0-based leftmost target offset, sorted.
+complement does), target (the first word of its FASTA title) and the 0-based leftmost
+target offset, sorted.
 
 usage: canon.py zl5cmdl RESULTS PROBES   (compressed or detailed results format)
        canon.py bowtie  OUTPUT           (bowtie's default output, reads given with -r)
@@ -28,6 +29,7 @@ def zl5cmdl(path, probes_path):
     else:
         i = 3
     target_len = None
+    target = None
     while i < len(lines):
         line = lines[i]
         if not line:
@@ -35,6 +37,7 @@ def zl5cmdl(path, probes_path):
             continue
         if not line.endswith("\\"):
             # A target block: name, length, path.
+            target = line.lstrip(">").split()[0] if line.lstrip(">").split() else ""
             target_len = int(lines[i + 1])
             i += 3
             continue
@@ -51,9 +54,9 @@ def zl5cmdl(path, probes_path):
             L = lengths[probe_no]
             p = int(pos[:-1])
             if pos.endswith("d"):
-                sites.add((probe_no, "+", p - 1))
+                sites.add((probe_no, "+", target, p - 1))
             else:
-                sites.add((probe_no, "-", target_len - p - L + 1))
+                sites.add((probe_no, "-", target, target_len - p - L + 1))
         i += 1
     return sites
 
@@ -63,7 +66,7 @@ def bowtie(path):
     with open(path) as f:
         for line in f:
             cols = line.rstrip("\n").split("\t")
-            sites.add((int(cols[0]), cols[1], int(cols[3])))
+            sites.add((int(cols[0]), cols[1], cols[2].split()[0], int(cols[3])))
     return sites
 
 
@@ -73,7 +76,7 @@ def seqkit(path, probes_path):
         next(f, None)
         for line in f:
             cols = line.rstrip("\n").split("\t")
-            sites.add((int(cols[1]), cols[3], int(cols[4]) - 1))
+            sites.add((int(cols[1]), cols[3], cols[0].split()[0], int(cols[4]) - 1))
     return sites
 
 
@@ -86,7 +89,7 @@ def main():
     else:
         sites = seqkit(sys.argv[2], sys.argv[3])
     for s in sorted(sites):
-        print(f"{s[0]}\t{s[1]}\t{s[2]}")
+        print("\t".join(str(field) for field in s))
 
 
 if __name__ == "__main__":

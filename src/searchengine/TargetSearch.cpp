@@ -345,8 +345,13 @@ void SearchTarget(TDNAoligoMismatch& dna, const TProbes& probes, const TSearchSe
   std::size_t searched = 0;
   for (const TSearchUnit& unit : plan.Units)
     if (unit.Method != TSearchMethod::CONTROL && unit.Method != TSearchMethod::SKIPPED) searched += unit.Probes.size();
+  // Starting threads costs tens of microseconds each: a small target (a gene among
+  // thousands) is searched faster by the calling thread alone.
+  const bool small = static_cast<double>(length) * static_cast<double>(searched) < settings.SmallWork;
   const std::size_t threads =
-      std::min<std::size_t>(static_cast<std::size_t>(std::max(settings.Threads, 1)), std::max<std::size_t>(searched, 1));
+      small ? 1
+            : std::min<std::size_t>(static_cast<std::size_t>(std::max(settings.Threads, 1)),
+                                    std::max<std::size_t>(searched, 1));
   if (threads > 1) {
     TParallelRun(target, probes, plan, settings, threads).Run(threads, sink);
     return;

@@ -135,6 +135,7 @@ TEST(SearchTargetTest, EveryProbeAsSearchedAloneWhateverTheThreads) {
     s.Allowed = c.allowed;
     s.ResultStorage = c.storage;
     s.GCutoff = c.cutoff;
+    s.SmallWork = 0;  // threads even on this small target
     std::vector<TProbeOutcome> want;
     for (const std::string& probe : probes) want.push_back(Reference(*dna, probe, s));
     for (const std::int32_t threads : {1, 2, 7}) {
@@ -160,6 +161,7 @@ TEST(SearchTargetTest, ErrorsEndTheSearch) {
   s.Mismatches = 1;
   s.Strand = TStrand::TSBOTH;
   s.GCutoff = 1000;
+  s.SmallWork = 0;
   for (const std::int32_t threads : {1, 3}) {
     s.Threads = threads;
     std::size_t seen = 0;

@@ -303,7 +303,8 @@ TEST(RunZLThreadsTest, SameResultsAndConsoleForEveryThreadCount) {
   std::string targetList;
   std::vector<std::string> targets;
   for (int t = 0; t < 4; ++t) {
-    std::string target(2000 + 1500 * t, 'A');
+    // Large enough together with the probes to be searched by several threads.
+    std::string target(9000 + 1500 * t, 'A');
     for (char& c : target) c = "ACGT"[next() & 3U];
     targets.push_back(target);
     const std::string name = std::string("target") + std::to_string(t) + ".fa";

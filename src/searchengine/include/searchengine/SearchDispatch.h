@@ -19,6 +19,9 @@ struct TSearchSettings {
   TAllowed Allowed = TAllowed::MINOREQUAL;
   TResultStorage ResultStorage = TResultStorage::RSALLSITES;
   std::int32_t Threads = 1;  // threads searching at once; below 1 counts as 1
+  // A target whose bases times searched probes fall below this is searched by the calling
+  // thread alone: starting threads would cost more than they save.
+  double SmallWork = 1 << 20;
 };
 
 // The settings of a run's parameter record.
