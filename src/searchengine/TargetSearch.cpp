@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -143,10 +144,10 @@ class TWorker {
   // One probe searched by a one-probe method.
   void SearchOne(const TTarget& target, std::string_view probe, TSearchMethod method, const TSearchSettings& settings,
                  TProbeOutcome& outcome);
-  // Evaluates the candidates left in FSites (the earlier batches went through evaluate
+  // Evaluates the candidates left in sites (the earlier batches went through evaluate
   // already) and fills outcome from FHybSites.
   void Conclude(std::string_view probe, const TSearchSettings& settings, const TSitesSink& evaluate,
-                TProbeOutcome& outcome);
+                TSitesList& sites, TProbeOutcome& outcome);
   TSitesSink Evaluator(const TTarget& target, std::string_view probe, const TSearchSettings& settings);
 
   std::unique_ptr<TOligoMismatch> FOwned;
@@ -159,9 +160,26 @@ class TWorker {
 
 void TWorker::Run(const TTarget& target, const TProbes& probes, const TSearchUnit& unit,
                   const TSearchSettings& settings, const TDone& done) {
-  // A group method finds the candidates of all the piece's probes in one pass over the
-  // target, each probe's list in the order the counting search gives, and each is then
-  // evaluated like a one-probe method's list: FSites filled with the list, then Conclude.
+  if (SearchesGroups(unit.Method)) {
+    // A group method finds the candidates of all the piece's probes in one pass over the
+    // target, each probe's list in the order the counting search gives; each list is then
+    // evaluated as a one-probe method's would be.
+    std::vector<TSitesList> candidates(unit.Probes.size());
+    switch (unit.Method) {
+      default:
+        throw std::logic_error("target search: no group search for this method");
+    }
+    for (std::size_t i = 0; i < unit.Probes.size(); ++i) {
+      const std::string_view probe = probes[unit.Probes[i]];
+      TProbeOutcome outcome;
+      outcome.Method = unit.Method;
+      FHybSites.Clear();
+      const TSitesSink evaluate = Evaluator(target, probe, settings);
+      Conclude(probe, settings, evaluate, candidates[i], outcome);
+      done(unit.Probes[i], std::move(outcome));
+    }
+    return;
+  }
   for (const std::size_t k : unit.Probes) {
     TProbeOutcome outcome;
     SearchOne(target, probes[k], unit.Method, settings, outcome);
@@ -201,12 +219,12 @@ void TWorker::SearchOne(const TTarget& target, std::string_view probe, TSearchMe
                 FSites, kEvaluationBatch, evaluate);
   }
   target.Tables.Release(wordSize);
-  Conclude(probe, settings, evaluate, outcome);
+  Conclude(probe, settings, evaluate, FSites, outcome);
 }
 
 void TWorker::Conclude(std::string_view probe, const TSearchSettings& settings, const TSitesSink& evaluate,
-                       TProbeOutcome& outcome) {
-  evaluate(FSites);
+                       TSitesList& sites, TProbeOutcome& outcome) {
+  evaluate(sites);
   if (settings.ResultStorage == TResultStorage::RSMORESTABLESITE) KeepMostStable(FHybSites);
   // Every site passes when no count could exceed the limit: no need to count.
   const std::int32_t mismatches = settings.Mismatches;
