@@ -33,7 +33,7 @@ def main():
             lines = "\n".join(text[k:k + 70] for k in range(0, len(text), 70))
             record = f">seq{i:05d}\n{lines}\n"
             db.write(record)
-            name = os.path.join(out, "seqs", f"seq{i:05d}.fa")
+            name = os.path.abspath(os.path.join(out, "seqs", f"seq{i:05d}.fa"))
             with open(name, "w") as f:
                 f.write(record)
             names.append(name)
