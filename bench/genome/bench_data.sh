@@ -23,7 +23,7 @@ if [ $chromosome -eq 1 ] && [ ! -s chrom250.fa ]; then
   mv chrom250.fa.tmp chrom250.fa
 fi
 build_pid=
-if [ $chromosome -eq 1 ] && [ ! -s chrom250.done ]; then
+if [ $chromosome -eq 1 ] && [ ! -e chrom250.done ]; then
   ( nice -n 10 bowtie-build -q --threads 1 chrom250.fa chrom250 && touch chrom250.done ) &
   build_pid=$!
 fi
@@ -38,7 +38,7 @@ done
 if [ ! -s db16s/db16s_probes.txt ]; then
   python3 "$here/make_16s.py" 20 1500 20000 0.03 100 20 "$seed" db16s
 fi
-if [ ! -s db16s.done ]; then
+if [ ! -e db16s.done ]; then
   nice -n 10 bowtie-build -q db16s/db16s.fa db16s/db16s && touch db16s.done
 fi
 if [ -n "$build_pid" ]; then
