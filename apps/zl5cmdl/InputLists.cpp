@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ResultsFile.h"
+#include "seqmodel/SequenceReader.h"
 #include "textutil/TextInput.h"
 
 namespace dnasuite {
@@ -171,6 +172,22 @@ std::optional<std::string> TargetListWarning(const TZLparameters& zlParameters) 
          looks +
          ", not a path: -TARGETLIST names a file listing the paths of the target sequence files, one per "
          "line.";
+}
+
+std::vector<TTargetFile> ScanTargets(const std::vector<std::string>& paths) {
+  std::vector<TTargetFile> targets;
+  targets.reserve(paths.size());
+  for (const std::string& path : paths) {
+    const std::optional<std::int64_t> records = CountRecords(path);
+    targets.push_back({path, records.value_or(1), records.has_value()});
+  }
+  return targets;
+}
+
+std::int64_t CountTargets(const std::vector<TTargetFile>& targets) {
+  std::int64_t count = 0;
+  for (const TTargetFile& target : targets) count += target.Records;
+  return count;
 }
 
 }  // namespace dnasuite

@@ -1,10 +1,12 @@
 // Reading the probe file and the target list, the two inputs that name a run's work.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "searchengine/StdTypes.h"
 
@@ -36,5 +38,20 @@ std::string ProbeLettersWarning(const TProbes& probes);
 // A warning when the first entry of the target list reads like the title line or the bases
 // of a sequence file rather than a path (and names no existing file); nothing otherwise.
 std::optional<std::string> TargetListWarning(const TZLparameters& zlParameters);
+
+// A target sequence file of the list and the number of target sequences (records) it holds.
+struct TTargetFile {
+  std::string Path;
+  std::int64_t Records = 1;
+  bool Readable = true;  // false: the file could not be read to its end; it counts as 1
+};
+
+// Counts the records of every file of paths, in list order, in one streaming pass each that
+// holds nothing but a read block. Prints nothing: a file that cannot be read is reported when
+// the run reaches it.
+std::vector<TTargetFile> ScanTargets(const std::vector<std::string>& paths);
+
+// The number of target sequences of a run: the sum of the files' records.
+std::int64_t CountTargets(const std::vector<TTargetFile>& targets);
 
 }  // namespace dnasuite

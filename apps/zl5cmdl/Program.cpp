@@ -169,7 +169,10 @@ int RunProgram(const std::vector<std::string>& args, const std::string& workPath
     // An unreadable input is reported and the run goes on with what was read; the exit
     // status tells a script that something was left out.
     if (!ReadDNAList(zlParameters, out)) status = kExitFileError;
-    out << zlParameters.DNAFileList.size() << " target sequences to read...\n";
+    // A file may hold several target sequences: they are counted before anything is written.
+    const std::vector<TTargetFile> targets = ScanTargets(zlParameters.DNAFileList);
+    const std::int64_t targetCount = CountTargets(targets);
+    out << targetCount << " target sequences to read...\n";
     TProbes probes;
     if (!ReadProbes(zlParameters, probes, out)) status = kExitFileError;
     out << probes.size() << " probes read ...\n";
@@ -187,8 +190,8 @@ int RunProgram(const std::vector<std::string>& args, const std::string& workPath
     }
     try {
       std::optional<TProgressLine> progress;
-      if (showProgress) progress.emplace(stderr, zlParameters.DNAFileList.size(), probes.size());
-      if (!RunZL(probes, zlParameters, out, progress ? &*progress : nullptr)) status = kExitFileError;
+      if (showProgress) progress.emplace(stderr, static_cast<std::size_t>(targetCount), probes.size());
+      if (!RunZL(probes, zlParameters, targets, out, progress ? &*progress : nullptr)) status = kExitFileError;
     } catch (const TResultsFileError& error) {
       out << "Error: " << error.what() << '\n';
       return kExitFileError;

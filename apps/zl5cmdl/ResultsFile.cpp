@@ -102,7 +102,7 @@ TResultsFile::~TResultsFile() {
   ::close(FHandle);
 }
 
-void TResultsFile::PrintHeader(const TZLparameters& zlParameters) {
+void TResultsFile::PrintHeader(const TZLparameters& zlParameters, std::optional<std::int64_t> targetCount) {
   if (zlParameters.ResultsFormat == TResultsFormat::RFTABLE) {
     FTable = true;
     FLineEnd = "\n";
@@ -113,7 +113,8 @@ void TResultsFile::PrintHeader(const TZLparameters& zlParameters) {
     WriteLine(kTableHeader);
     return;
   }
-  const std::string targets = std::to_string(zlParameters.DNAFileList.size());
+  const std::string targets =
+      targetCount ? std::to_string(*targetCount) : std::to_string(zlParameters.DNAFileList.size());
   const std::string probes = std::to_string(zlParameters.ProbesCount);
   if (zlParameters.ResultsFormat == TResultsFormat::RFDETAILED) {
     WriteLine(targets);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -84,7 +85,9 @@ class TResultsFile {
 
   // The header of the format chosen by zlParameters.ResultsFormat. For the table format it
   // also takes the probe names, the energy files and the -NA and -CONC values of the run.
-  void PrintHeader(const TZLparameters& zlParameters);
+  // targets is the number of target sequences the run reads (records, several to a file); by
+  // default the number of entries of the target list.
+  void PrintHeader(const TZLparameters& zlParameters, std::optional<std::int64_t> targets = std::nullopt);
   // The three lines that open a target's block: its title, length and path. The table
   // format writes nothing here; it counts the target and keeps its name and length.
   void WriteTargetLines(std::string_view name, std::int64_t length, std::string_view fileName);

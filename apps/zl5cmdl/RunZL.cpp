@@ -1,38 +1,49 @@
 #include "RunZL.h"
 
+#include <charconv>
+#include <cstdlib>
+#include <string_view>
+
 #include "ProgressLine.h"
 #include "ResultsFile.h"
 #include "searchengine/SitesList.h"
 #include "searchengine/TargetSearch.h"
 #include "seqmodel/DNAoligo.h"
+#include "seqmodel/SequenceReader.h"
 
 namespace dnasuite {
+
+std::int64_t MaxTargetLength() {
+  const char* text = std::getenv("ZL5CMDL_TEST_MAX_TARGET_LENGTH");
+  if (text == nullptr) return kMaxTargetLength;
+  const std::string_view value(text);
+  std::int64_t limit = 0;
+  const auto result = std::from_chars(value.data(), value.data() + value.size(), limit);
+  if (result.ec != std::errc() || result.ptr != value.data() + value.size() || limit < 0 ||
+      limit >= kMaxTargetLength)
+    return kMaxTargetLength;
+  return limit;
+}
 
 namespace {
 
 // The run; lineOpen tells whether a progress line is waiting for its " OK ".
-bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters, std::ostream& out,
-                   TProgressLine* progress, bool& lineOpen) {
+bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters, const std::vector<TTargetFile>& targets,
+                   std::ostream& out, TProgressLine* progress, bool& lineOpen) {
   TDNAoligoMismatch dna(zlParameters.NNFile, zlParameters.NNInitFile);
   TResultsFile results(zlParameters.ResultsFile);
-  results.PrintHeader(zlParameters);
+  results.PrintHeader(zlParameters, CountTargets(targets));
+  const std::int64_t maxLength = MaxTargetLength();
 
   const TResultsFormat format = zlParameters.ResultsFormat;
   const TSearchSettings settings = SearchSettingsOf(zlParameters);
   bool allRead = true;
 
-  std::int32_t targetNumber = 0;
-  for (const std::string& path : zlParameters.DNAFileList) {
+  std::int64_t targetNumber = 0;
+  // One target sequence, loaded in dna from the file at path: its block and its search.
+  const auto searchTarget = [&](const std::string& path) {
     ++targetNumber;
-    dna.Clear();
-    // An unreadable target is reported by the load and searched as an empty sequence; its
-    // block keeps the title the model holds from the previous load. A file that fails part way
-    // (damaged compressed data) leaves the bases read before the fault: they are dropped too.
-    if (!dna.LoadFromFile(path)) {
-      allRead = false;
-      dna.Clear();
-    }
-    const std::int32_t dnaLength = dna.GetDNALength();
+    const std::int64_t dnaLength = dna.GetDNALength();
     results.WriteTargetLines(dna.Name(), dnaLength, path);
     // With a progress line on the terminal the target's console line is written whole when
     // the target is done, so the two never share a screen line; the text is the same.
@@ -67,6 +78,50 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters, std
     }
     out << " OK " << std::endl;
     lineOpen = false;
+  };
+
+  // A load that fails leaves its target searched as an empty sequence, its block titled by
+  // what the model holds: the title read, if any, else the previous target's.
+  const auto loadFailed = [&] {
+    allRead = false;
+    dna.Clear();
+  };
+  for (const TTargetFile& target : targets) {
+    const std::string& path = target.Path;
+    if (!target.Readable) {
+      // A file the record count could not read to its end is one target, loaded as one
+      // sequence so that it fails (and reports) as it always has; a part read before a fault
+      // (damaged compressed data) is dropped too.
+      dna.Clear();
+      if (!dna.LoadFromFile(path)) loadFailed();
+      searchTarget(path);
+      continue;
+    }
+    TSequenceReader reader(maxLength);
+    if (!reader.Open(path)) {
+      out << "Cannot open file " << path << '\n';
+      dna.Clear();
+      loadFailed();
+      searchTarget(path);
+      continue;
+    }
+    // Record by record; a record too long or too large for memory is refused by itself and
+    // the reader goes on with the next one.
+    for (std::int64_t record = 1;; ++record) {
+      dna.Clear();
+      const TRecordStatus status = dna.LoadRecord(reader, path);
+      if (status == TRecordStatus::End) break;
+      if (status == TRecordStatus::TooLong || status == TRecordStatus::OutOfMemory) {
+        out << "Target file " << path << ", record " << record << ": " << RefusalReason(status, maxLength)
+            << "; not searched\n";
+        loadFailed();
+      } else if (status == TRecordStatus::ReadError) {
+        out << "Cannot open file " << path << '\n';
+        loadFailed();
+      }
+      searchTarget(path);
+      if (status == TRecordStatus::ReadError) break;
+    }
   }
   results.Close();
   return allRead;
@@ -74,11 +129,11 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters, std
 
 }  // namespace
 
-bool RunZL(const TProbes& probes, const TZLparameters& zlParameters, std::ostream& out,
-           TProgressLine* progress) {
+bool RunZL(const TProbes& probes, const TZLparameters& zlParameters, const std::vector<TTargetFile>& targets,
+           std::ostream& out, TProgressLine* progress) {
   bool lineOpen = false;
   try {
-    return SearchTargets(probes, zlParameters, out, progress, lineOpen);
+    return SearchTargets(probes, zlParameters, targets, out, progress, lineOpen);
   } catch (const TResultsFileError&) {
     if (progress) progress->Clear();
     // The caller's message belongs on a line of its own, not after "Processing target t ... ".

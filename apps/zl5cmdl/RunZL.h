@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <ostream>
+#include <vector>
 
+#include "InputLists.h"
 #include "searchengine/StdTypes.h"
 #include "searchengine/TargetSearch.h"  // ChoosePHSize
 
@@ -13,14 +15,21 @@ class TProgressLine;
 
 namespace dnasuite {
 
-// Searches every probe on every target of zlParameters.DNAFileList, in list order, and writes
-// the results file zlParameters.ResultsFile, which it creates or empties, in the chosen
-// format. Progress goes to out, one line per target. Returns false when some target file
-// could not be read (it is then written as an empty target and the run goes on). Throws
-// TResultsFileError when the results file cannot be created or written. With a progress
-// line (a terminal on standard error), each target's console line is written when the
-// target is done and the progress line shows the run meanwhile.
-bool RunZL(const TProbes& probes, const TZLparameters& zlParameters, std::ostream& out,
-           TProgressLine* progress = nullptr);
+// The most bases one target may hold in this run: kMaxTargetLength, unless the environment
+// variable ZL5CMDL_TEST_MAX_TARGET_LENGTH, meant for tests only, gives a smaller whole number
+// (so that the refusal of giant targets can be tried on small files).
+std::int64_t MaxTargetLength();
+
+// Searches every probe on every target sequence of targets (the files of
+// zlParameters.DNAFileList with their record counts, from ScanTargets), in list order and
+// record by record, and writes the results file zlParameters.ResultsFile, which it creates or
+// empties, in the chosen format. Progress goes to out, one line per target sequence. Returns
+// false when some target could not be read or was refused for its size (it is then written as
+// an empty target and the run goes on). Throws TResultsFileError when the results file cannot
+// be created or written. With a progress line (a terminal on standard error), each target's
+// console line is written when the target is done and the progress line shows the run
+// meanwhile.
+bool RunZL(const TProbes& probes, const TZLparameters& zlParameters, const std::vector<TTargetFile>& targets,
+           std::ostream& out, TProgressLine* progress = nullptr);
 
 }  // namespace dnasuite

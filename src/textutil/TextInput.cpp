@@ -56,6 +56,7 @@ TInputFile::TInputFile() = default;
 TInputFile::TInputFile(TInputFile&& other) noexcept
     : FHandle(std::exchange(other.FHandle, -1)),
       FSizeHint(std::exchange(other.FSizeHint, 0)),
+      FRegular(std::exchange(other.FRegular, false)),
       FError(std::move(other.FError)),
       FPeek(other.FPeek),
       FPeekCount(std::exchange(other.FPeekCount, 0)),
@@ -66,6 +67,7 @@ TInputFile& TInputFile::operator=(TInputFile&& other) noexcept {
     Close();
     FHandle = std::exchange(other.FHandle, -1);
     FSizeHint = std::exchange(other.FSizeHint, 0);
+    FRegular = std::exchange(other.FRegular, false);
     FError = std::move(other.FError);
     FPeek = other.FPeek;
     FPeekCount = std::exchange(other.FPeekCount, 0);
@@ -80,6 +82,7 @@ void TInputFile::Close() {
   if (FHandle >= 0) ::close(FHandle);
   FHandle = -1;
   FSizeHint = 0;
+  FRegular = false;
   FPeekCount = 0;
   FInflater.reset();
 }
@@ -122,7 +125,12 @@ bool TInputFile::Attach(int handle) {
   }
   FHandle = handle;
   const bool regular = S_ISREG(info.st_mode);
-  FSizeHint = regular ? static_cast<std::size_t>(info.st_size) : 0;
+  FRegular = regular;
+  // The bytes the file holds: a sparse file's holes are stored nowhere and not counted, so a
+  // terabyte of them never turns into a terabyte reserved.
+  std::uint64_t stored = static_cast<std::uint64_t>(info.st_size);
+  if (info.st_blocks > 0) stored = std::min(stored, static_cast<std::uint64_t>(info.st_blocks) * 512);
+  FSizeHint = regular ? static_cast<std::size_t>(stored) : 0;
 
   // A pipe may hand out one byte at a time: read until both bytes or the end are there.
   while (FPeekCount < FPeek.size()) {
@@ -165,6 +173,28 @@ bool TInputFile::Attach(int handle) {
   }
   FSizeHint = estimate;
   return true;
+}
+
+std::uint64_t TInputFile::SkipHole() {
+  if (FHandle < 0 || !FRegular || FInflater || FPeekCount > 0) return 0;
+  const off_t here = ::lseek(FHandle, 0, SEEK_CUR);
+  if (here < 0) return 0;
+  off_t data = ::lseek(FHandle, here, SEEK_DATA);
+  if (data < 0) {
+    // ENXIO: no data from here on, the rest of the file is one hole (or the end). Any
+    // other failure (a file system without hole support) means: read on as usual.
+    if (errno != ENXIO) return 0;
+    data = ::lseek(FHandle, 0, SEEK_END);
+    if (data < 0) {
+      ::lseek(FHandle, here, SEEK_SET);
+      return 0;
+    }
+  }
+  if (data <= here) {
+    ::lseek(FHandle, here, SEEK_SET);
+    return 0;
+  }
+  return static_cast<std::uint64_t>(data - here);
 }
 
 std::ptrdiff_t TInputFile::ReadRaw(void* buffer, std::size_t size) {

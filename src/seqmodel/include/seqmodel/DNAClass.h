@@ -20,6 +20,14 @@ struct TMolWeight {
 // A set of characters, indexed by the character's unsigned 8-bit code.
 using TBases = std::bitset<256>;
 
+// The most bases one target sequence may hold, 2^32 - 1. Lengths and positions are 64-bit, so
+// this is a chosen bound rather than a wrap: it keeps one target within what a run can hold
+// (1 byte a base to load it, 4 GiB at the limit, plus what the search builds on it).
+inline constexpr std::int64_t kMaxTargetLength = 4294967295;
+
+class TSequenceReader;
+enum class TRecordStatus : std::uint8_t;
+
 // A DNA sequence with its file name, title line and a base composition counted on first
 // demand. Positions are 1-based at this interface (position 1 is the first character);
 // characters are 8-bit and only the upper-case letters A, C, G and T count as bases.
@@ -43,7 +51,7 @@ class TDNAClass {
   TOrigin Origin() const { return FOrigin; }
   bool Checked() const { return FChecked; }
   // 1 after a load or SetSequence, else the Position of the last section handed out.
-  std::int32_t IndexDNA() const { return FIndexDNA; }
+  std::int64_t IndexDNA() const { return FIndexDNA; }
   const std::string& Sequence() const { return FSequence; }
   // The title line of the last file that could be opened, exactly as read.
   const std::string& Name() const { return FName; }
@@ -57,41 +65,47 @@ class TDNAClass {
   virtual void SetSequence(std::string seq);
   // Counts the composition unless it is counted already.
   virtual void GetComposition();
-  virtual std::int32_t GetDNALength();
+  virtual std::int64_t GetDNALength();
   // Content queries: counted once per sequence, then read from stored counters.
-  virtual std::int32_t GetGCContent();
-  virtual std::int32_t GetATContent();
+  virtual std::int64_t GetGCContent();
+  virtual std::int64_t GetATContent();
   // Characters other than upper-case A, C, G, T (N, lower case, spaces, ...).
-  virtual std::int32_t GetOtherBases();
-  virtual std::int32_t GetAContent();
-  virtual std::int32_t GetTContent();
-  virtual std::int32_t GetGContent();
-  virtual std::int32_t GetCContent();
+  virtual std::int64_t GetOtherBases();
+  virtual std::int64_t GetAContent();
+  virtual std::int64_t GetTContent();
+  virtual std::int64_t GetGContent();
+  virtual std::int64_t GetCContent();
   // Appends the sequence of a single-record FASTA file (first line = title, kept whole as
   // Name; the rest upper-cased a-z only, line ends dropped, inner spaces and tabs kept,
   // trailing white space and everything after a Ctrl-Z dropped). Callers Clear() first.
   // A file that cannot be opened or read prints "Cannot open file <fileName>" on standard
-  // output and keeps what was appended before; the result is then false.
+  // output and keeps what was appended before; the result is then false. A sequence longer
+  // than kMaxTargetLength, or too large for the memory, is not kept: the message then says so.
   virtual bool LoadFromFile(const std::string& fileName);
+  // Appends the next record of reader, opened on fileName (see TSequenceReader::Next): its
+  // title becomes Name when read whole; counters reset, FileName set, strand Direct after a
+  // whole record. Room for the file's text is reserved at the first record. Callers Clear()
+  // first; nothing is printed.
+  TRecordStatus LoadRecord(TSequenceReader& reader, const std::string& fileName);
   // The character at position, or '\0' outside 1..GetDNALength().
-  virtual char GiveBase(std::int32_t position);
+  virtual char GiveBase(std::int64_t position);
   // The bases an IUPAC letter stands for ("_" stands for itself); empty for any other
   // character, lower-case letters included, so those match nothing.
   virtual TBases GetBases(char base);
   // Replaces the character at position; positions outside 1..GetDNALength() change nothing.
-  virtual void ChangeBase(char base, std::int32_t position);
+  virtual void ChangeBase(char base, std::int64_t position);
   // IUPAC complement; "S", "W", "N", "_" are their own; any other character gives "X".
   virtual char GetBaseComplementary(char base);
   // The lenSection characters from position on. A section running past the end is empty
   // for a linear molecule and wraps across the origin for a circular one. Empty for a
   // position below 1 or a negative length. Stores position in IndexDNA.
-  virtual std::string GetSection(std::int32_t position, std::int32_t lenSection);
+  virtual std::string GetSection(std::int64_t position, std::int64_t lenSection);
   // Reverse complement of GetSection(position, lenSection).
-  virtual std::string GetComplementarySection(std::int32_t position, std::int32_t lenSection);
+  virtual std::string GetComplementarySection(std::int64_t position, std::int64_t lenSection);
   // GetSection(position, lenSection) read backwards, not complemented.
-  virtual std::string GetInvSection(std::int32_t position, std::int32_t lenSection);
+  virtual std::string GetInvSection(std::int64_t position, std::int64_t lenSection);
   // Same result as GetComplementarySection.
-  virtual std::string GetInvComplementarySection(std::int32_t position, std::int32_t lenSection);
+  virtual std::string GetInvComplementarySection(std::int64_t position, std::int64_t lenSection);
   // Reverse-complements the stored text in place and flips Strand.
   virtual void GenerateComplementary();
   // Empties the sequence; FileName "none", FileFormat ffUnknown. Name, Strand, IndexDNA
@@ -100,12 +114,12 @@ class TDNAClass {
   // Appends base unchanged; the composition counters are left as they are.
   virtual void AddBase(char base);
   // The same place counted on the opposite strand; 0 outside 1..GetDNALength().
-  virtual std::int32_t GetComplementaryIndex(std::int32_t position);
+  virtual std::int64_t GetComplementaryIndex(std::int64_t position);
   // First position >= beginDNA where pattern matches, ambiguity codes honoured on both
   // sides; 0 when none; -1 unless 1 <= beginDNA <= endDNA <= GetDNALength(). endDNA only
   // bounds the check: the scan runs to the end of the sequence. An empty pattern matches
   // at beginDNA.
-  virtual std::int32_t BruteSearchOf(const std::string& pattern, std::int32_t beginDNA, std::int32_t endDNA);
+  virtual std::int64_t BruteSearchOf(const std::string& pattern, std::int64_t beginDNA, std::int64_t endDNA);
 
  private:
   void ResetCounters();
@@ -115,18 +129,18 @@ class TDNAClass {
   TFileFormat FFileFormat = TFileFormat::ffUnknown;
   TOrigin FOrigin = TOrigin::intDB;
   bool FChecked = false;
-  std::int32_t FIndexDNA = 1;
+  std::int64_t FIndexDNA = 1;
   std::string FSequence;
   std::string FName;
-  std::int32_t FLength = 0;
+  std::int64_t FLength = 0;
   TStrand FStrand = TStrand::Direct;
-  std::int32_t FAContent = 0;
-  std::int32_t FTContent = 0;
-  std::int32_t FGContent = 0;
-  std::int32_t FCContent = 0;
-  std::int32_t FGCContent = 0;
-  std::int32_t FATContent = 0;
-  std::int32_t FOtherBases = 0;
+  std::int64_t FAContent = 0;
+  std::int64_t FTContent = 0;
+  std::int64_t FGContent = 0;
+  std::int64_t FCContent = 0;
+  std::int64_t FGCContent = 0;
+  std::int64_t FATContent = 0;
+  std::int64_t FOtherBases = 0;
   TMolWeight FMolWeight;
   TShapeMol FShapeMol = TShapeMol::Linear;
 };

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,10 +36,16 @@ class TInputFile {
   bool IsOpen() const { return FHandle >= 0; }
   // True when the file is gzip-compressed and Read hands out its decompressed text.
   bool IsCompressed() const { return FInflater != nullptr; }
-  // Size in bytes reported when the file was opened (0 for pipes and devices). For a
+  // Size in bytes reported when the file was opened, holes of a sparse file left out (0 for
+  // pipes and devices). For a
   // compressed file, an estimate of the decompressed size taken from its trailer (or 0): a
   // hint for reserving memory, never a promise.
   std::size_t SizeHint() const { return FSizeHint; }
+  // When the next bytes of a plain regular file are a hole of a sparse file (bytes the
+  // file system does not store, which read as NUL), moves past them and returns how many
+  // there were; else 0, the position unchanged. Lets a caller pass terabytes of NULs
+  // without reading them. Always 0 for compressed files, pipes and devices.
+  std::uint64_t SkipHole();
   const std::string& Error() const { return FError; }
 
  private:
@@ -52,6 +59,7 @@ class TInputFile {
 
   int FHandle = -1;
   std::size_t FSizeHint = 0;
+  bool FRegular = false;  // a regular file: holes can be looked for
   std::string FError;
   // The first bytes of a plain file, read at Open to recognise the format and handed out
   // by the first Read.

@@ -1,0 +1,327 @@
+#include "seqmodel/SequenceReader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <utility>
+
+namespace dnasuite {
+
+namespace {
+
+constexpr char kCtrlZ = 26;
+
+// How a record's body treats each byte.
+enum class TCharKind : std::uint8_t { Plain, Blank, LineEnd, EndOfFile };
+
+struct TLoadTables {
+  std::array<TCharKind, 256> Kind{};
+  std::array<char, 256> Upper{};
+};
+
+constexpr TLoadTables MakeLoadTables() {
+  TLoadTables tables;
+  for (int c = 0; c < 256; ++c) {
+    tables.Kind[c] = TCharKind::Plain;
+    tables.Upper[c] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  }
+  tables.Kind[' '] = TCharKind::Blank;
+  tables.Kind['\t'] = TCharKind::Blank;
+  tables.Kind['\r'] = TCharKind::LineEnd;
+  tables.Kind['\n'] = TCharKind::LineEnd;
+  tables.Kind[static_cast<unsigned char>(kCtrlZ)] = TCharKind::EndOfFile;
+  return tables;
+}
+
+constexpr TLoadTables kLoad = MakeLoadTables();
+
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// The offset in data[0, count) of the first byte that ends a record's body: a ">" at the start
+// of a line, or a Ctrl-Z; count when there is none. atLineStart tells whether data[0] starts a
+// line; when count is returned it is updated for the byte after the block. Both bytes are rare
+// in sequence text, so memchr does the scanning.
+std::size_t FindBodyEnd(const char* data, std::size_t count, bool& atLineStart) {
+  const void* ctrlZ = std::memchr(data, kCtrlZ, count);
+  const std::size_t limit = ctrlZ ? static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - data) : count;
+  std::size_t from = 0;
+  while (from < limit) {
+    const void* found = std::memchr(data + from, '>', limit - from);
+    if (found == nullptr) break;
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+    if (at == 0 ? atLineStart : IsLineEnd(data[at - 1])) return at;
+    from = at + 1;
+  }
+  if (limit > 0) atLineStart = IsLineEnd(data[limit - 1]);
+  return limit;
+}
+
+}  // namespace
+
+TSequenceReader::TSequenceReader(std::int64_t maxLength, bool splitRecords)
+    : FMaxLength(std::max<std::int64_t>(maxLength, 0)), FSplit(splitRecords) {}
+
+bool TSequenceReader::Open(const std::string& path) {
+  FPos = FEnd = 0;
+  FHole = 0;
+  FFileEnded = FAtLineStart = FStarted = FSkipPending = false;
+  FPending.clear();
+  if (FBlock.size() != kReadBlock) FBlock.resize(kReadBlock);
+  return FFile.Open(path);
+}
+
+bool TSequenceReader::Fill() {
+  FPos = FEnd = 0;
+  FHole = FFile.SkipHole();
+  if (FHole > 0) return true;
+  const std::ptrdiff_t got = FFile.Read(FBlock.data(), FBlock.size());
+  if (got < 0) return false;
+  FEnd = static_cast<std::size_t>(got);
+  if (got == 0) FFileEnded = true;
+  return true;
+}
+
+TRecordStatus TSequenceReader::Next(std::string& title, std::string& sequence) {
+  if (!FFile.IsOpen()) return TRecordStatus::ReadError;
+  if (FSkipPending) {
+    FSkipPending = false;
+    if (!SkipRecord()) return TRecordStatus::ReadError;
+  }
+  if (FStarted && FFileEnded) return TRecordStatus::End;
+  FStarted = true;
+  TRecordStatus status = ReadTitle(title);
+  if (status == TRecordStatus::Read) status = ReadBody(sequence);
+  if (status == TRecordStatus::TooLong || status == TRecordStatus::OutOfMemory) {
+    FPending.clear();
+    FPending.shrink_to_fit();
+    FSkipPending = true;
+  }
+  return status;
+}
+
+TRecordStatus TSequenceReader::ReadTitle(std::string& title) {
+  std::string text;
+  FAtLineStart = false;
+  try {
+    for (;;) {
+      if (FHole > 0) {
+        // NULs in a title line: nothing but their count needs checking.
+        if (static_cast<std::uint64_t>(FMaxLength) - text.size() < FHole) return TRecordStatus::TooLong;
+        text.append(static_cast<std::size_t>(FHole), '\0');
+        FHole = 0;
+        continue;
+      }
+      if (FPos == FEnd) {
+        if (FFileEnded) break;
+        if (!Fill()) return TRecordStatus::ReadError;
+        continue;
+      }
+      const std::string_view block(FBlock.data() + FPos, FEnd - FPos);
+      const std::size_t end = block.find_first_of(std::string_view("\r\n\x1a", 3));
+      const std::size_t piece = std::min(end, block.size());
+      if (static_cast<std::size_t>(FMaxLength) - text.size() < piece) return TRecordStatus::TooLong;
+      text.append(block.substr(0, piece));
+      FPos += piece;
+      if (end == std::string_view::npos) continue;
+      // The line end (CR, LF, or a CR LF whose LF the body drops) closes the title.
+      ++FPos;
+      if (block[end] == kCtrlZ) {
+        FFileEnded = true;
+        FPos = FEnd;
+      } else {
+        FAtLineStart = true;
+      }
+      break;
+    }
+  } catch (const std::bad_alloc&) {
+    return TRecordStatus::OutOfMemory;
+  }
+  title = std::move(text);
+  return TRecordStatus::Read;
+}
+
+TSequenceReader::TStep TSequenceReader::AppendBlock(std::string& sequence, std::size_t start) {
+  const char* data = FBlock.data() + FPos;
+  const std::size_t count = FEnd - FPos;
+  const std::size_t base = sequence.size();
+  // Worst case every byte (and every held blank) lands in the sequence.
+  try {
+    sequence.resize(base + FPending.size() + count);
+  } catch (const std::bad_alloc&) {
+    return TStep::OutOfMemory;
+  }
+  char* out = sequence.data() + base;
+  bool atLineStart = FAtLineStart;
+  TStep step = TStep::Continue;
+  std::size_t i = 0;
+  for (; i < count; ++i) {
+    const auto c = static_cast<unsigned char>(data[i]);
+    switch (kLoad.Kind[c]) {
+      case TCharKind::Plain:
+        if (atLineStart) {
+          if (c == '>' && FSplit) {
+            step = TStep::RecordEnd;  // the next record's title starts at i
+            break;
+          }
+          atLineStart = false;
+        }
+        if (!FPending.empty()) {
+          out = std::copy(FPending.begin(), FPending.end(), out);
+          FPending.clear();
+        }
+        *out++ = kLoad.Upper[c];
+        break;
+      case TCharKind::Blank:
+        atLineStart = false;
+        FPending.push_back(static_cast<char>(c));
+        break;
+      case TCharKind::LineEnd:
+        atLineStart = true;
+        break;
+      case TCharKind::EndOfFile:
+        step = TStep::FileEnd;
+        break;
+    }
+    if (step != TStep::Continue) break;
+  }
+  sequence.resize(static_cast<std::size_t>(out - sequence.data()));
+  FAtLineStart = atLineStart;
+  if (step == TStep::FileEnd) {
+    FFileEnded = true;
+    FPos = FEnd;
+  } else {
+    FPos += i;
+  }
+  // Blanks held back count as well: a record of more blanks than the limit is not worth
+  // holding in memory to find out whether a base follows them.
+  const std::uint64_t length = sequence.size() - start + FPending.size();
+  if (length > static_cast<std::uint64_t>(FMaxLength)) return TStep::TooLong;
+  return step;
+}
+
+TRecordStatus TSequenceReader::ReadBody(std::string& sequence) {
+  const std::size_t start = sequence.size();
+  FPending.clear();
+  TRecordStatus refusal = TRecordStatus::TooLong;
+  bool refused = false;
+  while (!refused) {
+    if (FHole > 0) {
+      // A hole reads as NULs, plain characters of the sequence: one that alone passes the
+      // limit is refused without a byte of it in memory.
+      const std::uint64_t length = sequence.size() - start + FPending.size();
+      if (static_cast<std::uint64_t>(FMaxLength) - std::min<std::uint64_t>(length, FMaxLength) < FHole) {
+        refused = true;
+        break;
+      }
+      try {
+        sequence.append(FPending);
+        sequence.append(static_cast<std::size_t>(FHole), '\0');
+      } catch (const std::bad_alloc&) {
+        refusal = TRecordStatus::OutOfMemory;
+        refused = true;
+        break;
+      }
+      FPending.clear();
+      FHole = 0;
+      FAtLineStart = false;
+      continue;
+    }
+    if (FPos == FEnd) {
+      if (FFileEnded) break;
+      if (!Fill()) {
+        FPending.clear();
+        return TRecordStatus::ReadError;
+      }
+      continue;
+    }
+    const TStep step = AppendBlock(sequence, start);
+    if (step == TStep::TooLong || step == TStep::OutOfMemory) {
+      if (step == TStep::OutOfMemory) refusal = TRecordStatus::OutOfMemory;
+      refused = true;
+    } else if (step != TStep::Continue) {
+      break;
+    }
+  }
+  FPending.clear();
+  if (!refused) return TRecordStatus::Read;
+  sequence.resize(start);
+  sequence.shrink_to_fit();
+  return refusal;
+}
+
+bool TSequenceReader::SkipRecord() {
+  FHole = 0;
+  if (!FSplit) {
+    // The one record was the whole file.
+    FFileEnded = true;
+    FPos = FEnd;
+    return true;
+  }
+  for (;;) {
+    if (FHole > 0) {
+      FHole = 0;
+      FAtLineStart = false;
+    }
+    if (FPos == FEnd) {
+      if (FFileEnded) return true;
+      if (!Fill()) return false;
+      continue;
+    }
+    const char* data = FBlock.data() + FPos;
+    const std::size_t at = FindBodyEnd(data, FEnd - FPos, FAtLineStart);
+    if (at == FEnd - FPos) {
+      FPos = FEnd;
+      continue;
+    }
+    if (data[at] == kCtrlZ) {
+      FFileEnded = true;
+      FPos = FEnd;
+    } else {
+      FPos += at;  // on the ">" of the next title
+    }
+    return true;
+  }
+}
+
+std::optional<std::int64_t> CountRecords(const std::string& path, std::string* reason) {
+  TInputFile file;
+  if (!file.Open(path)) {
+    if (reason) *reason = file.Error();
+    return std::nullopt;
+  }
+  std::vector<char> block(TSequenceReader::kReadBlock);
+  std::int64_t records = 1;
+  bool atLineStart = false;  // the first line is a title whatever it begins with
+  for (;;) {
+    if (file.SkipHole() > 0) {
+      atLineStart = false;  // NULs only: no line end, no title
+      continue;
+    }
+    const std::ptrdiff_t got = file.Read(block.data(), block.size());
+    if (got < 0) {
+      if (reason) *reason = file.Error();
+      return std::nullopt;
+    }
+    if (got == 0) return records;
+    const char* data = block.data();
+    auto count = static_cast<std::size_t>(got);
+    while (count > 0) {
+      const std::size_t at = FindBodyEnd(data, count, atLineStart);
+      if (at == count) break;
+      if (data[at] == kCtrlZ) return records;
+      ++records;
+      atLineStart = false;
+      data += at + 1;
+      count -= at + 1;
+    }
+  }
+}
+
+std::string RefusalReason(TRecordStatus status, std::int64_t maxLength) {
+  if (status == TRecordStatus::OutOfMemory) return "too large for the memory available";
+  return "longer than " + std::to_string(maxLength) + " bases, the most one target may hold";
+}
+
+}  // namespace dnasuite

@@ -1,0 +1,83 @@
+// Reading target sequence files record by record, streamed in blocks, within a length limit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "seqmodel/DNAClass.h"
+#include "textutil/TextInput.h"
+
+namespace dnasuite {
+
+// What TSequenceReader::Next found.
+enum class TRecordStatus : std::uint8_t {
+  Read,         // a whole record
+  TooLong,      // its title or sequence is longer than the reader's limit
+  OutOfMemory,  // its title or sequence could not be held in memory
+  ReadError,    // the file could not be read on (Error() says why); no record follows
+  End,          // no record is left
+};
+
+// Reads a FASTA-style file one record at a time, a block of kReadBlock bytes after another,
+// straight into the caller's sequence. The first line is the first record's title, whatever it
+// holds; with splitRecords every later line that begins with ">" starts a new record (its
+// title), else the whole rest of the file is the one record's sequence. A record's sequence is
+// its text with line ends dropped and a to z upper-cased; spaces and tabs inside it stay, those
+// before the next title or the end do not; a Ctrl-Z ends the file. A record whose title or
+// sequence exceeds maxLength characters, or cannot be held in memory, is given up as soon as
+// that shows (its text is released, never loaded whole) and the reader moves on to the next
+// record. Holes of a sparse file are passed over without reading them (they count as NULs).
+class TSequenceReader {
+ public:
+  static constexpr std::size_t kReadBlock = std::size_t{1} << 18;
+
+  explicit TSequenceReader(std::int64_t maxLength = kMaxTargetLength, bool splitRecords = true);
+
+  // Opens path; false (with Error() set) when it cannot be read.
+  bool Open(const std::string& path);
+  // The next record. Read: title holds its title line exactly as read (without the line end)
+  // and its bases are appended to sequence. TooLong or OutOfMemory: sequence is as it was
+  // before the call; title holds the record's title when that was read whole, else is
+  // unchanged. ReadError: title is set when it was read whole, and the bases read before the
+  // fault are appended. End: nothing changes.
+  TRecordStatus Next(std::string& title, std::string& sequence);
+  const std::string& Error() const { return FFile.Error(); }
+  std::int64_t MaxLength() const { return FMaxLength; }
+  // Bytes the file holds (see TInputFile::SizeHint): enough to reserve for its sequences.
+  std::size_t SizeHint() const { return FFile.SizeHint(); }
+
+ private:
+  enum class TStep : std::uint8_t { Continue, RecordEnd, FileEnd, TooLong, OutOfMemory };
+  bool Fill();  // false on a read error; an empty block at the end of the file
+  TRecordStatus ReadTitle(std::string& title);
+  TRecordStatus ReadBody(std::string& sequence);
+  bool SkipRecord();  // to the next title line or the end; false on a read error
+  TStep AppendBlock(std::string& sequence, std::size_t start);
+
+  std::int64_t FMaxLength;
+  bool FSplit;
+  TInputFile FFile;
+  std::vector<char> FBlock;
+  std::size_t FPos = 0;
+  std::size_t FEnd = 0;
+  std::uint64_t FHole = 0;     // NULs of a sparse-file hole not yet consumed
+  bool FFileEnded = false;     // the end of the file or a Ctrl-Z was reached
+  bool FAtLineStart = false;   // the byte before FPos ended a line
+  bool FStarted = false;       // the first record was handed out
+  bool FSkipPending = false;   // the last record was given up part way: skip its rest first
+  std::string FPending;        // spaces and tabs seen since the last plain character
+};
+
+// The number of records TSequenceReader finds in the file at path (one more than the title
+// lines after the first line, up to a Ctrl-Z; 1 for an empty file), in one streaming pass that
+// holds nothing but a block: nullopt when the file cannot be opened or read to its end
+// (*reason then says why).
+std::optional<std::int64_t> CountRecords(const std::string& path, std::string* reason = nullptr);
+
+// Why a record of status TooLong or OutOfMemory was given up, for a message ("longer than ...").
+std::string RefusalReason(TRecordStatus status, std::int64_t maxLength);
+
+}  // namespace dnasuite
