@@ -194,10 +194,11 @@ TSequenceReader::TStep TSequenceReader::AppendBlock(std::string& sequence, std::
   } else {
     FPos += i;
   }
-  // Blanks held back count as well: a record of more blanks than the limit is not worth
-  // holding in memory to find out whether a base follows them.
-  const std::uint64_t length = sequence.size() - start + FPending.size();
-  if (length > static_cast<std::uint64_t>(FMaxLength)) return TStep::TooLong;
+  // Blanks held back are bases only when a plain character follows; a run of more of them
+  // than the limit is not worth holding in memory to find out.
+  const auto limit = static_cast<std::uint64_t>(FMaxLength);
+  if (sequence.size() - start > limit || (step == TStep::Continue && FPending.size() > limit))
+    return TStep::TooLong;
   return step;
 }
 

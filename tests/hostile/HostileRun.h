@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,10 +44,12 @@ inline void WriteFile(const fs::path& path, const std::string& bytes) {
 
 // Runs argv (argv[0] a path) in workDir with stdinText as standard input. Standard output goes
 // to stdoutPath when given (such as /dev/full), else it is captured. A program still running
-// after limitSeconds is killed.
+// after limitSeconds is killed. environment ("NAME=value" each) is added to the program's
+// environment; addressSpace, when not 0, caps its virtual memory in bytes (as ulimit -v does).
 inline TRun Launch(const std::vector<std::string>& argv, const fs::path& workDir, const fs::path& scratch,
                    const std::string& stdinText = "", const std::string& stdoutPath = "",
-                   unsigned limitSeconds = 120) {
+                   unsigned limitSeconds = 120, const std::vector<std::string>& environment = {},
+                   std::uint64_t addressSpace = 0) {
   const fs::path in = scratch / "stdin";
   const fs::path out = stdoutPath.empty() ? scratch / "stdout" : fs::path(stdoutPath);
   const fs::path err = scratch / "stderr";
@@ -54,6 +57,10 @@ inline TRun Launch(const std::vector<std::string>& argv, const fs::path& workDir
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
+  std::vector<char*> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) env.push_back(*entry);
+  for (const std::string& entry : environment) env.push_back(const_cast<char*>(entry.c_str()));
+  env.push_back(nullptr);
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -66,7 +73,11 @@ inline TRun Launch(const std::vector<std::string>& argv, const fs::path& workDir
     ::dup2(outFd, 1);
     ::dup2(errFd, 2);
     ::alarm(limitSeconds);
-    ::execv(args[0], args.data());
+    if (addressSpace > 0) {
+      const struct rlimit limit = {addressSpace, addressSpace};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+    }
+    ::execve(args[0], args.data(), env.data());
     ::_exit(127);
   }
   int status = 0;

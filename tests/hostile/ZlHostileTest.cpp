@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -91,7 +93,52 @@ struct TCase {
   std::function<void(const std::vector<std::string>& body)> CheckBody = nullptr;  // lines after the header
   bool NeedsPermissions = false;  // skipped when permissions do not bind (root)
   std::vector<std::string> Warnings = {};  // each must appear on standard error; none: it stays empty
+  std::vector<std::string> Environment = {};  // added to the program's environment
+  std::uint64_t AddressSpace = 0;             // a cap on its virtual memory (ulimit -v), bytes
+  bool NeedsSparseFiles = false;              // skipped where holes are not reported
 };
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The bench's work folder gets name: head, a hole of holeBytes (NULs the file system does not
+// store), then tail.
+void WriteSparse(const TZlBench& bench, const std::string& name, const std::string& head, std::uint64_t holeBytes,
+                 const std::string& tail) {
+  const fs::path path = bench.Work() / name;
+  WriteFile(path, head);
+  fs::resize_file(path, head.size() + holeBytes);
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  out << tail;
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+// True when a sparse file keeps its holes here and seeking reports them.
+bool SparseFilesWork(const fs::path& scratch) {
+  const fs::path probe = scratch / "sparse_probe";
+  WriteFile(probe, "x");
+  fs::resize_file(probe, std::uintmax_t{1} << 32);
+  const int fd = ::open(probe.c_str(), O_RDONLY);
+  const off_t data = fd >= 0 ? ::lseek(fd, off_t{1} << 20, SEEK_DATA) : 0;
+  if (fd >= 0) ::close(fd);
+  fs::remove(probe);
+  return data < 0 && errno == ENXIO;
+}
+
+// The tail of a giant target: a record after it, holding kProbe at 5d.
+const std::string kAfterGiant = "\n>after\nTTTT" + kProbe + "\n";
+const std::vector<std::string> kAfterGiantBlock = {">after", "24", "big.fa", kExactRecord.substr(0, 4) + kProbe +
+                                                   "\\5d\\TGATCCGTAAGCCTAGGATC\\-25.78\\"};
+constexpr const char* kTestLimit = "ZL5CMDL_TEST_MAX_TARGET_LENGTH=1000000";
 
 // A deterministic stretch of every byte value.
 std::string Garbage(std::size_t size, unsigned seed) {
@@ -506,6 +553,100 @@ std::vector<TCase> Cases() {
        1,
        energyFault("InitialVal.thm", "7: the value 1.5e6 is out of range"),
        ""},
+      // Giant targets: refused by themselves while reading, the rest of the run goes on.
+      {"sparse target of 2^31 + 1000 bases, limit lowered for the test",
+       [](const TZlBench& b) {
+         WriteSparse(b, "big.fa", ">big\n" + std::string(1000, 'A'), (std::uint64_t{1} << 31) - 1000,
+                     std::string(1000, 'C') + kAfterGiant);
+         b.Write("targets.txt", "big.fa\na.fa\n");
+         b.Write("probes.txt", kProbe + "\nXCTRL\n");
+       },
+       {},
+       1,
+       {"3 target sequences to read...\n",
+        "Target file big.fa, record 1: longer than 1000000 bases, the most one target may hold; not searched\n"
+        "Processing target 1 ...  OK \nProcessing target 2 ...  OK \nProcessing target 3 ...  OK \n"},
+       "results.txt",
+       [](const auto& body) {
+         const std::string control = "1\\1\\XCTRL\\-1\\XCTRL\\-150\\";
+         std::vector<std::string> expected = {">big", "0", "big.fa", control};
+         expected.insert(expected.end(), kAfterGiantBlock.begin(), kAfterGiantBlock.end());
+         expected.push_back(control);
+         const std::vector<std::string> fragment = FragmentBlock({kExactRecord, control});
+         expected.insert(expected.end(), fragment.begin(), fragment.end());
+         EXPECT_EQ(body, expected);
+       },
+       false,
+       {},
+       {kTestLimit},
+       0,
+       true},
+      {"sparse target of 10 TB, at the real limit",
+       [](const TZlBench& b) {
+         WriteSparse(b, "big.fa", ">big\n" + std::string(1000, 'A'), std::uint64_t{10} << 40,
+                     std::string(1000, 'C') + kAfterGiant);
+         b.Write("targets.txt", "big.fa\na.fa\n");
+       },
+       {},
+       1,
+       {"Target file big.fa, record 1: longer than 4294967295 bases, the most one target may hold; not searched\n"},
+       "results.txt",
+       [](const auto& body) {
+         std::vector<std::string> expected = {">big", "0", "big.fa"};
+         expected.insert(expected.end(), kAfterGiantBlock.begin(), kAfterGiantBlock.end());
+         const std::vector<std::string> fragment = FragmentBlock({kExactRecord});
+         expected.insert(expected.end(), fragment.begin(), fragment.end());
+         EXPECT_EQ(body, expected);
+       },
+       false,
+       {},
+       {},
+       0,
+       true},
+      {"compressed target of 20 MB from 20 kB, limit lowered for the test",
+       [](const TZlBench& b) {
+         b.Write("big.fa", testutil::Gzip(">big\n" + std::string(20u << 20, 'A') + kAfterGiant));
+         b.Write("targets.txt", "big.fa\na.fa\n");
+       },
+       {},
+       1,
+       {"Target file big.fa, record 1: longer than 1000000 bases, the most one target may hold; not searched\n"},
+       "results.txt",
+       [](const auto& body) {
+         std::vector<std::string> expected = {">big", "0", "big.fa"};
+         expected.insert(expected.end(), kAfterGiantBlock.begin(), kAfterGiantBlock.end());
+         const std::vector<std::string> fragment = FragmentBlock({kExactRecord});
+         expected.insert(expected.end(), fragment.begin(), fragment.end());
+         EXPECT_EQ(body, expected);
+       },
+       false,
+       {},
+       {kTestLimit}},
+      {"compressed target larger than the memory allowed (ulimit -v)",
+       [](const TZlBench& b) {
+         // Members of gzip one after another read as one text: 300 MB from 1.4 MB.
+         const std::string tenMegabytes = testutil::Gzip(std::string(10u << 20, 'G'));
+         std::string bomb = testutil::Gzip(">big\n");
+         for (int i = 0; i < 30; ++i) bomb += tenMegabytes;
+         bomb += testutil::Gzip(kAfterGiant);
+         b.Write("big.fa", bomb);
+         b.Write("targets.txt", "big.fa\na.fa\n");
+       },
+       {},
+       1,
+       {"Target file big.fa, record 1: too large for the memory available; not searched\n"},
+       "results.txt",
+       [](const auto& body) {
+         std::vector<std::string> expected = {">big", "0", "big.fa"};
+         expected.insert(expected.end(), kAfterGiantBlock.begin(), kAfterGiantBlock.end());
+         const std::vector<std::string> fragment = FragmentBlock({kExactRecord});
+         expected.insert(expected.end(), fragment.begin(), fragment.end());
+         EXPECT_EQ(body, expected);
+       },
+       false,
+       {},
+       {},
+       std::uint64_t{200} << 20},
   };
   return cases;
 }
@@ -519,6 +660,14 @@ TEST(ZlHostile, EveryCaseGivesItsMessageStatusAndNothingElse) {
       std::cout << "[ SKIPPED  ] " << c.Name << ": file permissions do not bind this user\n";
       continue;
     }
+    if (c.AddressSpace > 0 && kAddressSanitizer) {
+      std::cout << "[ SKIPPED  ] " << c.Name << ": the address sanitizer needs more address space\n";
+      continue;
+    }
+    if (c.NeedsSparseFiles && !SparseFilesWork(permissionCheck.Io())) {
+      std::cout << "[ SKIPPED  ] " << c.Name << ": no sparse files with reported holes here\n";
+      continue;
+    }
     TZlBench bench;
     if (c.Setup) c.Setup(bench);
     std::vector<std::string> argv = {bench.Exe().string(), "-PROBEFILE", "probes.txt", "-TARGETLIST",
@@ -527,7 +676,7 @@ TEST(ZlHostile, EveryCaseGivesItsMessageStatusAndNothingElse) {
     const auto binBefore = Snapshot(bench.Bin());
     const auto workBefore = Snapshot(bench.Work());
 
-    const TRun run = Launch(argv, bench.Work(), bench.Io());
+    const TRun run = Launch(argv, bench.Work(), bench.Io(), "", "", 120, c.Environment, c.AddressSpace);
 
     EXPECT_EQ(run.Status, c.Status) << run.Out << run.Errors;
     for (const std::string& message : c.Messages) EXPECT_THAT(run.Out, HasSubstr(message));

@@ -173,7 +173,7 @@ TEST(DNAClass, CompositionCountsOnceAndOnlyUpperCaseBases) {
 // Counts how often GetComposition reaches GiveBase, to see that counting happens once.
 class TCountingDNA : public TDNAClass {
  public:
-  char GiveBase(std::int32_t position) override {
+  char GiveBase(std::int64_t position) override {
     ++Reads;
     return TDNAClass::GiveBase(position);
   }

@@ -1,0 +1,214 @@
+#include "seqmodel/SequenceReader.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "seqmodel/DNAClass.h"
+
+namespace dnasuite {
+namespace {
+
+std::string WriteTemp(const std::string& name, const std::string& bytes) {
+  const std::string path = testing::TempDir() + "seqreader_" + std::to_string(::getpid()) + "_" + name;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  return path;
+}
+
+struct TRecord {
+  std::string Title;
+  std::string Sequence;
+  bool operator==(const TRecord&) const = default;
+};
+
+void PrintTo(const TRecord& record, std::ostream* os) { *os << '{' << record.Title << " | " << record.Sequence << '}'; }
+
+// Every record of the file at path, each with its status, read to the end.
+std::vector<std::pair<TRecordStatus, TRecord>> ReadAll(const std::string& path, std::int64_t maxLength) {
+  TSequenceReader reader(maxLength);
+  EXPECT_TRUE(reader.Open(path)) << reader.Error();
+  std::vector<std::pair<TRecordStatus, TRecord>> records;
+  for (;;) {
+    TRecord record{"(unset)", ""};
+    const TRecordStatus status = reader.Next(record.Title, record.Sequence);
+    if (status == TRecordStatus::End) break;
+    records.emplace_back(status, record);
+    if (status == TRecordStatus::ReadError || records.size() > 100) break;
+  }
+  return records;
+}
+
+std::vector<std::pair<TRecordStatus, TRecord>> AllRead(std::vector<TRecord> records) {
+  std::vector<std::pair<TRecordStatus, TRecord>> result;
+  for (TRecord& record : records) result.emplace_back(TRecordStatus::Read, std::move(record));
+  return result;
+}
+
+struct TSplitCase {
+  const char* Label;
+  std::string Bytes;
+  std::vector<TRecord> Records;
+};
+
+// Every case is also counted by CountRecords, which must agree with the reader.
+TEST(SequenceReader, SplitsRecordsAtTitleLinesByTheTextRules) {
+  const std::vector<TSplitCase> cases = {
+      {"lf", ">a one\nacgt\nAC\n>b two\nGG\n", {{">a one", "ACGTAC"}, {">b two", "GG"}}},
+      {"cr", ">a\rAC\rGT\r>b\rTT\r", {{">a", "ACGT"}, {">b", "TT"}}},
+      {"cr_lf", ">a\r\nAC\r\nGT\r\n>b\r\nTT\r\n", {{">a", "ACGT"}, {">b", "TT"}}},
+      {"empty_record", ">a\n>b\nAC\n", {{">a", ""}, {">b", "AC"}}},
+      {"blank_line_record", ">a\n\n\r\n>b\nAC", {{">a", ""}, {">b", "AC"}}},
+      {"title_only_last_record", ">a\nAC\n>b", {{">a", "AC"}, {">b", ""}}},
+      {"bare_title_mark", ">a\nAC\n>\n", {{">a", "AC"}, {">", ""}}},
+      {"gt_inside_a_line_is_a_character", ">a\nAC>GT\nT>\n", {{">a", "AC>GTT>"}}},
+      {"gt_after_a_blank_is_a_character", ">a\nAC\n >b\n", {{">a", "AC >B"}}},
+      {"gt_in_titles_is_part_of_them", ">a>b\nAC\n>c >d\nG", {{">a>b", "AC"}, {">c >d", "G"}}},
+      {"blanks_before_a_title_dropped", ">a\nAC \t\n\n>b\nG T  \n", {{">a", "AC"}, {">b", "G T"}}},
+      {"first_line_is_a_title_whatever_it_holds", "plain\nAC\n>b\nG", {{"plain", "AC"}, {">b", "G"}}},
+      {"first_line_may_be_empty", "\n>b\nG\n", {{"", ""}, {">b", "G"}}},
+      {"ctrl_z_ends_the_file", ">a\nAC\x1a\n>b\nGG\n", {{">a", "AC"}}},
+      {"ctrl_z_in_a_later_title", ">a\nAC\n>b\x1a\n>c\n", {{">a", "AC"}, {">b", ""}}},
+      {"empty_file", "", {{"", ""}}},
+  };
+  for (const TSplitCase& c : cases) {
+    SCOPED_TRACE(c.Label);
+    const std::string path = WriteTemp(c.Label, c.Bytes);
+    EXPECT_EQ(ReadAll(path, kMaxTargetLength), AllRead(c.Records));
+    EXPECT_EQ(CountRecords(path), static_cast<std::int64_t>(c.Records.size()));
+  }
+}
+
+TEST(SequenceReader, TitleLineAtABlockBoundary) {
+  // The line end before a title closes a block, opens one, or both it and the ">" end one; a
+  // ">" in the middle of a line stays a base.
+  const std::size_t block = TSequenceReader::kReadBlock;
+  for (const std::size_t lineEndAt : {block - 1, block, block - 2}) {
+    SCOPED_TRACE(lineEndAt);
+    const std::string title = ">first";
+    std::string bytes = title + "\n";
+    bytes += std::string(lineEndAt - bytes.size(), 'a');
+    const std::string firstBases(bytes.size() - title.size() - 1, 'A');
+    bytes += "\n>second\nAC>GT";
+    bytes += std::string(block, 'c');
+    bytes += "\n>third\nG\n";
+    const std::string path = WriteTemp("boundary", bytes);
+    EXPECT_EQ(ReadAll(path, kMaxTargetLength),
+              AllRead({{title, firstBases}, {">second", "AC>GT" + std::string(block, 'C')}, {">third", "G"}}));
+    EXPECT_EQ(CountRecords(path), 3);
+  }
+}
+
+TEST(SequenceReader, RecordBeyondTheLimitIsRefusedByItself) {
+  // The limit counts bases, not bytes: line ends and trailing blanks are not bases.
+  const std::string bytes =
+      ">ten\nACGTA\nCGTAC\n  \n"
+      ">eleven\nACGTACGTACG\n"
+      ">long title line\nA\n"
+      ">ten again\nAC\rGT\r\nACGTAC   \n";
+  const std::string path = WriteTemp("limit", bytes);
+  const auto records = ReadAll(path, 10);
+  const std::vector<std::pair<TRecordStatus, TRecord>> expected = {
+      {TRecordStatus::Read, {">ten", "ACGTACGTAC"}},
+      {TRecordStatus::TooLong, {">eleven", ""}},
+      {TRecordStatus::TooLong, {"(unset)", ""}},  // the title itself is over the limit
+      {TRecordStatus::Read, {">ten again", "ACGTACGTAC"}},
+  };
+  EXPECT_EQ(records, expected);
+  EXPECT_EQ(CountRecords(path), 4);
+}
+
+// A file of head, then a hole of holeBytes (NULs the file system does not store), then tail.
+std::string WriteSparse(const std::string& name, const std::string& head, std::int64_t holeBytes,
+                        const std::string& tail) {
+  const std::string path = WriteTemp(name, head);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(head.size() + holeBytes)), 0);
+  EXPECT_EQ(::write(fd, tail.data(), tail.size()), static_cast<ssize_t>(tail.size()));
+  ::close(fd);
+  return path;
+}
+
+TEST(SequenceReader, SparseFileHolesReadAsNulsOrAreRefusedUnread) {
+  const std::string head = ">big\n" + std::string(1000, 'A');
+  const std::string tail = std::string(1000, 'C') + "\n>next\nGATTACA\n";
+  const std::int64_t hole = std::int64_t{1} << 22;
+  const std::string path = WriteSparse("sparse", head, hole, tail);
+  EXPECT_EQ(CountRecords(path), 2);
+
+  // Within the limit the hole's NULs are bases like any other, read or skipped alike.
+  TSequenceReader reader;
+  ASSERT_TRUE(reader.Open(path));
+  std::string title;
+  std::string sequence;
+  ASSERT_EQ(reader.Next(title, sequence), TRecordStatus::Read);
+  EXPECT_EQ(sequence, std::string(1000, 'A') + std::string(static_cast<std::size_t>(hole), '\0') +
+                          std::string(1000, 'C'));
+  sequence.clear();
+  ASSERT_EQ(reader.Next(title, sequence), TRecordStatus::Read);
+  EXPECT_EQ(title, ">next");
+  EXPECT_EQ(sequence, "GATTACA");
+
+  // Beyond it the record is given up, and the next one read.
+  EXPECT_EQ(ReadAll(path, hole),
+            (std::vector<std::pair<TRecordStatus, TRecord>>{{TRecordStatus::TooLong, {">big", ""}},
+                                                            {TRecordStatus::Read, {">next", "GATTACA"}}}));
+}
+
+TEST(SequenceReader, TerabyteHoleIsPassedOverUnread) {
+  // 10 TB of hole: reading it would take hours, holding it is impossible.
+  const std::int64_t hole = std::int64_t{10} << 40;
+  const std::string path = WriteSparse("terabyte", ">huge\nAC", hole, "GT\n>small\nAC\n");
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || info.st_blocks * 512 > (std::int64_t{1} << 30))
+    GTEST_SKIP() << "no sparse files here";
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  const off_t data = ::lseek(fd, off_t{1} << 30, SEEK_DATA);
+  ::close(fd);
+  if (data == off_t{1} << 30) GTEST_SKIP() << "no hole reporting here";
+  EXPECT_EQ(CountRecords(path), 2);
+  EXPECT_EQ(ReadAll(path, kMaxTargetLength),
+            (std::vector<std::pair<TRecordStatus, TRecord>>{{TRecordStatus::TooLong, {">huge", ""}},
+                                                            {TRecordStatus::Read, {">small", "AC"}}}));
+  std::remove(path.c_str());
+}
+
+TEST(SequenceReader, UnreadableFileCountsNothing) {
+  std::string reason;
+  EXPECT_EQ(CountRecords(testing::TempDir() + "no_such_dir/x.fa", &reason), std::nullopt);
+  EXPECT_FALSE(reason.empty());
+  EXPECT_EQ(CountRecords(testing::TempDir()), std::nullopt);  // a folder
+}
+
+TEST(DNAClassLoadRecord, LoadsRecordsInTurnWithTheirTitles) {
+  const std::string path = WriteTemp("dna_records", ">a\nacgt\n>b\nGG\n");
+  TSequenceReader reader;
+  ASSERT_TRUE(reader.Open(path));
+  TDNAClass dna;
+  dna.Clear();
+  ASSERT_EQ(dna.LoadRecord(reader, path), TRecordStatus::Read);
+  EXPECT_EQ(dna.Name(), ">a");
+  EXPECT_EQ(dna.GetDNALength(), 4);
+  EXPECT_EQ(dna.GetAContent(), 1);
+  dna.Clear();
+  ASSERT_EQ(dna.LoadRecord(reader, path), TRecordStatus::Read);
+  EXPECT_EQ(dna.Name(), ">b");
+  EXPECT_EQ(dna.Sequence(), "GG");
+  EXPECT_EQ(dna.GetGContent(), 2);
+  EXPECT_EQ(dna.FileName(), path);
+  dna.Clear();
+  EXPECT_EQ(dna.LoadRecord(reader, path), TRecordStatus::End);
+  EXPECT_EQ(dna.Name(), ">b");
+}
+
+}  // namespace
+}  // namespace dnasuite
