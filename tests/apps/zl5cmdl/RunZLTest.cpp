@@ -258,6 +258,54 @@ TEST_F(RunZLTest, ResultsFileThatAnInputWillBeIsRefused) {
   EXPECT_EQ(Run({kP}, {"-OUTFILE", "self.txt"}).ExitStatus, kExitFileError);  // sub/self.txt is missing
 }
 
+// A file of several records gives one target per record, counted over the run like files: in
+// the console, the header and the blocks. Every line end style, an empty record, a title-only
+// record and a ">" inside a line are read as the text rules say; a file that cannot be read, between
+// two good ones, is one target with its usual block.
+TEST_F(RunZLTest, EveryRecordOfAFileIsATarget) {
+  dir.Write("multi.fa", std::string(">lf one\nTTTT\n") + kP + "\n>cr\rAC>GT\r\r>crlf\r\nGG\r\n  \r\n>empty\n>title only");
+  dir.Write("targets.txt", "sites.fa\nmulti.fa\nmissing.fa\nsites.fa\n");
+  for (const char* format : {"reduced", "original"}) {
+    SCOPED_TRACE(format);
+    const TCommandResult result = Run({kP, "XCTRL"}, {"-RESULTSFORMAT", format});
+    EXPECT_EQ(result.ExitStatus, kExitFileError);
+    std::string console = "8 target sequences to read...\n2 probes read ...\n";
+    for (int t = 1; t <= 8; ++t) {
+      if (t == 7) console += "Cannot open file missing.fa\n";
+      console += "Processing target " + std::to_string(t) + " ...  OK \n";
+    }
+    EXPECT_THAT(result.Output, HasSubstr(console + "Finished! ... \n"));
+    const std::string results = ReadWholeFile(dir.Path() / "r.txt");
+    EXPECT_THAT(results, std::string(format) == "reduced" ? testing::StartsWith("####")
+                                                          : testing::StartsWith("8\r\n2\r\nprobes.txt\r\n"));
+    if (std::string(format) == "original") continue;
+    EXPECT_THAT(results, HasSubstr("\r\n# Number of sequences = 8\r\n"));
+    const std::string control = "1\\1\\XCTRL\\-1\\XCTRL\\-150\\";
+    const std::vector<std::string> good = Block({std::string("1\\0\\") + kP + "\\" + kPExact, control});
+    std::vector<std::string> expected = good;
+    expected.insert(expected.end(),
+                    {">lf one", "24", "multi.fa", std::string("1\\0\\") + kP + "\\5d\\TGATCCGTAAGCCTAGGATC\\G\\",
+                     control, ">cr", "5", "multi.fa", control, ">crlf", "2", "multi.fa", control, ">empty", "0",
+                     "multi.fa", control, ">title only", "0", "multi.fa", control,
+                     // The unreadable file: the title left from the previous target, length 0.
+                     ">title only", "0", "missing.fa", control});
+    expected.insert(expected.end(), good.begin(), good.end());
+    EXPECT_EQ(Body(), expected);
+  }
+}
+
+// A chromosome and a phage in one file: a probe of the phage is reported in the second target's
+// block at its place on the phage.
+TEST_F(RunZLTest, ProbeOfTheSecondRecordIsPlacedOnIt) {
+  fs::copy_file(fs::path(DNASUITE_TEST_DATA) / "zl5cmdl" / "chromosome_plus_phage.fa", dir.Path() / "two.fa");
+  dir.Write("targets.txt", "two.fa\n");
+  const TCommandResult result = Run({kP}, {"-STRAND", "both", "-MISMATCHES", "1"});
+  EXPECT_EQ(result.ExitStatus, kExitOk);
+  EXPECT_EQ(Body(), (std::vector<std::string>{">chromosome synthetic, 3000 bp", "3000", "two.fa",
+                                              ">phage synthetic, 1500 bp", "1500", "two.fa",
+                                              std::string("1\\0\\") + kP + "\\777d\\TGATCCGTAAGCCTAGGATC\\G\\"}));
+}
+
 // With as many mismatches as bases every start is a candidate, and a long target hands the
 // evaluation more of them than one batch: no site may be lost between batches, and the most
 // stable of all is the first of the lowest free energy, whichever batch it lies in.
