@@ -166,6 +166,21 @@ TEST(Zlbed, BlanksInAProbeBecomeUnderscoresInTheName) {
   EXPECT_EQ(out.str(), "t1\t2\t7\t7:AC_GT\t-1.00\t+\n");
 }
 
+// Targets beyond 2^31 and 2^32 bases: lengths and positions are never wrapped.
+TEST(Zlbed, TargetsOfMoreThanFourGigabases) {
+  std::ostringstream out;
+  TResultsToBed bed(out);
+  for (const char* line : {"2", "1", "p.txt", ">big", "4294968296", "big.fa",
+                           R"(2\0\ACGT\4294968293d\ACGT\-1.00\0\ACGT\1c\ACGT\-1.00\)", ">mid", "2147484648", "mid.fa",
+                           R"(1\0\ACGT\2147484000d\ACGT\-1.00\)"})
+    bed.AddLine(line);
+  bed.Finish();
+  EXPECT_EQ(out.str(),
+            "big\t4294968292\t4294968296\t0:ACGT\t-1.00\t+\n"
+            "big\t4294968292\t4294968296\t0:ACGT\t-1.00\t-\n"
+            "mid\t2147483999\t2147484003\t0:ACGT\t-1.00\t+\n");
+}
+
 TEST(Zlbed, MalformedFilesAreReportedWithTheirLineNumber) {
   const std::vector<std::string> reduced = ReducedFile();
   auto with = [](std::vector<std::string> lines, std::size_t index, const std::string& line) {
