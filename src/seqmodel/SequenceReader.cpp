@@ -58,6 +58,42 @@ std::size_t FindBodyEnd(const char* data, std::size_t count, bool& atLineStart) 
   return limit;
 }
 
+struct TScan {
+  TSequenceReader::TStep Step;
+  std::size_t Stop;  // where a RecordEnd's title starts
+};
+
+// Appends the sequence text of data[0, count) at out (room for count more bytes plus pending
+// is there), holding spaces and tabs back in pending until a plain character follows, so white
+// space before a title or the end never enters the sequence. A record ends at a ">" right after
+// a line end (a line starts there), or at data[0] when titleAtStart. Kept apart so the loop
+// leaves by return and tests nothing per byte but the byte's kind.
+TScan ScanBlock(const char* data, std::size_t count, bool titleAtStart, bool split, char*& out,
+                std::string& pending) {
+  if (titleAtStart && count > 0 && data[0] == '>') return {TSequenceReader::TStep::RecordEnd, 0};
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto c = static_cast<unsigned char>(data[i]);
+    switch (kLoad.Kind[c]) {
+      case TCharKind::Plain:
+        if (!pending.empty()) {
+          out = std::copy(pending.begin(), pending.end(), out);
+          pending.clear();
+        }
+        *out++ = kLoad.Upper[c];
+        break;
+      case TCharKind::Blank:
+        pending.push_back(static_cast<char>(c));
+        break;
+      case TCharKind::LineEnd:
+        if (split && i + 1 < count && data[i + 1] == '>') return {TSequenceReader::TStep::RecordEnd, i + 1};
+        break;
+      case TCharKind::EndOfFile:
+        return {TSequenceReader::TStep::FileEnd, i};
+    }
+  }
+  return {TSequenceReader::TStep::Continue, count};
+}
+
 }  // namespace
 
 TSequenceReader::TSequenceReader(std::int64_t maxLength, bool splitRecords)
@@ -153,46 +189,16 @@ TSequenceReader::TStep TSequenceReader::AppendBlock(std::string& sequence, std::
     return TStep::OutOfMemory;
   }
   char* out = sequence.data() + base;
-  bool atLineStart = FAtLineStart;
-  TStep step = TStep::Continue;
-  std::size_t i = 0;
-  for (; i < count; ++i) {
-    const auto c = static_cast<unsigned char>(data[i]);
-    switch (kLoad.Kind[c]) {
-      case TCharKind::Plain:
-        if (atLineStart) {
-          if (c == '>' && FSplit) {
-            step = TStep::RecordEnd;  // the next record's title starts at i
-            break;
-          }
-          atLineStart = false;
-        }
-        if (!FPending.empty()) {
-          out = std::copy(FPending.begin(), FPending.end(), out);
-          FPending.clear();
-        }
-        *out++ = kLoad.Upper[c];
-        break;
-      case TCharKind::Blank:
-        atLineStart = false;
-        FPending.push_back(static_cast<char>(c));
-        break;
-      case TCharKind::LineEnd:
-        atLineStart = true;
-        break;
-      case TCharKind::EndOfFile:
-        step = TStep::FileEnd;
-        break;
-    }
-    if (step != TStep::Continue) break;
-  }
+  const TScan scan = ScanBlock(data, count, FSplit && FAtLineStart, FSplit, out, FPending);
   sequence.resize(static_cast<std::size_t>(out - sequence.data()));
-  FAtLineStart = atLineStart;
+  const TStep step = scan.Step;
   if (step == TStep::FileEnd) {
     FFileEnded = true;
     FPos = FEnd;
   } else {
-    FPos += i;
+    FPos += scan.Stop;
+    // The ">" of a RecordEnd starts a line; after a whole block, whether its last byte ended one.
+    FAtLineStart = step == TStep::RecordEnd || (count > 0 && IsLineEnd(data[count - 1]));
   }
   // Blanks held back are bases only when a plain character follows; a run of more of them
   // than the limit is not worth holding in memory to find out.

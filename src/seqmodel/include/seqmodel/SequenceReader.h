@@ -49,8 +49,10 @@ class TSequenceReader {
   // Bytes the file holds (see TInputFile::SizeHint): enough to reserve for its sequences.
   std::size_t SizeHint() const { return FFile.SizeHint(); }
 
- private:
+  // How a block of a record's body ended (for the reader's own scanning).
   enum class TStep : std::uint8_t { Continue, RecordEnd, FileEnd, TooLong, OutOfMemory };
+
+ private:
   bool Fill();  // false on a read error; an empty block at the end of the file
   TRecordStatus ReadTitle(std::string& title);
   TRecordStatus ReadBody(std::string& sequence);
