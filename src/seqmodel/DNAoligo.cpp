@@ -38,10 +38,10 @@ const std::string& TDNAoligoClass::OligoInUseSequence() const {
   return FOligoInUse != nullptr ? FOligoInUse->Sequence() : kNone;
 }
 
-std::string TDNAoligoClass::GetOligo(std::int32_t position) {
+std::string TDNAoligoClass::GetOligo(std::int64_t position) {
   FIndexDNA = position;
   if (position < 1 || FLenOligo < 0) return {};
-  if (static_cast<std::int64_t>(position) + FLenOligo > std::int64_t{GetDNALength()} + 1) return {};
+  if (position > GetDNALength() + 1 - FLenOligo) return {};
   std::string oligo;
   oligo.reserve(static_cast<std::size_t>(FLenOligo));
   for (std::int32_t k = 0; k < FLenOligo; ++k) {
@@ -80,12 +80,12 @@ std::int32_t TDNAoligoClass::CheckBasePair(char baseOligo, char baseDNA) {
   return CheckBaseSimilarity(baseOligo, GetBaseComplementary(baseDNA));
 }
 
-TRecSimilarity TDNAoligoClass::GetSimilarity(std::int32_t positionDNA) {
+TRecSimilarity TDNAoligoClass::GetSimilarity(std::int64_t positionDNA) {
   TRecSimilarity rec;
   FOligoInUse = FAddress;
   const std::string& oligo = OligoInUseSequence();
   const auto length = static_cast<std::int64_t>(oligo.size());
-  const bool fits = positionDNA >= 1 && positionDNA + length - 1 <= GetDNALength();
+  const bool fits = positionDNA >= 1 && positionDNA <= GetDNALength() - length + 1;
   if (length > 0 && fits) {
     const bool direct = FCheckOn != TCheckOn::Comp;
     const bool complement = FCheckOn != TCheckOn::Dire;
@@ -94,14 +94,14 @@ TRecSimilarity TDNAoligoClass::GetSimilarity(std::int32_t positionDNA) {
     for (std::int64_t k = 1; k <= length; ++k) {
       const char p = oligo[static_cast<std::size_t>(k - 1)];
       if (direct) {
-        const char t = GiveBase(static_cast<std::int32_t>(positionDNA + k - 1));
+        const char t = GiveBase(positionDNA + k - 1);
         const std::int32_t s = CheckBaseSimilarity(p, t);
         rec.PatternDir.push_back(FMismatchAsSymbol && s == 0 ? t : GetSymbol(s));
         dir.Add(s > 0);
       }
       if (complement) {
         // The complementary strand pairs with the site read backwards.
-        const char t = GiveBase(static_cast<std::int32_t>(positionDNA + length - k));
+        const char t = GiveBase(positionDNA + length - k);
         const std::int32_t s = CheckBasePair(p, t);
         rec.PatternCom.push_back(FMismatchAsSymbol && s == 0 ? t : GetSymbol(s));
         com.Add(s > 0);
@@ -126,11 +126,11 @@ bool TDNAoligoClass::EvaluateBlockSize(const TRecSimilarity& rec) const {
          (FMinBlockSize <= rec.BlockCom && FCheckOn != TCheckOn::Dire);
 }
 
-TRecSimilarity TDNAoligoClass::SearchSimilarity(std::int32_t beginDNA, std::int32_t endDNA) {
+TRecSimilarity TDNAoligoClass::SearchSimilarity(std::int64_t beginDNA, std::int64_t endDNA) {
   FOligoInUse = FAddress;
   const auto length = static_cast<std::int64_t>(OligoInUseSequence().size());
   for (std::int64_t i = beginDNA; i <= endDNA - length + 1; ++i) {
-    TRecSimilarity rec = GetSimilarity(static_cast<std::int32_t>(i));
+    TRecSimilarity rec = GetSimilarity(i);
     bool accepted = false;
     switch (FSimilCriteria) {
       case TSimilCriteria::NoSimBases:

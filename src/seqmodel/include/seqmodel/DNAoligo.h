@@ -25,7 +25,7 @@ enum class TSimilCriteria : std::uint8_t {
 // The comparison of an oligonucleotide with the sequence at one position. Patterns hold
 // one symbol per oligonucleotide base: ' ' dissimilar, '.' G-T pair, ':' similar.
 struct TRecSimilarity {
-  std::int32_t Position = 0;  // 1-based sequence position compared
+  std::int64_t Position = 0;  // 1-based sequence position compared
   std::int32_t Direct = 0;    // similar bases, direct strand
   std::string PatternDir;
   std::int32_t BlockDir = 0;    // longest run of similar bases, direct strand
@@ -63,11 +63,11 @@ class TDNAoligoClass : public TDNAClass {
   bool MismatchAsSymbol() const { return FMismatchAsSymbol; }
   void SetMismatchAsSymbol(bool mismatchAsSymbol) { FMismatchAsSymbol = mismatchAsSymbol; }
   // The matcher's own position: the last one given to GetOligo.
-  std::int32_t OligoIndexDNA() const { return FIndexDNA; }
+  std::int64_t OligoIndexDNA() const { return FIndexDNA; }
 
   // The LenOligo() characters from position on; empty when they run past the end, when
   // position is below 1, or when one of them is not in Bases().
-  virtual std::string GetOligo(std::int32_t position);
+  virtual std::string GetOligo(std::int64_t position);
   // 0 -> ' ', 1 -> '.', 2 -> ':', anything else '\0'.
   virtual char GetSymbol(std::int32_t similValue);
   // 2 when the ambiguity sets share a base (a gap never counts), 1 for G against a set
@@ -77,12 +77,12 @@ class TDNAoligoClass : public TDNAClass {
   virtual std::int32_t CheckBasePair(char baseOligo, char baseDNA);
   // Compares the oligonucleotide with the sequence from positionDNA on. When it is empty
   // or does not fit, only Position is set.
-  virtual TRecSimilarity GetSimilarity(std::int32_t positionDNA);
+  virtual TRecSimilarity GetSimilarity(std::int64_t positionDNA);
   bool EvaluateNoSimBases(const TRecSimilarity& rec) const;
   bool EvaluateBlockSize(const TRecSimilarity& rec) const;
   // The first position from beginDNA to endDNA - L + 1 accepted by SimilCriteria(); an
   // empty record (Position 0) when none is.
-  virtual TRecSimilarity SearchSimilarity(std::int32_t beginDNA, std::int32_t endDNA);
+  virtual TRecSimilarity SearchSimilarity(std::int64_t beginDNA, std::int64_t endDNA);
 
  protected:
   TDNAoligoClass() = default;
@@ -94,7 +94,7 @@ class TDNAoligoClass : public TDNAClass {
 
   std::int32_t FLenOligo = 0;
   TBases FBases = MatcherBases();
-  std::int32_t FIndexDNA = 0;  // beside the sequence's own IndexDNA()
+  std::int64_t FIndexDNA = 0;  // beside the sequence's own IndexDNA()
   TOligoClass* FAddress = nullptr;
   TCheckOn FCheckOn = TCheckOn::Both;
   std::int32_t FMinBasesSim = 0;
