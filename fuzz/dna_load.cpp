@@ -46,14 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(dna.Sequence() == sequence, "sequence: [" + dna.Sequence() + "] expected [" + sequence + "]");
   }
   FUZZ_CHECK(dna.FileName() == path, "the file name is kept");
-  const std::int32_t length = dna.GetDNALength();
-  FUZZ_CHECK(length == static_cast<std::int32_t>(dna.Sequence().size()), "length of the sequence");
+  const std::int64_t length = dna.GetDNALength();
+  FUZZ_CHECK(length == static_cast<std::int64_t>(dna.Sequence().size()), "length of the sequence");
 
   // Composition: every character is counted once, in exactly one class.
-  const std::int32_t a = dna.GetAContent();
-  const std::int32_t c = dna.GetCContent();
-  const std::int32_t g = dna.GetGContent();
-  const std::int32_t t = dna.GetTContent();
+  const std::int64_t a = dna.GetAContent();
+  const std::int64_t c = dna.GetCContent();
+  const std::int64_t g = dna.GetGContent();
+  const std::int64_t t = dna.GetTContent();
   FUZZ_CHECK(a + c + g + t + dna.GetOtherBases() == length, "composition adds up to the length");
   FUZZ_CHECK(dna.GetGCContent() == g + c && dna.GetATContent() == a + t, "GC and AT contents");
 

@@ -142,9 +142,7 @@ void CheckRecord(const std::string& line, const TSettings& settings, const TProb
     const std::string bases =
         target.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(length));
     // The strand facing the direct one is its IUPAC complement (R faces Y), read 5'->3'.
-    const std::string expected = direct ? dna.GetComplementarySection(static_cast<std::int32_t>(first + 1),
-                                                                      static_cast<std::int32_t>(length))
-                                        : bases;
+    const std::string expected = direct ? dna.GetComplementarySection(first + 1, length) : bases;
     FUZZ_CHECK(partner == expected, "partner strand " + partner + ", target gives " + expected + ": " + line);
     const std::int32_t mis = Compare(probe, partner);
     FUZZ_CHECK(Reported(settings.Allowed, mis, settings.Mismatches),
