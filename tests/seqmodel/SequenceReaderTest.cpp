@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -84,6 +85,50 @@ TEST(SequenceReader, SplitsRecordsAtTitleLinesByTheTextRules) {
     const std::string path = WriteTemp(c.Label, c.Bytes);
     EXPECT_EQ(ReadAll(path, kMaxTargetLength), AllRead(c.Records));
     EXPECT_EQ(CountRecords(path), static_cast<std::int64_t>(c.Records.size()));
+  }
+}
+
+// The records of bytes worked out from the text rules directly: the first line is a title; a
+// ">" right after a CR or LF (past the first line) starts a record whose title runs to the
+// next CR or LF; a body drops its line ends, upper-cases a to z and loses its trailing blanks.
+std::vector<TRecord> ModelRecords(const std::string& bytes) {
+  const std::string text = bytes.substr(0, bytes.find('\x1a'));
+  std::vector<TRecord> records;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t titleEnd = std::min(text.find_first_of("\r\n", at), text.size());
+    TRecord record{text.substr(at, titleEnd - at), ""};
+    std::size_t next = titleEnd + 1;
+    while (next < text.size() && !(text[next] == '>' && (text[next - 1] == '\r' || text[next - 1] == '\n'))) ++next;
+    for (std::size_t i = titleEnd + 1; i < std::min(next, text.size()); ++i) {
+      const char c = text[i];
+      if (c != '\r' && c != '\n') record.Sequence += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    record.Sequence.erase(record.Sequence.find_last_not_of(" \t") + 1);
+    records.push_back(record);
+    if (next >= text.size()) return records;
+    at = next;
+  }
+}
+
+TEST(SequenceReader, RandomFilesReadAsTheTextRulesSay) {
+  std::uint32_t state = 2026;
+  const std::string alphabet = "ACgt>>\r\n\n  \t\x1a";
+  for (int round = 0; round < 1500; ++round) {
+    std::string bytes;
+    state = state * 1103515245U + 12345U;
+    const std::size_t size = (state >> 16) % 40;
+    for (std::size_t i = 0; i < size; ++i) {
+      state = state * 1103515245U + 12345U;
+      // Ctrl-Z rarely, so that most files run to their end.
+      const std::size_t pick = (state >> 16) % (alphabet.size() * 4);
+      bytes += pick < alphabet.size() * 4 - 3 ? alphabet[pick % (alphabet.size() - 1)] : '\x1a';
+    }
+    SCOPED_TRACE(::testing::PrintToString(bytes));
+    const std::string path = WriteTemp("random", bytes);
+    const std::vector<TRecord> expected = ModelRecords(bytes);
+    ASSERT_EQ(ReadAll(path, kMaxTargetLength), AllRead(expected));
+    ASSERT_EQ(CountRecords(path), static_cast<std::int64_t>(expected.size()));
   }
 }
 
