@@ -43,7 +43,9 @@ std::optional<std::string> TargetListWarning(const TZLparameters& zlParameters);
 struct TTargetFile {
   std::string Path;
   std::int64_t Records = 1;
-  bool Readable = true;  // false: the file could not be read to its end; it counts as 1
+  // false: the records could not be counted, the file being unreadable (to its end) or not a
+  // regular file (a pipe can be read only once); it is then one target, read as one sequence.
+  bool Readable = true;
 };
 
 // Counts the records of every file of paths, in list order, in one streaming pass each that

@@ -89,9 +89,9 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters, con
   for (const TTargetFile& target : targets) {
     const std::string& path = target.Path;
     if (!target.Readable) {
-      // A file the record count could not read to its end is one target, loaded as one
-      // sequence so that it fails (and reports) as it always has; a part read before a fault
-      // (damaged compressed data) is dropped too.
+      // A file whose records could not be counted is one target, loaded as one sequence: an
+      // unreadable one fails (and reports) as it always has, a part read before a fault
+      // (damaged compressed data) dropped too; a pipe is read once, whole.
       dna.Clear();
       if (!dna.LoadFromFile(path)) loadFailed();
       searchTarget(path);
