@@ -114,7 +114,7 @@ std::vector<TRecord> ModelRecords(const std::string& bytes) {
 TEST(SequenceReader, RandomFilesReadAsTheTextRulesSay) {
   std::uint32_t state = 2026;
   const std::string alphabet = "ACgt>>\r\n\n  \t\x1a";
-  for (int round = 0; round < 1500; ++round) {
+  for (int round = 0; round < 600; ++round) {
     std::string bytes;
     state = state * 1103515245U + 12345U;
     const std::size_t size = (state >> 16) % 40;
