@@ -28,8 +28,9 @@ std::int64_t MaxTargetLength() {
 namespace {
 
 // The run; lineOpen tells whether a progress line is waiting for its " OK ".
-bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters, const std::vector<TTargetFile>& targets,
-                   std::ostream& out, TProgressLine* progress, bool& lineOpen) {
+bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
+                   const std::vector<TTargetFile>& targets, std::ostream& out, TProgressLine* progress,
+                   bool& lineOpen) {
   TDNAoligoMismatch dna(zlParameters.NNFile, zlParameters.NNInitFile);
   TResultsFile results(zlParameters.ResultsFile);
   results.PrintHeader(zlParameters, CountTargets(targets));

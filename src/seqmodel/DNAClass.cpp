@@ -124,7 +124,8 @@ namespace {
 // Room for a whole file's text, so a long sequence grows in place instead of being copied at
 // each doubling; the limit caps it, and a failed reservation only means growing as it comes.
 void ReserveFor(const TSequenceReader& reader, std::string& sequence) {
-  const auto wanted = std::min<std::uint64_t>(reader.SizeHint(), static_cast<std::uint64_t>(reader.MaxLength()));
+  const auto wanted =
+      std::min<std::uint64_t>(reader.SizeHint(), static_cast<std::uint64_t>(reader.MaxLength()));
   if (sequence.capacity() - sequence.size() >= wanted) return;
   try {
     sequence.reserve(sequence.size() + static_cast<std::size_t>(wanted));

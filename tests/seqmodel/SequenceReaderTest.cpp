@@ -1,5 +1,3 @@
-#include "seqmodel/SequenceReader.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "seqmodel/DNAClass.h"
+#include "seqmodel/SequenceReader.h"
 
 namespace dnasuite {
 namespace {
@@ -31,7 +30,9 @@ struct TRecord {
   bool operator==(const TRecord&) const = default;
 };
 
-void PrintTo(const TRecord& record, std::ostream* os) { *os << '{' << record.Title << " | " << record.Sequence << '}'; }
+void PrintTo(const TRecord& record, std::ostream* os) {
+  *os << '{' << record.Title << " | " << record.Sequence << '}';
+}
 
 // Every record of the file at path, each with its status, read to the end.
 std::vector<std::pair<TRecordStatus, TRecord>> ReadAll(const std::string& path, std::int64_t maxLength) {
@@ -99,10 +100,12 @@ std::vector<TRecord> ModelRecords(const std::string& bytes) {
     const std::size_t titleEnd = std::min(text.find_first_of("\r\n", at), text.size());
     TRecord record{text.substr(at, titleEnd - at), ""};
     std::size_t next = titleEnd + 1;
-    while (next < text.size() && !(text[next] == '>' && (text[next - 1] == '\r' || text[next - 1] == '\n'))) ++next;
+    while (next < text.size() && !(text[next] == '>' && (text[next - 1] == '\r' || text[next - 1] == '\n')))
+      ++next;
     for (std::size_t i = titleEnd + 1; i < std::min(next, text.size()); ++i) {
       const char c = text[i];
-      if (c != '\r' && c != '\n') record.Sequence += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+      if (c != '\r' && c != '\n')
+        record.Sequence += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     }
     record.Sequence.erase(record.Sequence.find_last_not_of(" \t") + 1);
     records.push_back(record);
@@ -146,8 +149,9 @@ TEST(SequenceReader, TitleLineAtABlockBoundary) {
     bytes += std::string(block, 'c');
     bytes += "\n>third\nG\n";
     const std::string path = WriteTemp("boundary", bytes);
-    EXPECT_EQ(ReadAll(path, kMaxTargetLength),
-              AllRead({{title, firstBases}, {">second", "AC>GT" + std::string(block, 'C')}, {">third", "G"}}));
+    EXPECT_EQ(
+        ReadAll(path, kMaxTargetLength),
+        AllRead({{title, firstBases}, {">second", "AC>GT" + std::string(block, 'C')}, {">third", "G"}}));
     EXPECT_EQ(CountRecords(path), 3);
   }
 }

@@ -263,7 +263,8 @@ TEST_F(RunZLTest, ResultsFileThatAnInputWillBeIsRefused) {
 // record and a ">" inside a line are read as the text rules say; a file that cannot be read, between
 // two good ones, is one target with its usual block.
 TEST_F(RunZLTest, EveryRecordOfAFileIsATarget) {
-  dir.Write("multi.fa", std::string(">lf one\nTTTT\n") + kP + "\n>cr\rAC>GT\r\r>crlf\r\nGG\r\n  \r\n>empty\n>title only");
+  dir.Write("multi.fa",
+            std::string(">lf one\nTTTT\n") + kP + "\n>cr\rAC>GT\r\r>crlf\r\nGG\r\n  \r\n>empty\n>title only");
   dir.Write("targets.txt", "sites.fa\nmulti.fa\nmissing.fa\nsites.fa\n");
   for (const char* format : {"reduced", "original"}) {
     SCOPED_TRACE(format);
@@ -283,12 +284,13 @@ TEST_F(RunZLTest, EveryRecordOfAFileIsATarget) {
     const std::string control = "1\\1\\XCTRL\\-1\\XCTRL\\-150\\";
     const std::vector<std::string> good = Block({std::string("1\\0\\") + kP + "\\" + kPExact, control});
     std::vector<std::string> expected = good;
-    expected.insert(expected.end(),
-                    {">lf one", "24", "multi.fa", std::string("1\\0\\") + kP + "\\5d\\TGATCCGTAAGCCTAGGATC\\G\\",
-                     control, ">cr", "5", "multi.fa", control, ">crlf", "2", "multi.fa", control, ">empty", "0",
-                     "multi.fa", control, ">title only", "0", "multi.fa", control,
-                     // The unreadable file: the title left from the previous target, length 0.
-                     ">title only", "0", "missing.fa", control});
+    expected.insert(
+        expected.end(),
+        {">lf one", "24", "multi.fa", std::string("1\\0\\") + kP + "\\5d\\TGATCCGTAAGCCTAGGATC\\G\\", control,
+         ">cr", "5", "multi.fa", control, ">crlf", "2", "multi.fa", control, ">empty", "0", "multi.fa",
+         control, ">title only", "0", "multi.fa", control,
+         // The unreadable file: the title left from the previous target, length 0.
+         ">title only", "0", "missing.fa", control});
     expected.insert(expected.end(), good.begin(), good.end());
     EXPECT_EQ(Body(), expected);
   }
@@ -301,9 +303,9 @@ TEST_F(RunZLTest, ProbeOfTheSecondRecordIsPlacedOnIt) {
   dir.Write("targets.txt", "two.fa\n");
   const TCommandResult result = Run({kP}, {"-STRAND", "both", "-MISMATCHES", "1"});
   EXPECT_EQ(result.ExitStatus, kExitOk);
-  EXPECT_EQ(Body(), (std::vector<std::string>{">chromosome synthetic, 3000 bp", "3000", "two.fa",
-                                              ">phage synthetic, 1500 bp", "1500", "two.fa",
-                                              std::string("1\\0\\") + kP + "\\777d\\TGATCCGTAAGCCTAGGATC\\G\\"}));
+  EXPECT_EQ(Body(), (std::vector<std::string>{
+                        ">chromosome synthetic, 3000 bp", "3000", "two.fa", ">phage synthetic, 1500 bp",
+                        "1500", "two.fa", std::string("1\\0\\") + kP + "\\777d\\TGATCCGTAAGCCTAGGATC\\G\\"}));
 }
 
 // With as many mismatches as bases every start is a candidate, and a long target hands the

@@ -65,12 +65,12 @@ class TSequenceReader {
   std::vector<char> FBlock;
   std::size_t FPos = 0;
   std::size_t FEnd = 0;
-  std::uint64_t FHole = 0;     // NULs of a sparse-file hole not yet consumed
-  bool FFileEnded = false;     // the end of the file or a Ctrl-Z was reached
-  bool FAtLineStart = false;   // the byte before FPos ended a line
-  bool FStarted = false;       // the first record was handed out
-  bool FSkipPending = false;   // the last record was given up part way: skip its rest first
-  std::string FPending;        // spaces and tabs seen since the last plain character
+  std::uint64_t FHole = 0;    // NULs of a sparse-file hole not yet consumed
+  bool FFileEnded = false;    // the end of the file or a Ctrl-Z was reached
+  bool FAtLineStart = false;  // the byte before FPos ended a line
+  bool FStarted = false;      // the first record was handed out
+  bool FSkipPending = false;  // the last record was given up part way: skip its rest first
+  std::string FPending;       // spaces and tabs seen since the last plain character
 };
 
 // The number of records TSequenceReader finds in the file at path (one more than the title
