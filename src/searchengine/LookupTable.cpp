@@ -83,8 +83,11 @@ void MakeLookupTable(std::string_view sequence, std::int32_t hashSize, TLookupTa
   if (hashSize < 0 || hashSize > kMaxHashSize || table.NumChains() != GetNumChains(hashSize))
     throw std::invalid_argument("word table of " + std::to_string(table.NumChains()) +
                                 " chains cannot hold words of " + std::to_string(hashSize) + " bases");
-  // Positions are stored in 32 bits, up to length + 1 for words of 0 bases.
-  if (sequence.size() >= static_cast<std::size_t>(std::numeric_limits<std::uint32_t>::max()))
+  // Positions are stored in 32 bits: a word of w > 0 bases starts at most at length - w + 1,
+  // so every target the sequence model holds (up to 2^32 - 1 bases) fits; the empty word
+  // also starts one past the last base, which needs one more.
+  const auto maxLength = static_cast<std::size_t>(std::numeric_limits<std::uint32_t>::max()) - (hashSize == 0 ? 1 : 0);
+  if (sequence.size() > maxLength)
     throw std::invalid_argument("sequence of " + std::to_string(sequence.size()) +
                                 " bases is too long for the word table");
 
