@@ -350,24 +350,6 @@ bool SearchOrder(const TCloseSite& a, const TCloseSite& b) {
   return a.Strand == TStrand::TSDIRECT ? a.Start < b.Start : a.Start > b.Start;
 }
 
-// The 1-based offset of the cutoff-th probe word (words of wordSize bases at offsets
-// 1..probeLen-wordSize+1) that holds none of the ascending 0-based mismatch positions;
-// 0 when fewer words are clear.
-std::int32_t ReachingOffset(const std::vector<std::int32_t>& mismatchAt, std::int64_t probeLen,
-                            std::int64_t wordSize, std::int64_t cutoff) {
-  std::int64_t clear = 0;
-  std::int64_t previous = -1;
-  for (std::size_t k = 0; k <= mismatchAt.size(); ++k) {
-    const std::int64_t next = k < mismatchAt.size() ? mismatchAt[k] : probeLen;
-    // Words wholly inside the clear run previous+1 .. next-1.
-    const std::int64_t words = std::max<std::int64_t>(next - previous - 1 - wordSize + 1, 0);
-    if (clear + words >= cutoff) return static_cast<std::int32_t>(previous + 1 + (cutoff - clear - 1) + 1);
-    clear += words;
-    previous = next;
-  }
-  return 0;
-}
-
 // Largest choice table the selection of disjoint words may fill; beyond it (probes of
 // thousands of bases with hundreds of mismatches) the words are taken side by side.
 constexpr std::int64_t kMaxChoiceCells = std::int64_t{1} << 20;
@@ -416,6 +398,21 @@ std::vector<std::int64_t> ChooseDisjointWords(const std::vector<std::int64_t>& c
 }
 
 }  // namespace
+
+std::int32_t ReachingOffset(const std::vector<std::int32_t>& mismatchAt, std::int64_t probeLen,
+                            std::int64_t wordSize, std::int64_t cutoff) {
+  std::int64_t clear = 0;
+  std::int64_t previous = -1;
+  for (std::size_t k = 0; k <= mismatchAt.size(); ++k) {
+    const std::int64_t next = k < mismatchAt.size() ? mismatchAt[k] : probeLen;
+    // Words wholly inside the clear run previous+1 .. next-1.
+    const std::int64_t words = std::max<std::int64_t>(next - previous - 1 - wordSize + 1, 0);
+    if (clear + words >= cutoff) return static_cast<std::int32_t>(previous + 1 + (cutoff - clear - 1) + 1);
+    clear += words;
+    previous = next;
+  }
+  return 0;
+}
 
 bool HashProbeClose(const TPackedTarget& packed, std::string_view probe, std::int32_t hashSize,
                     const TLookupTable& table, std::int64_t dnaLen, std::int32_t hitCutoff, std::int32_t mismatches,

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "searchengine/HashTablaclass.h"
 #include "searchengine/LookupTable.h"
@@ -62,5 +63,12 @@ void HashProbe(THashTablaclass& posArrayD, THashTablaclass& posArrayC, std::int3
 bool HashProbeClose(const TPackedTarget& packed, std::string_view probe, std::int32_t hashSize,
                     const TLookupTable& table, std::int64_t dnaLen, std::int32_t hitCutoff, std::int32_t mismatches,
                     TStrand strand, TSitesList& sites);
+
+// The 1-based probe offset of the cutoff-th word of wordSize bases (words at offsets
+// 1..probeLen-wordSize+1) that holds none of the ascending 0-based mismatch positions; 0
+// when fewer words are clear. For a close site this is the offset at which HashProbe's
+// count reaches the cutoff, which places the site in the search order.
+std::int32_t ReachingOffset(const std::vector<std::int32_t>& mismatchAt, std::int64_t probeLen,
+                            std::int64_t wordSize, std::int64_t cutoff);
 
 }  // namespace dnasuite

@@ -1,6 +1,7 @@
 // A target's bases two bits each, for counting the mismatches of a candidate site fast.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -43,6 +44,22 @@ class TPackedTarget {
     if (first >= 0 && first < FLength) __builtin_prefetch(FCodes.data() + (first >> 5));
   }
 
+  // The codes of the 32 positions from 0-based position from on (0 <= from < Length()),
+  // position from in the lowest two bits; past the end the codes read as A.
+  std::uint64_t Codes(std::int64_t from) const {
+    const auto index = static_cast<std::size_t>(from >> 5);
+    const auto shift = static_cast<unsigned>((from & 31) * 2);
+    // (hi << 1) << (63 - shift) is hi << (64 - shift) without the undefined shift by 64.
+    return (FCodes[index] >> shift) | ((FCodes[index + 1] << 1) << (63 - shift));
+  }
+
+  // True when some position holds something other than A, C, G, T.
+  bool HasNonBases() const { return FHasNonBases; }
+
+  // The marks of the 32 positions from from on (a position holding no base), each on the
+  // low bit of its 2-bit code as Codes places it.
+  std::uint64_t NonBaseMarks(std::int64_t from) const;
+
   // The 0-based pattern positions at which it differs from the stretch from first on, in
   // ascending order, appended to positions.
   void MismatchPositions(const std::vector<std::uint64_t>& pattern, std::int64_t patternLength, std::int64_t first,
@@ -66,8 +83,6 @@ class TPackedTarget {
     if (bases < 32) differs &= (std::uint64_t{1} << (2 * bases)) - 1;
     return differs;
   }
-  // The marks of the 32 positions from from on, spread onto the low bit of each 2-bit code.
-  std::uint64_t NonBaseMarks(std::int64_t from) const;
   // Set bits of a word whose bits all lie on even places: a few shifts and one multiply,
   // the same on every processor.
   static std::int32_t CountMarks(std::uint64_t marks) {

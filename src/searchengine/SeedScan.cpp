@@ -1,0 +1,620 @@
+#include "searchengine/SeedScan.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <exception>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "searchengine/HitSearch.h"
+#include "searchengine/WordRules.h"
+
+namespace dnasuite {
+
+namespace {
+
+// Heaviest seed: its bitmap of 4^12 keys takes 2 MB, about what a core's cache holds.
+constexpr std::int32_t kMaxWeight = 12;
+// Longest seed window: one 64-bit word of codes holds it.
+constexpr std::int32_t kMaxWindow = 32;
+// Mismatch patterns a design search may enumerate; beyond that the plain pieces serve.
+constexpr std::uint64_t kMaxPatterns = 12000;
+
+// One bit per 2-bit code: bit i of mask moves to bit 2i.
+std::uint64_t SpreadLow(std::uint32_t mask) {
+  std::uint64_t spread = 0;
+  for (unsigned i = 0; i < 32; ++i)
+    if ((mask >> i) & 1U) spread |= std::uint64_t{1} << (2 * i);
+  return spread;
+}
+
+std::int32_t Span(std::uint32_t shape) { return 32 - std::countl_zero(shape); }
+
+// Set bits of a word whose bits all lie on even places (a multiply instead of a popcount
+// instruction the baseline processor lacks).
+std::int32_t CountMarks(std::uint64_t marks) {
+  marks = (marks & 0x3333333333333333ULL) + ((marks >> 2) & 0x3333333333333333ULL);
+  marks = (marks + (marks >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<std::int32_t>((marks * 0x0101010101010101ULL) >> 56);
+}
+
+constexpr std::uint64_t kLowBits = 0x5555555555555555ULL;
+
+// ---- Seed design ------------------------------------------------------------------------
+
+// Every set of exactly `mismatches` positions among length, as masks (smaller sets are
+// avoided whenever their supersets are). Empty when there are more than kMaxPatterns.
+std::vector<std::uint32_t> MismatchPatterns(std::int32_t length, std::int32_t mismatches) {
+  std::uint64_t count = 1;
+  for (std::int32_t i = 0; i < mismatches; ++i) {
+    count = count * static_cast<std::uint64_t>(length - i) / static_cast<std::uint64_t>(i + 1);
+    if (count > kMaxPatterns) return {};
+  }
+  std::vector<std::uint32_t> patterns;
+  patterns.reserve(static_cast<std::size_t>(count));
+  if (mismatches == 0) return {0};
+  // Gosper's next subset of the same size, in 64 bits so that the last step cannot overflow.
+  const std::uint64_t limit = std::uint64_t{1} << length;
+  for (std::uint64_t set = (std::uint64_t{1} << mismatches) - 1; set < limit;) {
+    patterns.push_back(static_cast<std::uint32_t>(set));
+    const std::uint64_t low = set & (~set + 1);
+    const std::uint64_t ripple = set + low;
+    set = (((ripple ^ set) >> 2) / low) | ripple;
+  }
+  return patterns;
+}
+
+// Masks of every placement of shape within length positions.
+void AddPlacements(std::uint32_t shape, std::int32_t length, std::vector<std::uint32_t>& masks) {
+  for (std::int32_t offset = 0; offset + Span(shape) <= length; ++offset) masks.push_back(shape << offset);
+}
+
+bool Avoided(std::uint32_t pattern, const std::vector<std::uint32_t>& masks) {
+  for (const std::uint32_t mask : masks)
+    if ((mask & pattern) == 0) return true;
+  return false;
+}
+
+// A random shape of weight bases within length positions, both ends compared.
+std::uint32_t RandomShape(std::int32_t length, std::int32_t weight, std::mt19937& rng) {
+  if (weight == 1) return 1;
+  const std::int32_t longest = std::min(length, kMaxWindow);
+  const std::int32_t span =
+      weight + static_cast<std::int32_t>(rng() % static_cast<std::uint32_t>(longest - weight + 1));
+  std::uint32_t shape = 1U | (1U << (span - 1));
+  for (std::int32_t placed = 2; placed < weight;) {
+    const auto at = 1 + static_cast<std::int32_t>(rng() % static_cast<std::uint32_t>(span - 2));
+    if ((shape >> at) & 1U) continue;
+    shape |= 1U << at;
+    ++placed;
+  }
+  return shape;
+}
+
+// True when the placements of shapes avoid every pattern; the pattern that failed moves
+// to the front, so that the next trial, which usually fails on it too, stops at once.
+bool CoversAll(const std::vector<std::uint32_t>& shapes, std::int32_t length, std::vector<std::uint32_t>& patterns) {
+  std::vector<std::uint32_t> masks;
+  for (const std::uint32_t shape : shapes) AddPlacements(shape, length, masks);
+  for (std::size_t i = 0; i < patterns.size(); ++i) {
+    if (Avoided(patterns[i], masks)) continue;
+    std::swap(patterns[i], patterns[0]);
+    return false;
+  }
+  return true;
+}
+
+// Keeps only the placements a greedy cover needs: each step takes the placement that
+// avoids the most patterns still open.
+std::vector<TSeedDesign::TPlacement> FewestPlacements(const std::vector<std::uint32_t>& shapes, std::int32_t length,
+                                                      const std::vector<std::uint32_t>& patterns) {
+  std::vector<TSeedDesign::TPlacement> all;
+  for (std::size_t s = 0; s < shapes.size(); ++s)
+    for (std::int32_t offset = 0; offset + Span(shapes[s]) <= length; ++offset)
+      all.push_back({static_cast<std::int32_t>(s), offset});
+  std::vector<std::uint32_t> open = patterns;
+  std::vector<TSeedDesign::TPlacement> chosen;
+  while (!open.empty()) {
+    std::size_t best = 0;
+    std::size_t bestCount = 0;
+    for (std::size_t p = 0; p < all.size(); ++p) {
+      const std::uint32_t mask = shapes[static_cast<std::size_t>(all[p].Shape)] << all[p].Offset;
+      const auto count = static_cast<std::size_t>(
+          std::count_if(open.begin(), open.end(), [mask](std::uint32_t pattern) { return (pattern & mask) == 0; }));
+      if (count > bestCount) {
+        best = p;
+        bestCount = count;
+      }
+    }
+    if (bestCount == 0) return {};  // cannot happen for shapes that cover
+    const std::uint32_t mask = shapes[static_cast<std::size_t>(all[best].Shape)] << all[best].Offset;
+    std::erase_if(open, [mask](std::uint32_t pattern) { return (pattern & mask) == 0; });
+    chosen.push_back(all[best]);
+  }
+  return chosen;
+}
+
+// Drops every placement the others can do without, last ones first.
+void DropRedundant(const std::vector<std::uint32_t>& shapes, const std::vector<std::uint32_t>& patterns,
+                   std::vector<TSeedDesign::TPlacement>& placements) {
+  for (std::size_t i = placements.size(); i-- > 0;) {
+    std::vector<std::uint32_t> masks;
+    for (std::size_t k = 0; k < placements.size(); ++k)
+      if (k != i) masks.push_back(shapes[static_cast<std::size_t>(placements[k].Shape)] << placements[k].Offset);
+    if (std::all_of(patterns.begin(), patterns.end(), [&](std::uint32_t pattern) { return Avoided(pattern, masks); }))
+      placements.erase(placements.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+// One or two shapes of the given weight whose placements cover every pattern, with the
+// fewest placements among a few covers found; empty when the random search finds none.
+std::pair<std::vector<std::uint32_t>, std::vector<TSeedDesign::TPlacement>> FindShapes(
+    std::int32_t length, std::int32_t weight, std::vector<std::uint32_t>& patterns, std::mt19937& rng) {
+  std::pair<std::vector<std::uint32_t>, std::vector<TSeedDesign::TPlacement>> best;
+  int found = 0;
+  const auto consider = [&](std::vector<std::uint32_t> shapes) {
+    std::vector<TSeedDesign::TPlacement> placements = FewestPlacements(shapes, length, patterns);
+    if (placements.empty()) return;
+    DropRedundant(shapes, patterns, placements);
+    ++found;
+    if (best.second.empty() || placements.size() < best.second.size()) best = {std::move(shapes), std::move(placements)};
+  };
+  for (int trial = 0; trial < 2000 && found < 4; ++trial) {
+    std::vector<std::uint32_t> one = {RandomShape(length, weight, rng)};
+    if (CoversAll(one, length, patterns)) consider(std::move(one));
+  }
+  if (found > 0) return best;
+  // Two shapes: a first one that leaves few patterns open, then a second for those.
+  for (int trial = 0; trial < 150 && found < 4; ++trial) {
+    const std::uint32_t first = RandomShape(length, weight, rng);
+    std::vector<std::uint32_t> masks;
+    AddPlacements(first, length, masks);
+    std::vector<std::uint32_t> open;
+    for (const std::uint32_t pattern : patterns) {
+      if (!Avoided(pattern, masks)) open.push_back(pattern);
+      if (open.size() * 2 > patterns.size()) break;
+    }
+    if (open.size() * 2 > patterns.size()) continue;
+    for (int second = 0; second < 150; ++second) {
+      const std::vector<std::uint32_t> other = {RandomShape(length, weight, rng)};
+      if (!CoversAll(other, length, open)) continue;
+      consider({first, other[0]});
+      break;
+    }
+  }
+  return best;
+}
+
+TSeedDesign MakeDesign(std::int32_t length, std::int32_t mismatches) {
+  TSeedDesign design;
+  design.Length = length;
+  design.Mismatches = mismatches;
+  // Plain pieces: mismatches + 1 disjoint stretches, one of which no mismatch touches.
+  const std::int32_t piece = length / (mismatches + 1);
+  design.Weight = std::min(piece, kMaxWeight);
+  design.Shapes = {(design.Weight >= 32 ? ~0U : (1U << design.Weight) - 1)};
+  for (std::int32_t k = 0; k <= mismatches; ++k) design.Placements.push_back({0, k * piece});
+  if (mismatches == 0 || design.Weight == kMaxWeight) return design;
+
+  std::vector<std::uint32_t> patterns = MismatchPatterns(length, mismatches);
+  if (patterns.empty()) return design;
+  std::mt19937 rng(static_cast<std::uint32_t>(length * 131 + mismatches));
+  for (std::int32_t weight = std::min(kMaxWeight, length - mismatches); weight > design.Weight; --weight) {
+    auto [shapes, placements] = FindShapes(length, weight, patterns, rng);
+    if (placements.empty()) continue;
+    // Shapes no placement kept are dropped.
+    std::vector<std::uint32_t> used;
+    for (TSeedDesign::TPlacement& placement : placements) {
+      const std::uint32_t shape = shapes[static_cast<std::size_t>(placement.Shape)];
+      const auto at = std::find(used.begin(), used.end(), shape);
+      placement.Shape = static_cast<std::int32_t>(at - used.begin());
+      if (at == used.end()) used.push_back(shape);
+    }
+    design.Weight = weight;
+    design.Shapes = std::move(used);
+    design.Placements = std::move(placements);
+    return design;
+  }
+  return design;
+}
+
+// ---- Sort keys of sites -------------------------------------------------------------------
+//
+// A site's place in the search order packed into 64 bits, so that plain integer order is
+// the search order: the reaching offset, then the strand (direct first), then the start,
+// complemented on the complementary strand so that its starts descend.
+constexpr unsigned kStartBits = 40;
+constexpr std::uint64_t kStartMask = (std::uint64_t{1} << kStartBits) - 1;
+constexpr std::int64_t kMaxOffset = (std::int64_t{1} << 23) - 1;
+
+std::uint64_t SortKey(std::int32_t offset, bool complementary, std::int64_t start) {
+  const auto position = static_cast<std::uint64_t>(start);
+  return (static_cast<std::uint64_t>(offset) << (kStartBits + 1)) |
+         (complementary ? (std::uint64_t{1} << kStartBits) | (kStartMask - position) : position);
+}
+
+TSite SiteOf(std::uint64_t key) {
+  const bool complementary = ((key >> kStartBits) & 1U) != 0;
+  const std::uint64_t low = key & kStartMask;
+  const std::uint64_t start = complementary ? kStartMask - low : low;
+  return TSite{static_cast<std::int32_t>(start), complementary ? TStrand::TSCOMPLEMENTARY : TStrand::TSDIRECT};
+}
+
+// Positions taken together by the scan: the seed hits of one block are gathered without a
+// branch, then checked.
+constexpr std::int64_t kBlock = 4096;
+
+}  // namespace
+
+const TSeedDesign& DesignSeeds(std::int32_t length, std::int32_t mismatches) {
+  if (length < 1 || length > kMaxWindow || mismatches < 0 || mismatches >= length)
+    throw std::invalid_argument("seed design: no design for windows of " + std::to_string(length) + " bases with " +
+                                std::to_string(mismatches) + " mismatches");
+  static std::mutex lock;
+  static std::map<std::pair<std::int32_t, std::int32_t>, std::unique_ptr<TSeedDesign>> designs;
+  const std::lock_guard<std::mutex> guard(lock);
+  std::unique_ptr<TSeedDesign>& design = designs[{length, mismatches}];
+  if (!design) design = std::make_unique<TSeedDesign>(MakeDesign(length, mismatches));
+  return *design;
+}
+
+bool CoversEveryMismatchPattern(const TSeedDesign& design) {
+  std::vector<std::uint32_t> masks;
+  for (const TSeedDesign::TPlacement& placement : design.Placements) {
+    const std::uint32_t shape = design.Shapes.at(static_cast<std::size_t>(placement.Shape));
+    if (placement.Offset < 0 || placement.Offset + Span(shape) > design.Length) return false;
+    masks.push_back(shape << placement.Offset);
+  }
+  // Every pattern of exactly Mismatches positions, enumerated without a limit.
+  const std::int32_t length = design.Length;
+  std::vector<std::int32_t> at(static_cast<std::size_t>(design.Mismatches));
+  for (std::size_t i = 0; i < at.size(); ++i) at[i] = static_cast<std::int32_t>(i);
+  for (;;) {
+    std::uint32_t pattern = 0;
+    for (const std::int32_t p : at) pattern |= 1U << p;
+    if (!Avoided(pattern, masks)) return false;
+    // Next combination in lexicographic order.
+    auto i = static_cast<std::int64_t>(at.size()) - 1;
+    while (i >= 0 && at[static_cast<std::size_t>(i)] == length - static_cast<std::int32_t>(at.size()) + i) --i;
+    if (i < 0) return true;
+    ++at[static_cast<std::size_t>(i)];
+    for (auto k = static_cast<std::size_t>(i) + 1; k < at.size(); ++k) at[k] = at[k - 1] + 1;
+  }
+}
+
+bool SeedScanApplies(std::string_view probe, std::int32_t wordSize, std::int32_t hitCutoff, std::int32_t mismatches) {
+  const auto probeLen = static_cast<std::int64_t>(probe.size());
+  const std::int64_t pieces = std::int64_t{mismatches} + 1;
+  const std::int64_t cutoff = std::max(hitCutoff, 1);
+  if (wordSize < 1 || mismatches < 0 || pieces * wordSize > probeLen || cutoff > probeLen - pieces * wordSize + 1)
+    return false;
+  if (probeLen > kMaxOffset || mismatches >= std::min<std::int64_t>(probeLen, kMaxWindow)) return false;
+  return !SearchBadBases(probe);
+}
+
+void TSeedScanSites::AppendTo(std::size_t probe, TSitesList& sites) const {
+  for (std::size_t k = FFirst[probe]; k < FFirst[probe + 1]; ++k) sites.Insert(SiteOf(FKeys[k]));
+}
+
+// One pattern (a probe or its reverse complement, as it lies on the stored target).
+struct TSeedScan::TPattern {
+  std::uint32_t Probe = 0;
+  bool Complementary = false;
+  std::int32_t Length = 0;
+  std::int32_t WordSize = 0;
+  std::int32_t HitCutoff = 0;
+  std::size_t CodesAt = 0;                  // first word in FCodes
+  std::uint32_t Design = 0;                 // its design's placements in FCare
+};
+
+// The probes' keys under one seed shape.
+struct TSeedScan::TIndex {
+  struct TEntry {
+    std::uint64_t Codes;   // the pattern's first 32 bases
+    std::uint32_t Pattern;
+    std::uint8_t Offset;    // where the placement lies in the pattern
+    std::uint8_t Placement; // its rank in the design
+    std::uint16_t Length;   // pattern length when at most 32, else 0
+  };
+  // Runs of contiguous compared positions: (shift to the run, bits, shift into the key).
+  struct TRun {
+    unsigned From;
+    std::uint64_t Mask;
+    unsigned To;
+  };
+  std::uint32_t Shape = 0;
+  std::int32_t Span = 0;
+  std::vector<TRun> Runs;
+  std::vector<std::uint64_t> Bits;    // one bit per key held by some probe
+  std::vector<std::uint32_t> Rank;    // keys held before each word of Bits
+  std::vector<std::uint32_t> First;   // per held key (in key order), its first entry; one more at the end
+  std::vector<TEntry> Entries;
+
+  std::uint32_t Key(std::uint64_t codes) const {
+    std::uint64_t key = 0;
+    for (const TRun& run : Runs) key |= ((codes >> run.From) & run.Mask) << run.To;
+    return static_cast<std::uint32_t>(key);
+  }
+  bool Held(std::uint32_t key) const { return ((Bits[key >> 6] >> (key & 63)) & 1U) != 0; }
+};
+
+TSeedScan::~TSeedScan() = default;
+TSeedScan::TSeedScan(TSeedScan&&) noexcept = default;
+TSeedScan& TSeedScan::operator=(TSeedScan&&) noexcept = default;
+
+namespace {
+
+// The design each window length uses: lengths whose own design is at most one base heavier
+// than that of a shorter length in the group share the shorter one's, so that a group of
+// many lengths scans the target with few shapes.
+std::map<std::int32_t, const TSeedDesign*> DesignsFor(const std::vector<TSeedScanProbe>& probes,
+                                                      std::int32_t mismatches) {
+  std::map<std::int32_t, const TSeedDesign*> designs;
+  for (const TSeedScanProbe& probe : probes)
+    designs[std::min(static_cast<std::int32_t>(probe.Sequence.size()), kMaxWindow)] = nullptr;
+  const TSeedDesign* shared = nullptr;
+  for (auto& [length, design] : designs) {
+    const TSeedDesign& own = DesignSeeds(length, mismatches);
+    if (shared == nullptr || own.Weight > shared->Weight + 1) shared = &own;
+    design = shared;
+  }
+  return designs;
+}
+
+}  // namespace
+
+TSeedScan::TSeedScan(const std::vector<TSeedScanProbe>& probes, std::int32_t mismatches, TStrand strand)
+    : FProbes(probes.size()), FMismatches(mismatches) {
+  for (const TSeedScanProbe& probe : probes)
+    if (!SeedScanApplies(probe.Sequence, probe.WordSize, probe.HitCutoff, mismatches))
+      throw std::invalid_argument("seed scan: probe " + std::string(probe.Sequence) +
+                                  " is not searched by seeds with " + std::to_string(mismatches) + " mismatches");
+  const std::map<std::int32_t, const TSeedDesign*> designs = DesignsFor(probes, mismatches);
+  // The designs in use, each with its placements' compared bases (in FCare) and the
+  // indexes of its shapes.
+  std::map<const TSeedDesign*, std::pair<std::uint32_t, std::vector<std::size_t>>> used;
+  for (const auto& [length, design] : designs) {
+    if (used.contains(design)) continue;
+    auto& [care, indexes] = used[design];
+    care = static_cast<std::uint32_t>(FCare.size());
+    FCare.emplace_back();
+    for (const TSeedDesign::TPlacement& placement : design->Placements)
+      FCare.back().push_back(SpreadLow(design->Shapes[static_cast<std::size_t>(placement.Shape)] << placement.Offset));
+    for (const std::uint32_t shape : design->Shapes) {
+      TIndex index;
+      index.Shape = shape;
+      index.Span = Span(shape);
+      unsigned to = 0;
+      for (unsigned from = 0; from < 32;) {
+        if (((shape >> from) & 1U) == 0) {
+          ++from;
+          continue;
+        }
+        unsigned run = 0;
+        while (from + run < 32 && ((shape >> (from + run)) & 1U) != 0) ++run;
+        index.Runs.push_back({2 * from, run >= 32 ? ~std::uint64_t{0} : (std::uint64_t{1} << (2 * run)) - 1, to});
+        to += 2 * run;
+        from += run;
+      }
+      indexes.push_back(FIndexes.size());
+      FIndexes.push_back(std::move(index));
+    }
+  }
+
+  // The patterns: each probe as written for the direct strand, its reverse complement for
+  // the complementary one.
+  const bool direct = strand != TStrand::TSCOMPLEMENTARY;
+  const bool complementary = strand != TStrand::TSDIRECT;
+  struct TKeyed {
+    std::uint32_t Key;
+    TIndex::TEntry Entry;
+  };
+  std::vector<std::vector<TKeyed>> keyed(FIndexes.size());
+  for (std::size_t p = 0; p < probes.size(); ++p) {
+    const TSeedScanProbe& probe = probes[p];
+    const auto length = static_cast<std::int32_t>(probe.Sequence.size());
+    const TSeedDesign* design = designs.at(std::min(length, kMaxWindow));
+    const auto& [care, indexes] = used.at(design);
+    for (const bool reverse : {false, true}) {
+      if (reverse ? !complementary : !direct) continue;
+      const std::vector<std::uint64_t> codes =
+          TPackedTarget::Pack(reverse ? std::string_view(GetComplement(probe.Sequence)) : probe.Sequence);
+      TPattern pattern;
+      pattern.Probe = static_cast<std::uint32_t>(p);
+      pattern.Complementary = reverse;
+      pattern.Length = length;
+      pattern.WordSize = probe.WordSize;
+      pattern.HitCutoff = probe.HitCutoff;
+      pattern.CodesAt = FCodes.size();
+      pattern.Design = care;
+      FCodes.insert(FCodes.end(), codes.begin(), codes.end());
+      const auto patternIndex = static_cast<std::uint32_t>(FPatterns.size());
+      FPatterns.push_back(pattern);
+      for (std::size_t r = 0; r < design->Placements.size(); ++r) {
+        const TSeedDesign::TPlacement& placement = design->Placements[r];
+        const std::size_t i = indexes[static_cast<std::size_t>(placement.Shape)];
+        const std::uint64_t window = codes[0] >> (2 * placement.Offset);
+        const TIndex::TEntry entry{codes[0], patternIndex, static_cast<std::uint8_t>(placement.Offset),
+                                   static_cast<std::uint8_t>(r),
+                                   static_cast<std::uint16_t>(length <= 32 ? length : 0)};
+        keyed[i].push_back({FIndexes[i].Key(window), entry});
+      }
+    }
+  }
+  for (std::size_t i = 0; i < FIndexes.size(); ++i) {
+    TIndex& index = FIndexes[i];
+    const std::int32_t weight = std::popcount(index.Shape);
+    const std::size_t keys = std::size_t{1} << (2 * weight);
+    index.Bits.assign(std::max<std::size_t>(keys / 64, 1), 0);
+    index.Rank.assign(index.Bits.size(), 0);
+    std::vector<TKeyed>& list = keyed[i];
+    std::stable_sort(list.begin(), list.end(), [](const TKeyed& a, const TKeyed& b) { return a.Key < b.Key; });
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      if (k == 0 || list[k].Key != list[k - 1].Key) {
+        index.First.push_back(static_cast<std::uint32_t>(k));
+        index.Bits[list[k].Key >> 6] |= std::uint64_t{1} << (list[k].Key & 63);
+      }
+      index.Entries.push_back(list[k].Entry);
+    }
+    index.First.push_back(static_cast<std::uint32_t>(list.size()));
+    std::uint32_t held = 0;
+    for (std::size_t w = 0; w < index.Bits.size(); ++w) {
+      index.Rank[w] = held;
+      held += static_cast<std::uint32_t>(std::popcount(index.Bits[w]));
+    }
+  }
+}
+
+namespace {
+
+// Shortest stretch of the target worth a thread of its own.
+constexpr std::int64_t kMinStretch = std::int64_t{1} << 16;
+
+}  // namespace
+
+// The sites found in one stretch of the target: probe numbers and sort keys side by side.
+struct TSeedScan::TFound {
+  std::vector<std::uint32_t> Probes;
+  std::vector<std::uint64_t> Keys;
+};
+
+void TSeedScan::Check(const TIndex& index, const TPackedTarget& target, std::int64_t j, TScratch& scratch,
+                      TFound& found) const {
+  const std::int64_t n = target.Length();
+  const std::uint32_t key = index.Key(target.Codes(j));
+  const std::uint64_t word = index.Bits[key >> 6];
+  const std::uint32_t rank =
+      index.Rank[key >> 6] + static_cast<std::uint32_t>(std::popcount(word & ((std::uint64_t{1} << (key & 63)) - 1)));
+  const bool marks = target.HasNonBases();
+  for (std::uint32_t e = index.First[rank]; e < index.First[rank + 1]; ++e) {
+    const TIndex::TEntry& entry = index.Entries[e];
+    const std::int64_t first = j - entry.Offset;
+    if (first < 0) continue;
+    const std::int64_t length = entry.Length != 0 ? entry.Length : FPatterns[entry.Pattern].Length;
+    if (first + length > n) continue;
+    // The first 32 bases against the entry's copy of them, one low bit per differing base.
+    const std::uint64_t lengthMask = length >= 32 ? ~std::uint64_t{0} : (std::uint64_t{1} << (2 * length)) - 1;
+    const std::uint64_t diff = target.Codes(first) ^ entry.Codes;
+    std::uint64_t differs = (diff | (diff >> 1)) & kLowBits;
+    if (marks) differs |= target.NonBaseMarks(first);
+    differs &= lengthMask;
+    std::int32_t count = CountMarks(differs);
+    if (count > FMismatches) continue;
+    const TPattern& pattern = FPatterns[entry.Pattern];
+    // A site is reported by the first placement of its design that no mismatch touches
+    // (a seed can match where the target holds no base: those positions read as A).
+    const std::vector<std::uint64_t>& care = FCare[pattern.Design];
+    if ((differs & care[entry.Placement]) != 0) continue;
+    bool earlier = false;
+    for (std::uint32_t r = 0; r < entry.Placement && !earlier; ++r) earlier = (differs & care[r]) == 0;
+    if (earlier) continue;
+    std::vector<std::uint64_t>& words = scratch.Differs;
+    words.assign(1, differs);
+    for (std::int64_t done = 32; done < length && count <= FMismatches; done += 32) {
+      const std::int64_t bases = std::min<std::int64_t>(length - done, 32);
+      const std::uint64_t more =
+          target.Codes(first + done) ^ FCodes[pattern.CodesAt + static_cast<std::size_t>(done / 32)];
+      std::uint64_t moreDiffers = (more | (more >> 1)) & kLowBits;
+      if (marks) moreDiffers |= target.NonBaseMarks(first + done);
+      if (bases < 32) moreDiffers &= (std::uint64_t{1} << (2 * bases)) - 1;
+      count += CountMarks(moreDiffers);
+      words.push_back(moreDiffers);
+    }
+    if (count > FMismatches) continue;
+    // The mismatches in probe positions, ascending, give the site its place in the order.
+    std::vector<std::int32_t>& at = scratch.MismatchAt;
+    at.clear();
+    for (std::size_t w = 0; w < words.size(); ++w)
+      for (std::uint64_t bits = words[w]; bits != 0; bits &= bits - 1)
+        at.push_back(static_cast<std::int32_t>(32 * w) + std::countr_zero(bits) / 2);
+    if (pattern.Complementary) {
+      for (std::int32_t& p : at) p = static_cast<std::int32_t>(length - 1 - p);
+      std::reverse(at.begin(), at.end());
+    }
+    const std::int32_t reached = ReachingOffset(at, length, pattern.WordSize, std::max(pattern.HitCutoff, 1));
+    if (reached <= 0) continue;
+    const std::int64_t start = pattern.Complementary ? n - first - length + 1 : first + 1;
+    found.Probes.push_back(pattern.Probe);
+    found.Keys.push_back(SortKey(reached, pattern.Complementary, start));
+  }
+}
+
+void TSeedScan::Scan(const TPackedTarget& target, std::int64_t from, std::int64_t to, TFound& found) const {
+  const std::int64_t n = target.Length();
+  std::vector<std::uint32_t> hits(static_cast<std::size_t>(kBlock));
+  TScratch scratch;
+  for (std::int64_t block = from; block < to; block += kBlock) {
+    const std::int64_t end = std::min(block + kBlock, to);
+    for (const TIndex& index : FIndexes) {
+      // Windows that lie wholly on the target.
+      const std::int64_t last = std::min(end, n - index.Span + 1);
+      std::size_t count = 0;
+      for (std::int64_t j = block; j < last; ++j) {
+        hits[count] = static_cast<std::uint32_t>(j - block);
+        count += index.Held(index.Key(target.Codes(j))) ? 1 : 0;
+      }
+      for (std::size_t h = 0; h < count; ++h) Check(index, target, block + hits[h], scratch, found);
+    }
+  }
+}
+
+TSeedScanSites TSeedScan::Find(const TPackedTarget& target, std::int32_t threads) const {
+  const std::int64_t n = target.Length();
+  if (n > static_cast<std::int64_t>(kStartMask))
+    throw std::invalid_argument("seed scan: target of " + std::to_string(n) + " bases is too long");
+  const auto stretches = static_cast<std::size_t>(
+      std::clamp<std::int64_t>(std::min<std::int64_t>(threads, n / kMinStretch), 1, 1024));
+  std::vector<TFound> found(stretches);
+  std::vector<std::exception_ptr> errors(stretches);
+  const auto run = [&](std::size_t s, const std::function<void(std::size_t)>& job) {
+    try {
+      job(s);
+    } catch (...) {
+      errors[s] = std::current_exception();
+    }
+  };
+  const auto parallel = [&](const std::function<void(std::size_t)>& job) {
+    {
+      std::vector<std::jthread> pool;
+      for (std::size_t s = 1; s < stretches; ++s) pool.emplace_back(run, s, std::cref(job));
+      run(0, job);
+    }
+    for (const std::exception_ptr& error : errors)
+      if (error) std::rethrow_exception(error);
+  };
+  parallel([&](std::size_t s) {
+    const auto share = static_cast<std::int64_t>(stretches);
+    const auto k = static_cast<std::int64_t>(s);
+    Scan(target, n / share * k + std::min(k, n % share), n / share * (k + 1) + std::min(k + 1, n % share), found[s]);
+  });
+
+  // Each probe's sites side by side, then sorted into the search order.
+  TSeedScanSites sites;
+  sites.FFirst.assign(FProbes + 1, 0);
+  for (const TFound& part : found)
+    for (const std::uint32_t probe : part.Probes) ++sites.FFirst[probe + 1];
+  for (std::size_t p = 0; p < FProbes; ++p) sites.FFirst[p + 1] += sites.FFirst[p];
+  sites.FKeys.resize(sites.FFirst[FProbes]);
+  std::vector<std::size_t> next(sites.FFirst.begin(), sites.FFirst.end() - 1);
+  for (TFound& part : found) {
+    for (std::size_t i = 0; i < part.Probes.size(); ++i) sites.FKeys[next[part.Probes[i]]++] = part.Keys[i];
+    part = TFound();
+  }
+  parallel([&](std::size_t s) {
+    for (std::size_t p = s; p < FProbes; p += stretches)
+      std::sort(sites.FKeys.begin() + static_cast<std::ptrdiff_t>(sites.FFirst[p]),
+                sites.FKeys.begin() + static_cast<std::ptrdiff_t>(sites.FFirst[p + 1]));
+  });
+  return sites;
+}
+
+}  // namespace dnasuite
