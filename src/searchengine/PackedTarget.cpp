@@ -1,24 +1,39 @@
 #include "searchengine/PackedTarget.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "searchengine/BaseTables.h"
+#include "textutil/TextUtil.h"
 
 namespace dnasuite {
 
-TPackedTarget::TPackedTarget(std::string_view sequence)
-    : FCodes(sequence.size() / 32 + 2, 0),
-      FNonBases(sequence.size() / 64 + 2, 0),
-      FLength(static_cast<std::int64_t>(sequence.size())) {
-  for (std::size_t i = 0; i < sequence.size(); ++i) {
-    const std::uint8_t code = bases::Code(sequence[i]);
-    if (code < 4) {
-      FCodes[i >> 5] |= std::uint64_t{code} << ((i & 31) * 2);
-    } else {
-      FNonBases[i >> 6] |= std::uint64_t{1} << (i & 63);
-      FHasNonBases = true;
+TPackedTarget::TPackedTarget(std::string_view sequence) : FLength(static_cast<std::int64_t>(sequence.size())) {
+  // The arrays of a chromosome run to tens of MB: asking for large pages before they are
+  // first written saves most of the cost of mapping them a 4 KB page at a time.
+  FCodes.reserve(sequence.size() / 32 + 2);
+  AdviseLargePages(FCodes.data(), FCodes.capacity() * sizeof(std::uint64_t));
+  FCodes.assign(sequence.size() / 32 + 2, 0);
+  FNonBases.reserve(sequence.size() / 64 + 2);
+  AdviseLargePages(FNonBases.data(), FNonBases.capacity() * sizeof(std::uint64_t));
+  FNonBases.assign(sequence.size() / 64 + 2, 0);
+  // 32 bases a word without a branch: a code of 4 leaves A (0) in the word and sets the mark.
+  const std::size_t size = sequence.size();
+  std::uint64_t anyMark = 0;
+  for (std::size_t from = 0; from < size; from += 32) {
+    const std::size_t count = std::min<std::size_t>(size - from, 32);
+    std::uint64_t word = 0;
+    std::uint64_t marks = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::uint64_t code = bases::Code(sequence[from + k]);
+      word |= (code & 3U) << (2 * k);
+      marks |= (code >> 2) << k;
     }
+    FCodes[from >> 5] = word;
+    FNonBases[from >> 6] |= marks << (from & 63);
+    anyMark |= marks;
   }
+  FHasNonBases = anyMark != 0;
 }
 
 std::vector<std::uint64_t> TPackedTarget::Pack(std::string_view pattern) {

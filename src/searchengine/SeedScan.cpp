@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -22,8 +23,9 @@ namespace dnasuite {
 
 namespace {
 
-// Heaviest seed: its bitmap of 4^12 keys takes 2 MB, about what a core's cache holds.
-constexpr std::int32_t kMaxWeight = 12;
+// Heaviest seed: its bitmap of 4^11 keys takes 512 KB and stays in a core's own cache (at 12
+// bases, 2 MB, a scan ran three times slower).
+constexpr std::int32_t kMaxWeight = 11;
 // Longest seed window: one 64-bit word of codes holds it.
 constexpr std::int32_t kMaxWindow = 32;
 // Mismatch patterns a design search may enumerate; beyond that the plain pieces serve.
@@ -48,6 +50,8 @@ std::int32_t CountMarks(std::uint64_t marks) {
 }
 
 constexpr std::uint64_t kLowBits = 0x5555555555555555ULL;
+
+std::int32_t CountBits(std::uint64_t bits) { return CountMarks(bits & kLowBits) + CountMarks((bits >> 1) & kLowBits); }
 
 // ---- Seed design ------------------------------------------------------------------------
 
@@ -155,26 +159,74 @@ void DropRedundant(const std::vector<std::uint32_t>& shapes, const std::vector<s
   }
 }
 
+// The smallest set of placements (indexes into masks) that avoids every pattern, found
+// by branch and bound: the first pattern no chosen placement avoids must be avoided by one
+// of the next. Gives up after `budget` steps, keeping the best found; best holds a cover
+// to beat (or more indexes than any cover needs).
+void SmallestCover(const std::vector<std::uint32_t>& masks, const std::vector<std::uint32_t>& patterns,
+                   std::vector<std::size_t>& chosen, std::vector<std::size_t>& best, std::int64_t& budget) {
+  if (--budget < 0) return;
+  const auto open = std::find_if(patterns.begin(), patterns.end(), [&](std::uint32_t pattern) {
+    return std::none_of(chosen.begin(), chosen.end(), [&](std::size_t i) { return (masks[i] & pattern) == 0; });
+  });
+  if (open == patterns.end()) {
+    if (chosen.size() < best.size()) best = chosen;
+    return;
+  }
+  if (chosen.size() + 1 >= best.size()) return;
+  for (std::size_t i = 0; i < masks.size(); ++i) {
+    if ((masks[i] & *open) != 0) continue;
+    chosen.push_back(i);
+    SmallestCover(masks, patterns, chosen, best, budget);
+    chosen.pop_back();
+  }
+}
+
+// Fewer placements for shapes than the greedy cover, by a bounded exact search.
+std::vector<TSeedDesign::TPlacement> SmallerCover(const std::vector<std::uint32_t>& shapes, std::int32_t length,
+                                                  const std::vector<std::uint32_t>& patterns,
+                                                  std::vector<TSeedDesign::TPlacement> greedy, std::int64_t budget) {
+  std::vector<TSeedDesign::TPlacement> all;
+  std::vector<std::uint32_t> masks;
+  for (std::size_t s = 0; s < shapes.size(); ++s)
+    for (std::int32_t offset = 0; offset + Span(shapes[s]) <= length; ++offset) {
+      all.push_back({static_cast<std::int32_t>(s), offset});
+      masks.push_back(shapes[s] << offset);
+    }
+  std::vector<std::size_t> best(greedy.size());
+  std::vector<std::size_t> chosen;
+  SmallestCover(masks, patterns, chosen, best, budget);
+  if (best.size() >= greedy.size()) return greedy;
+  std::vector<TSeedDesign::TPlacement> placements;
+  for (const std::size_t i : best) placements.push_back(all[i]);
+  return placements;
+}
+
 // One or two shapes of the given weight whose placements cover every pattern, with the
-// fewest placements among a few covers found; empty when the random search finds none.
+// fewest placements among the covers found; empty when the random search finds none. The
+// effort multiplies the trials and the covers compared.
 std::pair<std::vector<std::uint32_t>, std::vector<TSeedDesign::TPlacement>> FindShapes(
-    std::int32_t length, std::int32_t weight, std::vector<std::uint32_t>& patterns, std::mt19937& rng) {
+    std::int32_t length, std::int32_t weight, std::vector<std::uint32_t>& patterns, std::mt19937& rng,
+    std::int32_t effort) {
   std::pair<std::vector<std::uint32_t>, std::vector<TSeedDesign::TPlacement>> best;
   int found = 0;
+  const int wanted = 4 * effort;
   const auto consider = [&](std::vector<std::uint32_t> shapes) {
     std::vector<TSeedDesign::TPlacement> placements = FewestPlacements(shapes, length, patterns);
     if (placements.empty()) return;
     DropRedundant(shapes, patterns, placements);
+    if (effort > 1)
+      placements = SmallerCover(shapes, length, patterns, std::move(placements), 20000 * std::int64_t{effort});
     ++found;
     if (best.second.empty() || placements.size() < best.second.size()) best = {std::move(shapes), std::move(placements)};
   };
-  for (int trial = 0; trial < 2000 && found < 4; ++trial) {
+  for (int trial = 0; trial < 2000 * effort && found < wanted; ++trial) {
     std::vector<std::uint32_t> one = {RandomShape(length, weight, rng)};
     if (CoversAll(one, length, patterns)) consider(std::move(one));
   }
   if (found > 0) return best;
   // Two shapes: a first one that leaves few patterns open, then a second for those.
-  for (int trial = 0; trial < 150 && found < 4; ++trial) {
+  for (int trial = 0; trial < 150 * effort && found < wanted; ++trial) {
     const std::uint32_t first = RandomShape(length, weight, rng);
     std::vector<std::uint32_t> masks;
     AddPlacements(first, length, masks);
@@ -194,7 +246,12 @@ std::pair<std::vector<std::uint32_t>, std::vector<TSeedDesign::TPlacement>> Find
   return best;
 }
 
-TSeedDesign MakeDesign(std::int32_t length, std::int32_t mismatches) {
+}  // namespace
+
+TSeedDesign SearchSeedDesign(std::int32_t length, std::int32_t mismatches, std::int32_t effort) {
+  if (length < 1 || length > kMaxWindow || mismatches < 0 || mismatches >= length)
+    throw std::invalid_argument("seed design: no design for windows of " + std::to_string(length) + " bases with " +
+                                std::to_string(mismatches) + " mismatches");
   TSeedDesign design;
   design.Length = length;
   design.Mismatches = mismatches;
@@ -209,7 +266,7 @@ TSeedDesign MakeDesign(std::int32_t length, std::int32_t mismatches) {
   if (patterns.empty()) return design;
   std::mt19937 rng(static_cast<std::uint32_t>(length * 131 + mismatches));
   for (std::int32_t weight = std::min(kMaxWeight, length - mismatches); weight > design.Weight; --weight) {
-    auto [shapes, placements] = FindShapes(length, weight, patterns, rng);
+    auto [shapes, placements] = FindShapes(length, weight, patterns, rng, std::max(effort, 1));
     if (placements.empty()) continue;
     // Shapes no placement kept are dropped.
     std::vector<std::uint32_t> used;
@@ -226,6 +283,8 @@ TSeedDesign MakeDesign(std::int32_t length, std::int32_t mismatches) {
   }
   return design;
 }
+
+namespace {
 
 // ---- Sort keys of sites -------------------------------------------------------------------
 //
@@ -255,6 +314,42 @@ constexpr std::int64_t kBlock = 4096;
 
 }  // namespace
 
+namespace {
+
+// Designs searched ahead with a large effort (tools/MakeSeedTable.cpp writes the file):
+// length, mismatches, weight, shapes, then (shape, offset) pairs.
+struct TStoredDesign {
+  std::uint8_t Length;
+  std::uint8_t Mismatches;
+  std::uint8_t Weight;
+  std::uint8_t ShapeCount;
+  std::array<std::uint32_t, 2> Shapes;
+  std::uint8_t PlacementCount;
+  std::array<std::uint8_t, 96> Placements;
+};
+
+constexpr TStoredDesign kStoredDesigns[] = {
+#include "SeedTable.inc"
+    {0, 0, 0, 0, {}, 0, {}},  // no window has length 0: the table is never empty
+};
+
+TSeedDesign StoredDesign(std::int32_t length, std::int32_t mismatches) {
+  for (const TStoredDesign& stored : kStoredDesigns) {
+    if (stored.Length != length || stored.Mismatches != mismatches) continue;
+    TSeedDesign design;
+    design.Length = length;
+    design.Mismatches = mismatches;
+    design.Weight = stored.Weight;
+    design.Shapes.assign(stored.Shapes.begin(), stored.Shapes.begin() + stored.ShapeCount);
+    for (std::size_t k = 0; k < stored.PlacementCount; ++k)
+      design.Placements.push_back({stored.Placements[2 * k], stored.Placements[2 * k + 1]});
+    return design;
+  }
+  return SearchSeedDesign(length, mismatches, 1);
+}
+
+}  // namespace
+
 const TSeedDesign& DesignSeeds(std::int32_t length, std::int32_t mismatches) {
   if (length < 1 || length > kMaxWindow || mismatches < 0 || mismatches >= length)
     throw std::invalid_argument("seed design: no design for windows of " + std::to_string(length) + " bases with " +
@@ -263,7 +358,7 @@ const TSeedDesign& DesignSeeds(std::int32_t length, std::int32_t mismatches) {
   static std::map<std::pair<std::int32_t, std::int32_t>, std::unique_ptr<TSeedDesign>> designs;
   const std::lock_guard<std::mutex> guard(lock);
   std::unique_ptr<TSeedDesign>& design = designs[{length, mismatches}];
-  if (!design) design = std::make_unique<TSeedDesign>(MakeDesign(length, mismatches));
+  if (!design) design = std::make_unique<TSeedDesign>(StoredDesign(length, mismatches));
   return *design;
 }
 
@@ -332,6 +427,7 @@ struct TSeedScan::TIndex {
     unsigned To;
   };
   std::uint32_t Shape = 0;
+  std::uint64_t CareCodes = 0;  // both bits of each compared position's code
   std::int32_t Span = 0;
   std::vector<TRun> Runs;
   std::vector<std::uint64_t> Bits;    // one bit per key held by some probe
@@ -345,7 +441,60 @@ struct TSeedScan::TIndex {
     return static_cast<std::uint32_t>(key);
   }
   bool Held(std::uint32_t key) const { return ((Bits[key >> 6] >> (key & 63)) & 1U) != 0; }
+  // Keys held below key: the rank of a held key among them.
+  std::uint32_t HeldBefore(std::uint32_t key) const {
+    return Rank[key >> 6] + static_cast<std::uint32_t>(CountBits(Bits[key >> 6] & ((std::uint64_t{1} << (key & 63)) - 1)));
+  }
 };
+
+namespace {
+
+// The offsets from block of the windows block..last-1 whose key index holds, gathered
+// without a branch: the bitmap decides only whether the write pointer moves on.
+std::size_t CollectPortable(const TSeedScan::TIndex& index, const TPackedTarget& target, std::int64_t block,
+                            std::int64_t last, std::uint32_t* hits) {
+  std::size_t count = 0;
+  for (std::int64_t j = block; j < last; ++j) {
+    hits[count] = static_cast<std::uint32_t>(j - block);
+    count += index.Held(index.Key(target.Codes(j))) ? 1 : 0;
+  }
+  return count;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same with the processor's bit-gather instruction, which takes a key out of a window
+// in one step, for processors where that instruction is fast.
+__attribute__((target("bmi2"))) std::size_t CollectGather(const TSeedScan::TIndex& index,
+                                                          const TPackedTarget& target, std::int64_t block,
+                                                          std::int64_t last, std::uint32_t* hits) {
+  const std::uint64_t care = index.CareCodes;
+  const std::uint64_t* bits = index.Bits.data();
+  std::size_t count = 0;
+  for (std::int64_t j = block; j < last; ++j) {
+    const auto key = static_cast<std::uint64_t>(__builtin_ia32_pext_di(target.Codes(j), care));
+    hits[count] = static_cast<std::uint32_t>(j - block);
+    count += (bits[key >> 6] >> (key & 63)) & 1U;
+  }
+  return count;
+}
+
+bool FastGather() {
+  // Some processors run the gather as a slow microcoded loop.
+  static const bool fast =
+      __builtin_cpu_supports("bmi2") && !__builtin_cpu_is("znver1") && !__builtin_cpu_is("znver2");
+  return fast;
+}
+#endif
+
+std::size_t CollectHits(const TSeedScan::TIndex& index, const TPackedTarget& target, std::int64_t block,
+                        std::int64_t last, std::uint32_t* hits) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (FastGather()) return CollectGather(index, target, block, last, hits);
+#endif
+  return CollectPortable(index, target, block, last, hits);
+}
+
+}  // namespace
 
 TSeedScan::~TSeedScan() = default;
 TSeedScan::TSeedScan(TSeedScan&&) noexcept = default;
@@ -392,6 +541,7 @@ TSeedScan::TSeedScan(const std::vector<TSeedScanProbe>& probes, std::int32_t mis
     for (const std::uint32_t shape : design->Shapes) {
       TIndex index;
       index.Shape = shape;
+      index.CareCodes = SpreadLow(shape) * 3;
       index.Span = Span(shape);
       unsigned to = 0;
       for (unsigned from = 0; from < 32;) {
@@ -487,15 +637,11 @@ struct TSeedScan::TFound {
   std::vector<std::uint64_t> Keys;
 };
 
-void TSeedScan::Check(const TIndex& index, const TPackedTarget& target, std::int64_t j, TScratch& scratch,
-                      TFound& found) const {
+void TSeedScan::Check(const TIndex& index, const TPackedTarget& target, std::int64_t j, std::uint32_t begin,
+                      std::uint32_t end, TScratch& scratch, TFound& found) const {
   const std::int64_t n = target.Length();
-  const std::uint32_t key = index.Key(target.Codes(j));
-  const std::uint64_t word = index.Bits[key >> 6];
-  const std::uint32_t rank =
-      index.Rank[key >> 6] + static_cast<std::uint32_t>(std::popcount(word & ((std::uint64_t{1} << (key & 63)) - 1)));
   const bool marks = target.HasNonBases();
-  for (std::uint32_t e = index.First[rank]; e < index.First[rank + 1]; ++e) {
+  for (std::uint32_t e = begin; e < end; ++e) {
     const TIndex::TEntry& entry = index.Entries[e];
     const std::int64_t first = j - entry.Offset;
     if (first < 0) continue;
@@ -551,18 +697,23 @@ void TSeedScan::Check(const TIndex& index, const TPackedTarget& target, std::int
 void TSeedScan::Scan(const TPackedTarget& target, std::int64_t from, std::int64_t to, TFound& found) const {
   const std::int64_t n = target.Length();
   std::vector<std::uint32_t> hits(static_cast<std::size_t>(kBlock));
+  std::vector<std::uint32_t> held(static_cast<std::size_t>(kBlock));
   TScratch scratch;
   for (std::int64_t block = from; block < to; block += kBlock) {
     const std::int64_t end = std::min(block + kBlock, to);
     for (const TIndex& index : FIndexes) {
       // Windows that lie wholly on the target.
       const std::int64_t last = std::min(end, n - index.Span + 1);
-      std::size_t count = 0;
-      for (std::int64_t j = block; j < last; ++j) {
-        hits[count] = static_cast<std::uint32_t>(j - block);
-        count += index.Held(index.Key(target.Codes(j))) ? 1 : 0;
+      const std::size_t count = CollectHits(index, target, block, last, hits.data());
+      // The hits' entries lie anywhere in the index: their places are asked for in one
+      // pass and read in the next, so that the memory serves many at once.
+      for (std::size_t h = 0; h < count; ++h) {
+        held[h] = index.HeldBefore(index.Key(target.Codes(block + hits[h])));
+        __builtin_prefetch(index.First.data() + held[h]);
       }
-      for (std::size_t h = 0; h < count; ++h) Check(index, target, block + hits[h], scratch, found);
+      for (std::size_t h = 0; h < count; ++h) __builtin_prefetch(index.Entries.data() + index.First[held[h]]);
+      for (std::size_t h = 0; h < count; ++h)
+        Check(index, target, block + hits[h], index.First[held[h]], index.First[held[h] + 1], scratch, found);
     }
   }
 }

@@ -1,8 +1,13 @@
 #include "textutil/TextUtil.h"
 
 #include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace dnasuite {
 
@@ -77,6 +82,20 @@ std::string WorkPath(const char* argv0) {
   std::string dir = exe.parent_path().string();
   if (dir.empty() || dir.back() != '/') dir.push_back('/');
   return dir;
+}
+
+void AdviseLargePages(const void* data, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
+  if (bytes < 2 * kLarge) return;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kLarge - 1);
+  // Only advice: where the system has no large pages it changes nothing.
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
 }
 
 }  // namespace dnasuite

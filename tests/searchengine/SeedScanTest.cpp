@@ -23,7 +23,7 @@ TEST(DesignSeeds, EveryDesignAvoidsEveryMismatchPattern) {
       const TSeedDesign& design = DesignSeeds(length, m);
       EXPECT_TRUE(CoversEveryMismatchPattern(design));
       // Never lighter than plain pieces.
-      EXPECT_GE(design.Weight, std::min(length / (m + 1), 12));
+      EXPECT_GE(design.Weight, std::min(length / (m + 1), 11));
       for (const std::uint32_t shape : design.Shapes) EXPECT_EQ(std::popcount(shape), design.Weight);
     }
   }

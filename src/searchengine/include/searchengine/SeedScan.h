@@ -31,10 +31,16 @@ struct TSeedDesign {
 };
 
 // The design used for windows of `length` bases (1..32) and `mismatches` (0..length-1):
-// the heaviest weight (at most 12 bases) reached with one or two shapes, with a greedy
-// small set of placements; plain disjoint pieces when no spaced seed does better. Chosen
-// by a seeded random search, so always the same; kept for later calls.
+// the heaviest weight (at most 11 bases) reached with one or two shapes, then a small set
+// of placements; plain disjoint pieces when no spaced seed does better. Taken from a table
+// searched ahead, or else searched now (seeded, so always the same) and kept. Throws
+// std::invalid_argument outside those ranges.
 const TSeedDesign& DesignSeeds(std::int32_t length, std::int32_t mismatches);
+
+// The seeded random search behind DesignSeeds, for windows it has no stored design for:
+// effort 1 is quick enough for a run; more effort (more trials, and a bounded exact
+// search for fewer placements) is for writing the stored table.
+TSeedDesign SearchSeedDesign(std::int32_t length, std::int32_t mismatches, std::int32_t effort);
 
 // True when every pattern of up to design.Mismatches positions among design.Length is
 // avoided by a placement of design (what DesignSeeds promises; for tests).
@@ -93,8 +99,10 @@ class TSeedScan {
   // target). The result does not depend on the thread count.
   TSeedScanSites Find(const TPackedTarget& target, std::int32_t threads) const;
 
- private:
+ // The index of one seed shape (defined in SeedScan.cpp).
   struct TIndex;
+
+ private:
   struct TFound;
   // Buffers one thread reuses from site to site.
   struct TScratch {
@@ -103,9 +111,10 @@ class TSeedScan {
   };
   // The sites whose reporting seed window starts in from..to-1 (0-based).
   void Scan(const TPackedTarget& target, std::int64_t from, std::int64_t to, TFound& found) const;
-  // The sites reported by the seed window of index at 0-based position j.
-  void Check(const TIndex& index, const TPackedTarget& target, std::int64_t j, TScratch& scratch,
-             TFound& found) const;
+  // The sites reported by the seed window of index at 0-based position j, whose key's
+  // entries are begin..end-1.
+  void Check(const TIndex& index, const TPackedTarget& target, std::int64_t j, std::uint32_t begin,
+             std::uint32_t end, TScratch& scratch, TFound& found) const;
 
   std::vector<TIndex> FIndexes;
   struct TPattern;

@@ -1,6 +1,8 @@
 // Line splitting, trimming, integer powers and the program's work path.
 #pragma once
 
+#include <cstddef>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,5 +35,11 @@ std::int32_t XExponenteY(std::int32_t x, std::uint8_t y);
 // Directory of the running executable (its real location, links resolved), with the
 // trailing separator. argv0 is the fallback when the system cannot tell.
 std::string WorkPath(const char* argv0);
+
+// Asks the system to back the whole 2 MB blocks of data..data+bytes with large pages once
+// they are written (Linux; elsewhere, or for small blocks, nothing): a chromosome-sized
+// buffer is then mapped in a few hundred steps instead of tens of thousands. Call it on
+// memory not yet written; the contents are never changed.
+void AdviseLargePages(const void* data, std::size_t bytes);
 
 }  // namespace dnasuite
