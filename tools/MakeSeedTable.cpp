@@ -8,11 +8,15 @@
 #include "searchengine/SeedScan.h"
 
 int main(int argc, char** argv) {
+  // Arguments: effort, then optionally one length and one mismatch count to search alone.
   const int effort = argc > 1 ? std::atoi(argv[1]) : 8;
+  const int onlyLength = argc > 3 ? std::atoi(argv[2]) : 0;
+  const int onlyMismatches = argc > 3 ? std::atoi(argv[3]) : 0;
   std::printf("// Written by tools/MakeSeedTable.cpp (effort %d): length, mismatches, weight, shape count,\n", effort);
   std::printf("// shapes (bit i: position i compared), placement count, (shape, offset) pairs.\n");
   for (int length = 2; length <= 32; ++length) {
     for (int mismatches = 1; mismatches <= 6 && mismatches < length; ++mismatches) {
+      if (onlyLength != 0 && (length != onlyLength || mismatches != onlyMismatches)) continue;
       const dnasuite::TSeedDesign design = dnasuite::SearchSeedDesign(length, mismatches, effort);
       if (!dnasuite::CoversEveryMismatchPattern(design) || design.Shapes.size() > 2 || design.Placements.size() > 48)
         continue;

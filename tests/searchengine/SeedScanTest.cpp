@@ -18,7 +18,7 @@ constexpr TStrand D = TStrand::TSDIRECT;
 
 TEST(DesignSeeds, EveryDesignAvoidsEveryMismatchPattern) {
   for (std::int32_t length = 1; length <= 32; ++length) {
-    for (std::int32_t m = 0; m < std::min(length, 5); ++m) {
+    for (std::int32_t m = 0; m < std::min(length, 7); ++m) {
       SCOPED_TRACE("length " + std::to_string(length) + ", " + std::to_string(m) + " mismatches");
       const TSeedDesign& design = DesignSeeds(length, m);
       EXPECT_TRUE(CoversEveryMismatchPattern(design));
