@@ -107,6 +107,12 @@ void EvaluateSites(TDNAoligoMismatch& dna, TSitesList& sites, std::string_view p
 void EvaluateSites(TDNAoligoMismatch& dna, TOligoMismatch& oligo, TSitesList& sites, std::string_view probe,
                    std::int32_t mismatches, double gCutoff, TAllowed allowed, TResultStorage resultStorage,
                    THybSitesList& hybSites) {
+  // Most probes have no site on most small targets (a database of many records): the
+  // cutter's set-up is skipped for them.
+  if (sites.Count() == 0) {
+    sites.First();
+    return;
+  }
   const auto lenSec = static_cast<std::int32_t>(probe.size());
   TSectionCutter cutter(dna);
   const auto candidates = sites.Items();
