@@ -449,33 +449,75 @@ struct TSeedScan::TIndex {
 
 namespace {
 
-// The offsets from block of the windows block..last-1 whose key index holds, gathered
-// without a branch: the bitmap decides only whether the write pointer moves on.
-std::size_t CollectPortable(const TSeedScan::TIndex& index, const TPackedTarget& target, std::int64_t block,
-                            std::int64_t last, std::uint32_t* hits) {
-  std::size_t count = 0;
-  for (std::int64_t j = block; j < last; ++j) {
-    hits[count] = static_cast<std::uint32_t>(j - block);
-    count += index.Held(index.Key(target.Codes(j))) ? 1 : 0;
+// The windows of one block whose key an index holds: their offsets from the block start
+// and their keys, gathered without a branch (the bitmap decides only whether the write
+// position moves on).
+struct TBlockHits {
+  std::vector<std::uint32_t> Offsets = std::vector<std::uint32_t>(kBlock);
+  std::vector<std::uint32_t> Keys = std::vector<std::uint32_t>(kBlock);
+  std::size_t Count = 0;
+};
+
+void CollectPortable(const TSeedScan::TIndex& index, const TPackedTarget& target, std::int64_t block,
+                     std::int64_t from, std::int64_t last, TBlockHits& hits) {
+  std::size_t count = hits.Count;
+  for (std::int64_t j = from; j < last; ++j) {
+    const std::uint32_t key = index.Key(target.Codes(j));
+    hits.Offsets[count] = static_cast<std::uint32_t>(j - block);
+    hits.Keys[count] = key;
+    count += index.Held(key) ? 1 : 0;
   }
-  return count;
+  hits.Count = count;
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 // The same with the processor's bit-gather instruction, which takes a key out of a window
-// in one step, for processors where that instruction is fast.
-__attribute__((target("bmi2"))) std::size_t CollectGather(const TSeedScan::TIndex& index,
-                                                          const TPackedTarget& target, std::int64_t block,
-                                                          std::int64_t last, std::uint32_t* hits) {
+// in one step, for processors where that instruction is fast; two indexes share each
+// window.
+__attribute__((target("bmi2"))) void CollectGather(const TSeedScan::TIndex& index, const TPackedTarget& target,
+                                                   std::int64_t block, std::int64_t from, std::int64_t last,
+                                                   TBlockHits& hits) {
   const std::uint64_t care = index.CareCodes;
   const std::uint64_t* bits = index.Bits.data();
-  std::size_t count = 0;
-  for (std::int64_t j = block; j < last; ++j) {
+  std::uint32_t* offsets = hits.Offsets.data();
+  std::uint32_t* keys = hits.Keys.data();
+  std::size_t count = hits.Count;
+  for (std::int64_t j = from; j < last; ++j) {
     const auto key = static_cast<std::uint64_t>(__builtin_ia32_pext_di(target.Codes(j), care));
-    hits[count] = static_cast<std::uint32_t>(j - block);
+    offsets[count] = static_cast<std::uint32_t>(j - block);
+    keys[count] = static_cast<std::uint32_t>(key);
     count += (bits[key >> 6] >> (key & 63)) & 1U;
   }
-  return count;
+  hits.Count = count;
+}
+
+__attribute__((target("bmi2"))) void CollectGatherPair(const TSeedScan::TIndex& first,
+                                                       const TSeedScan::TIndex& second, const TPackedTarget& target,
+                                                       std::int64_t block, std::int64_t last, TBlockHits& hitsFirst,
+                                                       TBlockHits& hitsSecond) {
+  const std::uint64_t care0 = first.CareCodes;
+  const std::uint64_t care1 = second.CareCodes;
+  const std::uint64_t* bits0 = first.Bits.data();
+  const std::uint64_t* bits1 = second.Bits.data();
+  std::uint32_t* offsets0 = hitsFirst.Offsets.data();
+  std::uint32_t* keys0 = hitsFirst.Keys.data();
+  std::uint32_t* offsets1 = hitsSecond.Offsets.data();
+  std::uint32_t* keys1 = hitsSecond.Keys.data();
+  std::size_t count0 = hitsFirst.Count;
+  std::size_t count1 = hitsSecond.Count;
+  for (std::int64_t j = block; j < last; ++j) {
+    const std::uint64_t codes = target.Codes(j);
+    const auto key0 = static_cast<std::uint64_t>(__builtin_ia32_pext_di(codes, care0));
+    const auto key1 = static_cast<std::uint64_t>(__builtin_ia32_pext_di(codes, care1));
+    offsets0[count0] = static_cast<std::uint32_t>(j - block);
+    keys0[count0] = static_cast<std::uint32_t>(key0);
+    count0 += (bits0[key0 >> 6] >> (key0 & 63)) & 1U;
+    offsets1[count1] = static_cast<std::uint32_t>(j - block);
+    keys1[count1] = static_cast<std::uint32_t>(key1);
+    count1 += (bits1[key1 >> 6] >> (key1 & 63)) & 1U;
+  }
+  hitsFirst.Count = count0;
+  hitsSecond.Count = count1;
 }
 
 bool FastGather() {
@@ -486,12 +528,29 @@ bool FastGather() {
 }
 #endif
 
-std::size_t CollectHits(const TSeedScan::TIndex& index, const TPackedTarget& target, std::int64_t block,
-                        std::int64_t last, std::uint32_t* hits) {
+// The hits of every index in the windows block..end-1 that lie wholly on the n-base target.
+void CollectHits(const std::vector<TSeedScan::TIndex>& indexes, const TPackedTarget& target, std::int64_t block,
+                 std::int64_t end, std::vector<TBlockHits>& hits) {
+  const std::int64_t n = target.Length();
+  for (TBlockHits& h : hits) h.Count = 0;
+  std::size_t i = 0;
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  if (FastGather()) return CollectGather(index, target, block, last, hits);
+  if (FastGather()) {
+    for (; i + 1 < indexes.size(); i += 2) {
+      const std::int64_t last0 = std::min(end, n - indexes[i].Span + 1);
+      const std::int64_t last1 = std::min(end, n - indexes[i + 1].Span + 1);
+      const std::int64_t both = std::min(last0, last1);
+      CollectGatherPair(indexes[i], indexes[i + 1], target, block, both, hits[i], hits[i + 1]);
+      CollectGather(indexes[i], target, block, std::max(both, block), last0, hits[i]);
+      CollectGather(indexes[i + 1], target, block, std::max(both, block), last1, hits[i + 1]);
+    }
+    for (; i < indexes.size(); ++i)
+      CollectGather(indexes[i], target, block, block, std::min(end, n - indexes[i].Span + 1), hits[i]);
+    return;
+  }
 #endif
-  return CollectPortable(index, target, block, last, hits);
+  for (; i < indexes.size(); ++i)
+    CollectPortable(indexes[i], target, block, block, std::min(end, n - indexes[i].Span + 1), hits[i]);
 }
 
 }  // namespace
@@ -695,25 +754,23 @@ void TSeedScan::Check(const TIndex& index, const TPackedTarget& target, std::int
 }
 
 void TSeedScan::Scan(const TPackedTarget& target, std::int64_t from, std::int64_t to, TFound& found) const {
-  const std::int64_t n = target.Length();
-  std::vector<std::uint32_t> hits(static_cast<std::size_t>(kBlock));
+  std::vector<TBlockHits> hits(FIndexes.size());
   std::vector<std::uint32_t> held(static_cast<std::size_t>(kBlock));
   TScratch scratch;
   for (std::int64_t block = from; block < to; block += kBlock) {
-    const std::int64_t end = std::min(block + kBlock, to);
-    for (const TIndex& index : FIndexes) {
-      // Windows that lie wholly on the target.
-      const std::int64_t last = std::min(end, n - index.Span + 1);
-      const std::size_t count = CollectHits(index, target, block, last, hits.data());
+    CollectHits(FIndexes, target, block, std::min(block + kBlock, to), hits);
+    for (std::size_t i = 0; i < FIndexes.size(); ++i) {
+      const TIndex& index = FIndexes[i];
+      const TBlockHits& h = hits[i];
       // The hits' entries lie anywhere in the index: their places are asked for in one
       // pass and read in the next, so that the memory serves many at once.
-      for (std::size_t h = 0; h < count; ++h) {
-        held[h] = index.HeldBefore(index.Key(target.Codes(block + hits[h])));
-        __builtin_prefetch(index.First.data() + held[h]);
+      for (std::size_t k = 0; k < h.Count; ++k) {
+        held[k] = index.HeldBefore(h.Keys[k]);
+        __builtin_prefetch(index.First.data() + held[k]);
       }
-      for (std::size_t h = 0; h < count; ++h) __builtin_prefetch(index.Entries.data() + index.First[held[h]]);
-      for (std::size_t h = 0; h < count; ++h)
-        Check(index, target, block + hits[h], index.First[held[h]], index.First[held[h] + 1], scratch, found);
+      for (std::size_t k = 0; k < h.Count; ++k) __builtin_prefetch(index.Entries.data() + index.First[held[k]]);
+      for (std::size_t k = 0; k < h.Count; ++k)
+        Check(index, target, block + h.Offsets[k], index.First[held[k]], index.First[held[k] + 1], scratch, found);
     }
   }
 }
