@@ -38,6 +38,8 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
 
   const TResultsFormat format = zlParameters.ResultsFormat;
   const TSearchSettings settings = SearchSettingsOf(zlParameters);
+  // The probes' seed index serves every target of the run.
+  const TProbeIndex index(probes, settings);
   bool allRead = true;
 
   std::int64_t targetNumber = 0;
@@ -57,7 +59,7 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
 
     // Every probe searched on the target, its record written in probe order as soon as it
     // and the probes before it are done.
-    SearchTarget(dna, probes, settings, [&](std::size_t k, const TProbeOutcome& outcome) {
+    SearchTarget(dna, probes, settings, index, [&](std::size_t k, const TProbeOutcome& outcome) {
       if (progress) progress->ProbeDone(k);
       const std::string& probe = probes[k];
       const auto probeNumber = static_cast<std::int32_t>(k);

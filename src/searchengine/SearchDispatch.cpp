@@ -1,5 +1,6 @@
 #include "searchengine/SearchDispatch.h"
 
+#include "searchengine/SeedScan.h"
 #include "searchengine/WordRules.h"
 
 namespace dnasuite {
@@ -23,8 +24,13 @@ TSearchMethod ChooseMethod(std::string_view probe, const TSearchSettings& settin
     return TSearchMethod::SKIPPED;
   // Unless every candidate is reported whatever its mismatches, only the sites close to a
   // probe matter.
-  if (settings.Allowed != TAllowed::ALLSITES) return TSearchMethod::CLOSE;
-  return TSearchMethod::COUNTING;
+  if (settings.Allowed == TAllowed::ALLSITES) return TSearchMethod::COUNTING;
+  const auto probeLen = static_cast<std::int32_t>(probe.size());
+  const std::int32_t wordSize = CalculateWordSize(probeLen, settings.Mismatches);
+  if (SeedScanApplies(probe, wordSize, CalculateHitCutoff(probeLen, wordSize, settings.Mismatches),
+                      settings.Mismatches))
+    return TSearchMethod::SEEDS;
+  return TSearchMethod::CLOSE;
 }
 
 TSearchPlan PlanTarget(const TProbes& probes, const TSearchSettings& settings, std::int64_t targetLength) {

@@ -305,7 +305,7 @@ TSite SiteOf(std::uint64_t key) {
   const bool complementary = ((key >> kStartBits) & 1U) != 0;
   const std::uint64_t low = key & kStartMask;
   const std::uint64_t start = complementary ? kStartMask - low : low;
-  return TSite{static_cast<std::int32_t>(start), complementary ? TStrand::TSCOMPLEMENTARY : TStrand::TSDIRECT};
+  return TSite{static_cast<std::int64_t>(start), complementary ? TStrand::TSCOMPLEMENTARY : TStrand::TSDIRECT};
 }
 
 // Positions taken together by the scan: the seed hits of one block are gathered without a
@@ -396,8 +396,9 @@ bool SeedScanApplies(std::string_view probe, std::int32_t wordSize, std::int32_t
   return !SearchBadBases(probe);
 }
 
-void TSeedScanSites::AppendTo(std::size_t probe, TSitesList& sites) const {
-  for (std::size_t k = FFirst[probe]; k < FFirst[probe + 1]; ++k) sites.Insert(SiteOf(FKeys[k]));
+void TSeedScanSites::AppendTo(std::size_t probe, std::size_t from, std::size_t count, TSitesList& sites) const {
+  const std::size_t end = FFirst[probe] + std::min(from + count, Count(probe));
+  for (std::size_t k = FFirst[probe] + std::min(from, Count(probe)); k < end; ++k) sites.Insert(SiteOf(FKeys[k]));
 }
 
 // One pattern (a probe or its reverse complement, as it lies on the stored target).

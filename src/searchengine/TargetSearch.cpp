@@ -123,6 +123,8 @@ struct TTarget {
   std::int32_t PhSize;
   TPackedTarget Packed;  // only when some probe is searched for close sites
   TWordTables& Tables;
+  const TProbeIndex& Index;
+  TSeedScanSites Seeded;  // the sites of the probes of method SEEDS
 };
 
 // Receives the outcome of the probe of an index as a piece of work completes it.
@@ -142,8 +144,8 @@ class TWorker {
 
  private:
   // One probe searched by a one-probe method.
-  void SearchOne(const TTarget& target, std::string_view probe, TSearchMethod method, const TSearchSettings& settings,
-                 TProbeOutcome& outcome);
+  void SearchOne(const TTarget& target, std::size_t probeNumber, std::string_view probe, TSearchMethod method,
+                 const TSearchSettings& settings, TProbeOutcome& outcome);
   // Evaluates the candidates left in sites (the earlier batches went through evaluate
   // already) and fills outcome from FHybSites.
   void Conclude(std::string_view probe, const TSearchSettings& settings, const TSitesSink& evaluate,
@@ -182,7 +184,7 @@ void TWorker::Run(const TTarget& target, const TProbes& probes, const TSearchUni
   }
   for (const std::size_t k : unit.Probes) {
     TProbeOutcome outcome;
-    SearchOne(target, probes[k], unit.Method, settings, outcome);
+    SearchOne(target, k, probes[k], unit.Method, settings, outcome);
     done(k, std::move(outcome));
   }
 }
@@ -195,8 +197,8 @@ TSitesSink TWorker::Evaluator(const TTarget& target, std::string_view probe, con
   };
 }
 
-void TWorker::SearchOne(const TTarget& target, std::string_view probe, TSearchMethod method,
-                        const TSearchSettings& settings, TProbeOutcome& outcome) {
+void TWorker::SearchOne(const TTarget& target, std::size_t probeNumber, std::string_view probe,
+                        TSearchMethod method, const TSearchSettings& settings, TProbeOutcome& outcome) {
   outcome.Method = method;
   outcome.Sites.clear();
   if (method == TSearchMethod::CONTROL || method == TSearchMethod::SKIPPED) return;
@@ -208,6 +210,18 @@ void TWorker::SearchOne(const TTarget& target, std::string_view probe, TSearchMe
   FSites.Clear();
   FHybSites.Clear();
   const TSitesSink evaluate = Evaluator(target, probe, settings);
+  if (method == TSearchMethod::SEEDS) {
+    // Found already by the target's seed scan: evaluated a batch at a time like the
+    // counting search's candidates.
+    const auto seeded = static_cast<std::size_t>(target.Index.SeedIndexOf(probeNumber));
+    const std::size_t count = target.Seeded.Count(seeded);
+    for (std::size_t from = 0; from < count; from += kEvaluationBatch) {
+      target.Seeded.AppendTo(seeded, from, kEvaluationBatch, FSites);
+      if (from + kEvaluationBatch < count) evaluate(FSites);
+    }
+    Conclude(probe, settings, evaluate, FSites, outcome);
+    return;
+  }
   {
     const std::shared_ptr<const TLookupTable> table = target.Tables.Acquire(wordSize);
     // A probe with a word size of 0 has every start of the target as a candidate: they
@@ -350,15 +364,39 @@ class TParallelRun {
 
 }  // namespace
 
+TProbeIndex::TProbeIndex(const TProbes& probes, const TSearchSettings& settings)
+    : FSeedIndex(probes.size(), -1),
+      FSeeds([&] {
+        // Which probes the seed scan searches does not depend on the target.
+        std::vector<TSeedScanProbe> seeded;
+        for (std::size_t k = 0; k < probes.size(); ++k) {
+          if (ChooseMethod(probes[k], settings, 0) != TSearchMethod::SEEDS) continue;
+          const auto probeLen = static_cast<std::int32_t>(probes[k].size());
+          const std::int32_t wordSize = CalculateWordSize(probeLen, settings.Mismatches);
+          FSeedIndex[k] = static_cast<std::int64_t>(seeded.size());
+          seeded.push_back({probes[k], wordSize, CalculateHitCutoff(probeLen, wordSize, settings.Mismatches)});
+        }
+        return TSeedScan(seeded, settings.Mismatches, settings.Strand);
+      }()) {}
+
 void SearchTarget(TDNAoligoMismatch& dna, const TProbes& probes, const TSearchSettings& settings,
                   const TOutcomeSink& sink) {
+  SearchTarget(dna, probes, settings, TProbeIndex(probes, settings), sink);
+}
+
+void SearchTarget(TDNAoligoMismatch& dna, const TProbes& probes, const TSearchSettings& settings,
+                  const TProbeIndex& index, const TOutcomeSink& sink) {
+  if (index.Probes() != probes.size())
+    throw std::invalid_argument("target search: probe index of " + std::to_string(index.Probes()) +
+                                " probes for " + std::to_string(probes.size()) + " probes");
+
   const std::int64_t length = dna.GetDNALength();
   const TSearchPlan plan = PlanTarget(probes, settings, length);
   TWordTables tables(dna, plan.WordSizes);
-  const bool closeSites = std::any_of(plan.Units.begin(), plan.Units.end(),
-                                      [](const TSearchUnit& u) { return u.Method == TSearchMethod::CLOSE; });
-  const TTarget target{dna, length, ChoosePHSize(length, settings.Mismatches),
-                       closeSites ? TPackedTarget(dna.Sequence()) : TPackedTarget(), tables};
+  const auto uses = [&plan](TSearchMethod method) {
+    return std::any_of(plan.Units.begin(), plan.Units.end(), [method](const TSearchUnit& u) { return u.Method == method; });
+  };
+  const bool seeds = uses(TSearchMethod::SEEDS);
 
   std::size_t searched = 0;
   for (const TSearchUnit& unit : plan.Units)
@@ -370,6 +408,15 @@ void SearchTarget(TDNAoligoMismatch& dna, const TProbes& probes, const TSearchSe
       small ? 1
             : std::min<std::size_t>(static_cast<std::size_t>(std::max(settings.Threads, 1)),
                                     std::max<std::size_t>(searched, 1));
+
+  // The packed target serves the close-site searches; the seed scan runs over it at once,
+  // its stretches spread over the threads (the only part of the work split that way).
+  TPackedTarget packed = uses(TSearchMethod::CLOSE) || seeds ? TPackedTarget(dna.Sequence()) : TPackedTarget();
+  TSeedScanSites seeded =
+      seeds ? index.Seeds().Find(packed, static_cast<std::int32_t>(small ? 1 : std::max(settings.Threads, 1)))
+            : TSeedScanSites();
+  const TTarget target{dna,   length, ChoosePHSize(length, settings.Mismatches), std::move(packed), tables, index,
+                       std::move(seeded)};
   if (threads > 1) {
     TParallelRun(target, probes, plan, settings, threads).Run(threads, sink);
     return;

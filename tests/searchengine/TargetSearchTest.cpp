@@ -9,6 +9,7 @@
 
 #include "searchengine/HitSearch.h"
 #include "searchengine/LookupTable.h"
+#include "searchengine/SeedScan.h"
 #include "searchengine/SiteEvaluation.h"
 #include "searchengine/TargetSearch.h"
 #include "searchengine/WordRules.h"
@@ -32,9 +33,14 @@ TProbeOutcome Reference(TDNAoligoMismatch& dna, const std::string& probe, const 
     return outcome;
   }
   if (s.Allowed == TAllowed::NONE || (s.Allowed != TAllowed::ALLSITES && s.Mismatches < 0)) return outcome;
-  outcome.Method = s.Allowed == TAllowed::ALLSITES ? TSearchMethod::COUNTING : TSearchMethod::CLOSE;
   const auto len = static_cast<std::int32_t>(probe.size());
   const std::int32_t w = CalculateWordSize(len, s.Mismatches);
+  // Close sites of probes of A, C, G, T come from the seed scan, the others' from the
+  // hit search.
+  outcome.Method = s.Allowed == TAllowed::ALLSITES ? TSearchMethod::COUNTING
+                   : SeedScanApplies(probe, w, CalculateHitCutoff(len, w, s.Mismatches), s.Mismatches)
+                       ? TSearchMethod::SEEDS
+                       : TSearchMethod::CLOSE;
   TLookupTable table(GetNumChains(w));
   MakeLookupTable(dna, w, table);
   THashTablaclass d;

@@ -32,9 +32,18 @@ enum class TSearchMethod : std::uint8_t {
   SKIPPED,   // no site could be reported: an empty record, nothing searched
   CLOSE,     // the sites within the mismatch limit only (HashProbeClose), counting where it declines
   COUNTING,  // every candidate the word hits give (HashProbe), evaluated a batch at a time
+  SEEDS,     // the sites within the mismatch limit only, found for every such probe of the run at
+             // once by one pass of the seed scan over the target (SeedScan.h), before the
+             // probes' evaluation is spread over the threads
 };
 
-// The method that searches probe on a target of targetLength bases under settings.
+// The method that searches probe on a target of targetLength bases under settings:
+//   a control probe                                   CONTROL
+//   no site could be reported                         SKIPPED
+//   -SITESFILTERING more                              COUNTING (every candidate is evaluated)
+//   otherwise, A, C, G, T only and the word rules
+//   guarantee every close site its hits (SeedScanApplies)   SEEDS, whatever the target size
+//   otherwise                                         CLOSE (HashProbeClose, or counting)
 TSearchMethod ChooseMethod(std::string_view probe, const TSearchSettings& settings, std::int64_t targetLength);
 
 // True when method searches a group of probes in one pass over the target instead of one
@@ -42,7 +51,7 @@ TSearchMethod ChooseMethod(std::string_view probe, const TSearchSettings& settin
 // counting search would give them, and they are then evaluated probe by probe.
 constexpr bool SearchesGroups(TSearchMethod method) {
   return method != TSearchMethod::CONTROL && method != TSearchMethod::SKIPPED && method != TSearchMethod::CLOSE &&
-         method != TSearchMethod::COUNTING;
+         method != TSearchMethod::COUNTING && method != TSearchMethod::SEEDS;
 }
 
 // One piece of a target's work: probes searched together by one method. A one-probe

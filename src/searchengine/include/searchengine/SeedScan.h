@@ -65,8 +65,10 @@ class TSeedScanSites {
  public:
   std::size_t Probes() const { return FFirst.empty() ? 0 : FFirst.size() - 1; }
   std::size_t Count(std::size_t probe) const { return FFirst[probe + 1] - FFirst[probe]; }
-  // Appends probe's sites to sites, in the order HashProbeClose gives them.
-  void AppendTo(std::size_t probe, TSitesList& sites) const;
+  // Appends probe's sites to sites, in the order HashProbeClose gives them; or only count
+  // of them from the one at index from (0-based) on.
+  void AppendTo(std::size_t probe, TSitesList& sites) const { AppendTo(probe, 0, Count(probe), sites); }
+  void AppendTo(std::size_t probe, std::size_t from, std::size_t count, TSitesList& sites) const;
 
  private:
   friend class TSeedScan;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "searchengine/SearchDispatch.h"
+#include "searchengine/SeedScan.h"
 #include "searchengine/SitesList.h"
 #include "searchengine/StdTypes.h"
 
@@ -33,6 +34,22 @@ struct TProbeOutcome {
 // Receives the outcome of the probe of index probe; may throw to end the search.
 using TOutcomeSink = std::function<void(std::size_t probe, const TProbeOutcome& outcome)>;
 
+// What the searches of a run's targets share: the seed scan's index of the probes it
+// searches (method SEEDS), built once for all the targets.
+class TProbeIndex {
+ public:
+  TProbeIndex(const TProbes& probes, const TSearchSettings& settings);
+
+  const TSeedScan& Seeds() const { return FSeeds; }
+  // Place of probe k among the seed scan's probes; -1 when another method searches it.
+  std::int64_t SeedIndexOf(std::size_t k) const { return FSeedIndex[k]; }
+  std::size_t Probes() const { return FSeedIndex.size(); }
+
+ private:
+  std::vector<std::int64_t> FSeedIndex;
+  TSeedScan FSeeds;
+};
+
 // Searches every probe of probes on the target held by dna (its sequence and thermodynamic
 // model) under settings, with settings.Threads threads, and hands each probe's outcome to
 // sink on the calling thread, in probe order, as soon as it and every probe before it are
@@ -43,5 +60,13 @@ using TOutcomeSink = std::function<void(std::size_t probe, const TProbeOutcome& 
 // on.
 void SearchTarget(TDNAoligoMismatch& dna, const TProbes& probes, const TSearchSettings& settings,
                   const TOutcomeSink& sink);
+
+// The same with the probes' index built beforehand (index must have been built for probes
+// and settings): a run of many targets builds it once. The probes of method SEEDS are
+// found first, by one pass over the target with settings.Threads threads, each thread
+// taking an equal stretch; their evaluation is then spread over the threads like any
+// probe's.
+void SearchTarget(TDNAoligoMismatch& dna, const TProbes& probes, const TSearchSettings& settings,
+                  const TProbeIndex& index, const TOutcomeSink& sink);
 
 }  // namespace dnasuite
