@@ -411,10 +411,10 @@ void SearchTarget(TDNAoligoMismatch& dna, const TProbes& probes, const TSearchSe
 
   // The packed target serves the close-site searches; the seed scan runs over it at once,
   // its stretches spread over the threads (the only part of the work split that way).
-  TPackedTarget packed = uses(TSearchMethod::CLOSE) || seeds ? TPackedTarget(dna.Sequence()) : TPackedTarget();
-  TSeedScanSites seeded =
-      seeds ? index.Seeds().Find(packed, static_cast<std::int32_t>(small ? 1 : std::max(settings.Threads, 1)))
-            : TSeedScanSites();
+  const std::int32_t stretches = small ? 1 : std::max(settings.Threads, 1);
+  TPackedTarget packed =
+      uses(TSearchMethod::CLOSE) || seeds ? TPackedTarget(dna.Sequence(), stretches) : TPackedTarget();
+  TSeedScanSites seeded = seeds ? index.Seeds().Find(packed, stretches) : TSeedScanSites();
   const TTarget target{dna,   length, ChoosePHSize(length, settings.Mismatches), std::move(packed), tables, index,
                        std::move(seeded)};
   if (threads > 1) {

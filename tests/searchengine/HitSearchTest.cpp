@@ -244,6 +244,23 @@ TEST(HashProbeClose, RefusesAPackedTargetOfAnotherLength) {
   EXPECT_THROW(HashProbeClose(TPackedTarget("ACGT"), "ACGTA", 2, table, 10, 1, 1, D, sites), std::invalid_argument);
 }
 
+TEST(TPackedTarget, PackingThreadsChangeNothing) {
+  // Long enough for three packing threads (64-base groups split among them), with letters
+  // other than bases here and there and an odd tail.
+  std::mt19937 rng(4242);
+  std::string target(3 * 64 * 65536 + 77, 'A');
+  for (char& c : target) c = "ACGTACGTACGTACGTACGTACGTACGTAn"[rng() % 30];
+  const TPackedTarget one(target, 1);
+  const TPackedTarget three(target, 3);
+  ASSERT_TRUE(one.HasNonBases());
+  ASSERT_TRUE(three.HasNonBases());
+  for (std::int64_t j = 0; j < one.Length(); j += 29) {
+    ASSERT_EQ(three.Codes(j), one.Codes(j)) << j;
+    ASSERT_EQ(three.NonBaseMarks(j), one.NonBaseMarks(j)) << j;
+  }
+  EXPECT_FALSE(TPackedTarget(std::string(5000, 'G'), 4).HasNonBases());
+}
+
 TEST(TPackedTarget, CountsDifferencesAcrossWordBoundariesAndNonBases) {
   std::mt19937 rng(99);
   std::string target(300, 'A');

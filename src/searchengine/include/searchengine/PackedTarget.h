@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,8 +16,9 @@ namespace dnasuite {
 // quarter of the memory of the text, so a bacterial genome stays in the cache.
 class TPackedTarget {
  public:
-  TPackedTarget() = default;
-  explicit TPackedTarget(std::string_view sequence);
+  TPackedTarget() : TPackedTarget(std::string_view()) {}
+  // Packs sequence, split among `threads` threads (at least one) when it is long.
+  explicit TPackedTarget(std::string_view sequence, std::int32_t threads = 1);
 
   std::int64_t Length() const { return FLength; }
 
@@ -41,7 +43,7 @@ class TPackedTarget {
   // Asks the memory for the codes from 0-based position first on, ahead of a Mismatches
   // call there; no effect on the contents.
   void Prefetch(std::int64_t first) const {
-    if (first >= 0 && first < FLength) __builtin_prefetch(FCodes.data() + (first >> 5));
+    if (first >= 0 && first < FLength) __builtin_prefetch(FCodes.get() + (first >> 5));
   }
 
   // The codes of the 32 positions from 0-based position from on (0 <= from < Length()),
@@ -93,8 +95,10 @@ class TPackedTarget {
 
   static constexpr std::uint64_t kLowBits = 0x5555555555555555ULL;
 
-  std::vector<std::uint64_t> FCodes;     // 32 bases per word, one spare word at the end
-  std::vector<std::uint64_t> FNonBases;  // 64 positions per word, one spare word at the end
+  // Left uninitialised by the allocation and written once, by the threads that pack: a
+  // chromosome's arrays are not cleared first by one thread.
+  std::unique_ptr<std::uint64_t[]> FCodes;     // 32 bases per word, one spare word at the end
+  std::unique_ptr<std::uint64_t[]> FNonBases;  // 64 positions per word, one spare word at the end
   bool FHasNonBases = false;
   std::int64_t FLength = 0;
 };
