@@ -53,8 +53,8 @@ TPackedTarget::TPackedTarget(std::string_view sequence, std::int32_t threads)
       anyMark |= marks;
     }
   };
-  const std::size_t parts =
-      std::clamp<std::size_t>(groups / kMinGroupsPerThread, 1, static_cast<std::size_t>(std::max(threads, 1)));
+  const std::size_t parts = std::clamp<std::size_t>(groups / kMinGroupsPerThread, 1,
+                                                    static_cast<std::size_t>(std::max(threads, 1)));
   std::vector<std::uint64_t> anyMarks(parts, 0);
   {
     std::vector<std::jthread> workers;

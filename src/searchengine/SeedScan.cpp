@@ -51,7 +51,9 @@ std::int32_t CountMarks(std::uint64_t marks) {
 
 constexpr std::uint64_t kLowBits = 0x5555555555555555ULL;
 
-std::int32_t CountBits(std::uint64_t bits) { return CountMarks(bits & kLowBits) + CountMarks((bits >> 1) & kLowBits); }
+std::int32_t CountBits(std::uint64_t bits) {
+  return CountMarks(bits & kLowBits) + CountMarks((bits >> 1) & kLowBits);
+}
 
 // ---- Seed design ------------------------------------------------------------------------
 
@@ -106,7 +108,8 @@ std::uint32_t RandomShape(std::int32_t length, std::int32_t weight, std::mt19937
 
 // True when the placements of shapes avoid every pattern; the pattern that failed moves
 // to the front, so that the next trial, which usually fails on it too, stops at once.
-bool CoversAll(const std::vector<std::uint32_t>& shapes, std::int32_t length, std::vector<std::uint32_t>& patterns) {
+bool CoversAll(const std::vector<std::uint32_t>& shapes, std::int32_t length,
+               std::vector<std::uint32_t>& patterns) {
   std::vector<std::uint32_t> masks;
   for (const std::uint32_t shape : shapes) AddPlacements(shape, length, masks);
   for (std::size_t i = 0; i < patterns.size(); ++i) {
@@ -119,7 +122,8 @@ bool CoversAll(const std::vector<std::uint32_t>& shapes, std::int32_t length, st
 
 // Keeps only the placements a greedy cover needs: each step takes the placement that
 // avoids the most patterns still open.
-std::vector<TSeedDesign::TPlacement> FewestPlacements(const std::vector<std::uint32_t>& shapes, std::int32_t length,
+std::vector<TSeedDesign::TPlacement> FewestPlacements(const std::vector<std::uint32_t>& shapes,
+                                                      std::int32_t length,
                                                       const std::vector<std::uint32_t>& patterns) {
   std::vector<TSeedDesign::TPlacement> all;
   for (std::size_t s = 0; s < shapes.size(); ++s)
@@ -132,8 +136,8 @@ std::vector<TSeedDesign::TPlacement> FewestPlacements(const std::vector<std::uin
     std::size_t bestCount = 0;
     for (std::size_t p = 0; p < all.size(); ++p) {
       const std::uint32_t mask = shapes[static_cast<std::size_t>(all[p].Shape)] << all[p].Offset;
-      const auto count = static_cast<std::size_t>(
-          std::count_if(open.begin(), open.end(), [mask](std::uint32_t pattern) { return (pattern & mask) == 0; }));
+      const auto count = static_cast<std::size_t>(std::count_if(
+          open.begin(), open.end(), [mask](std::uint32_t pattern) { return (pattern & mask) == 0; }));
       if (count > bestCount) {
         best = p;
         bestCount = count;
@@ -153,8 +157,10 @@ void DropRedundant(const std::vector<std::uint32_t>& shapes, const std::vector<s
   for (std::size_t i = placements.size(); i-- > 0;) {
     std::vector<std::uint32_t> masks;
     for (std::size_t k = 0; k < placements.size(); ++k)
-      if (k != i) masks.push_back(shapes[static_cast<std::size_t>(placements[k].Shape)] << placements[k].Offset);
-    if (std::all_of(patterns.begin(), patterns.end(), [&](std::uint32_t pattern) { return Avoided(pattern, masks); }))
+      if (k != i)
+        masks.push_back(shapes[static_cast<std::size_t>(placements[k].Shape)] << placements[k].Offset);
+    if (std::all_of(patterns.begin(), patterns.end(),
+                    [&](std::uint32_t pattern) { return Avoided(pattern, masks); }))
       placements.erase(placements.begin() + static_cast<std::ptrdiff_t>(i));
   }
 }
@@ -167,7 +173,8 @@ void SmallestCover(const std::vector<std::uint32_t>& masks, const std::vector<st
                    std::vector<std::size_t>& chosen, std::vector<std::size_t>& best, std::int64_t& budget) {
   if (--budget < 0) return;
   const auto open = std::find_if(patterns.begin(), patterns.end(), [&](std::uint32_t pattern) {
-    return std::none_of(chosen.begin(), chosen.end(), [&](std::size_t i) { return (masks[i] & pattern) == 0; });
+    return std::none_of(chosen.begin(), chosen.end(),
+                        [&](std::size_t i) { return (masks[i] & pattern) == 0; });
   });
   if (open == patterns.end()) {
     if (chosen.size() < best.size()) best = chosen;
@@ -183,9 +190,11 @@ void SmallestCover(const std::vector<std::uint32_t>& masks, const std::vector<st
 }
 
 // Fewer placements for shapes than the greedy cover, by a bounded exact search.
-std::vector<TSeedDesign::TPlacement> SmallerCover(const std::vector<std::uint32_t>& shapes, std::int32_t length,
+std::vector<TSeedDesign::TPlacement> SmallerCover(const std::vector<std::uint32_t>& shapes,
+                                                  std::int32_t length,
                                                   const std::vector<std::uint32_t>& patterns,
-                                                  std::vector<TSeedDesign::TPlacement> greedy, std::int64_t budget) {
+                                                  std::vector<TSeedDesign::TPlacement> greedy,
+                                                  std::int64_t budget) {
   std::vector<TSeedDesign::TPlacement> all;
   std::vector<std::uint32_t> masks;
   for (std::size_t s = 0; s < shapes.size(); ++s)
@@ -216,9 +225,11 @@ std::pair<std::vector<std::uint32_t>, std::vector<TSeedDesign::TPlacement>> Find
     if (placements.empty()) return;
     DropRedundant(shapes, patterns, placements);
     if (effort > 1)
-      placements = SmallerCover(shapes, length, patterns, std::move(placements), 20000 * std::int64_t{effort});
+      placements =
+          SmallerCover(shapes, length, patterns, std::move(placements), 20000 * std::int64_t{effort});
     ++found;
-    if (best.second.empty() || placements.size() < best.second.size()) best = {std::move(shapes), std::move(placements)};
+    if (best.second.empty() || placements.size() < best.second.size())
+      best = {std::move(shapes), std::move(placements)};
   };
   for (int trial = 0; trial < 2000 * effort && found < wanted; ++trial) {
     std::vector<std::uint32_t> one = {RandomShape(length, weight, rng)};
@@ -250,8 +261,8 @@ std::pair<std::vector<std::uint32_t>, std::vector<TSeedDesign::TPlacement>> Find
 
 TSeedDesign SearchSeedDesign(std::int32_t length, std::int32_t mismatches, std::int32_t effort) {
   if (length < 1 || length > kMaxWindow || mismatches < 0 || mismatches >= length)
-    throw std::invalid_argument("seed design: no design for windows of " + std::to_string(length) + " bases with " +
-                                std::to_string(mismatches) + " mismatches");
+    throw std::invalid_argument("seed design: no design for windows of " + std::to_string(length) +
+                                " bases with " + std::to_string(mismatches) + " mismatches");
   TSeedDesign design;
   design.Length = length;
   design.Mismatches = mismatches;
@@ -305,7 +316,8 @@ TSite SiteOf(std::uint64_t key) {
   const bool complementary = ((key >> kStartBits) & 1U) != 0;
   const std::uint64_t low = key & kStartMask;
   const std::uint64_t start = complementary ? kStartMask - low : low;
-  return TSite{static_cast<std::int64_t>(start), complementary ? TStrand::TSCOMPLEMENTARY : TStrand::TSDIRECT};
+  return TSite{static_cast<std::int64_t>(start),
+               complementary ? TStrand::TSCOMPLEMENTARY : TStrand::TSDIRECT};
 }
 
 // Positions taken together by the scan: the seed hits of one block are gathered without a
@@ -352,8 +364,8 @@ TSeedDesign StoredDesign(std::int32_t length, std::int32_t mismatches) {
 
 const TSeedDesign& DesignSeeds(std::int32_t length, std::int32_t mismatches) {
   if (length < 1 || length > kMaxWindow || mismatches < 0 || mismatches >= length)
-    throw std::invalid_argument("seed design: no design for windows of " + std::to_string(length) + " bases with " +
-                                std::to_string(mismatches) + " mismatches");
+    throw std::invalid_argument("seed design: no design for windows of " + std::to_string(length) +
+                                " bases with " + std::to_string(mismatches) + " mismatches");
   static std::mutex lock;
   static std::map<std::pair<std::int32_t, std::int32_t>, std::unique_ptr<TSeedDesign>> designs;
   const std::lock_guard<std::mutex> guard(lock);
@@ -379,26 +391,31 @@ bool CoversEveryMismatchPattern(const TSeedDesign& design) {
     if (!Avoided(pattern, masks)) return false;
     // Next combination in lexicographic order.
     auto i = static_cast<std::int64_t>(at.size()) - 1;
-    while (i >= 0 && at[static_cast<std::size_t>(i)] == length - static_cast<std::int32_t>(at.size()) + i) --i;
+    while (i >= 0 && at[static_cast<std::size_t>(i)] == length - static_cast<std::int32_t>(at.size()) + i)
+      --i;
     if (i < 0) return true;
     ++at[static_cast<std::size_t>(i)];
     for (auto k = static_cast<std::size_t>(i) + 1; k < at.size(); ++k) at[k] = at[k - 1] + 1;
   }
 }
 
-bool SeedScanApplies(std::string_view probe, std::int32_t wordSize, std::int32_t hitCutoff, std::int32_t mismatches) {
+bool SeedScanApplies(std::string_view probe, std::int32_t wordSize, std::int32_t hitCutoff,
+                     std::int32_t mismatches) {
   const auto probeLen = static_cast<std::int64_t>(probe.size());
   const std::int64_t pieces = std::int64_t{mismatches} + 1;
   const std::int64_t cutoff = std::max(hitCutoff, 1);
-  if (wordSize < 1 || mismatches < 0 || pieces * wordSize > probeLen || cutoff > probeLen - pieces * wordSize + 1)
+  if (wordSize < 1 || mismatches < 0 || pieces * wordSize > probeLen ||
+      cutoff > probeLen - pieces * wordSize + 1)
     return false;
   if (probeLen > kMaxOffset || mismatches >= std::min<std::int64_t>(probeLen, kMaxWindow)) return false;
   return !SearchBadBases(probe);
 }
 
-void TSeedScanSites::AppendTo(std::size_t probe, std::size_t from, std::size_t count, TSitesList& sites) const {
+void TSeedScanSites::AppendTo(std::size_t probe, std::size_t from, std::size_t count,
+                              TSitesList& sites) const {
   const std::size_t end = FFirst[probe] + std::min(from + count, Count(probe));
-  for (std::size_t k = FFirst[probe] + std::min(from, Count(probe)); k < end; ++k) sites.Insert(SiteOf(FKeys[k]));
+  for (std::size_t k = FFirst[probe] + std::min(from, Count(probe)); k < end; ++k)
+    sites.Insert(SiteOf(FKeys[k]));
 }
 
 // One pattern (a probe or its reverse complement, as it lies on the stored target).
@@ -408,18 +425,18 @@ struct TSeedScan::TPattern {
   std::int32_t Length = 0;
   std::int32_t WordSize = 0;
   std::int32_t HitCutoff = 0;
-  std::size_t CodesAt = 0;                  // first word in FCodes
-  std::uint32_t Design = 0;                 // its design's placements in FCare
+  std::size_t CodesAt = 0;   // first word in FCodes
+  std::uint32_t Design = 0;  // its design's placements in FCare
 };
 
 // The probes' keys under one seed shape.
 struct TSeedScan::TIndex {
   struct TEntry {
-    std::uint64_t Codes;   // the pattern's first 32 bases
+    std::uint64_t Codes;  // the pattern's first 32 bases
     std::uint32_t Pattern;
-    std::uint8_t Offset;    // where the placement lies in the pattern
-    std::uint8_t Placement; // its rank in the design
-    std::uint16_t Length;   // pattern length when at most 32, else 0
+    std::uint8_t Offset;     // where the placement lies in the pattern
+    std::uint8_t Placement;  // its rank in the design
+    std::uint16_t Length;    // pattern length when at most 32, else 0
   };
   // Runs of contiguous compared positions: (shift to the run, bits, shift into the key).
   struct TRun {
@@ -431,9 +448,9 @@ struct TSeedScan::TIndex {
   std::uint64_t CareCodes = 0;  // both bits of each compared position's code
   std::int32_t Span = 0;
   std::vector<TRun> Runs;
-  std::vector<std::uint64_t> Bits;    // one bit per key held by some probe
-  std::vector<std::uint32_t> Rank;    // keys held before each word of Bits
-  std::vector<std::uint32_t> First;   // per held key (in key order), its first entry; one more at the end
+  std::vector<std::uint64_t> Bits;   // one bit per key held by some probe
+  std::vector<std::uint32_t> Rank;   // keys held before each word of Bits
+  std::vector<std::uint32_t> First;  // per held key (in key order), its first entry; one more at the end
   std::vector<TEntry> Entries;
 
   std::uint32_t Key(std::uint64_t codes) const {
@@ -444,7 +461,8 @@ struct TSeedScan::TIndex {
   bool Held(std::uint32_t key) const { return ((Bits[key >> 6] >> (key & 63)) & 1U) != 0; }
   // Keys held below key: the rank of a held key among them.
   std::uint32_t HeldBefore(std::uint32_t key) const {
-    return Rank[key >> 6] + static_cast<std::uint32_t>(CountBits(Bits[key >> 6] & ((std::uint64_t{1} << (key & 63)) - 1)));
+    return Rank[key >> 6] +
+           static_cast<std::uint32_t>(CountBits(Bits[key >> 6] & ((std::uint64_t{1} << (key & 63)) - 1)));
   }
 };
 
@@ -475,9 +493,9 @@ void CollectPortable(const TSeedScan::TIndex& index, const TPackedTarget& target
 // The same with the processor's bit-gather instruction, which takes a key out of a window
 // in one step, for processors where that instruction is fast; two indexes share each
 // window.
-__attribute__((target("bmi2"))) void CollectGather(const TSeedScan::TIndex& index, const TPackedTarget& target,
-                                                   std::int64_t block, std::int64_t from, std::int64_t last,
-                                                   TBlockHits& hits) {
+__attribute__((target("bmi2"))) void CollectGather(const TSeedScan::TIndex& index,
+                                                   const TPackedTarget& target, std::int64_t block,
+                                                   std::int64_t from, std::int64_t last, TBlockHits& hits) {
   const std::uint64_t care = index.CareCodes;
   const std::uint64_t* bits = index.Bits.data();
   std::uint32_t* offsets = hits.Offsets.data();
@@ -493,8 +511,9 @@ __attribute__((target("bmi2"))) void CollectGather(const TSeedScan::TIndex& inde
 }
 
 __attribute__((target("bmi2"))) void CollectGatherPair(const TSeedScan::TIndex& first,
-                                                       const TSeedScan::TIndex& second, const TPackedTarget& target,
-                                                       std::int64_t block, std::int64_t last, TBlockHits& hitsFirst,
+                                                       const TSeedScan::TIndex& second,
+                                                       const TPackedTarget& target, std::int64_t block,
+                                                       std::int64_t last, TBlockHits& hitsFirst,
                                                        TBlockHits& hitsSecond) {
   const std::uint64_t care0 = first.CareCodes;
   const std::uint64_t care1 = second.CareCodes;
@@ -530,8 +549,8 @@ bool FastGather() {
 #endif
 
 // The hits of every index in the windows block..end-1 that lie wholly on the n-base target.
-void CollectHits(const std::vector<TSeedScan::TIndex>& indexes, const TPackedTarget& target, std::int64_t block,
-                 std::int64_t end, std::vector<TBlockHits>& hits) {
+void CollectHits(const std::vector<TSeedScan::TIndex>& indexes, const TPackedTarget& target,
+                 std::int64_t block, std::int64_t end, std::vector<TBlockHits>& hits) {
   const std::int64_t n = target.Length();
   for (TBlockHits& h : hits) h.Count = 0;
   std::size_t i = 0;
@@ -586,7 +605,8 @@ TSeedScan::TSeedScan(const std::vector<TSeedScanProbe>& probes, std::int32_t mis
   for (const TSeedScanProbe& probe : probes)
     if (!SeedScanApplies(probe.Sequence, probe.WordSize, probe.HitCutoff, mismatches))
       throw std::invalid_argument("seed scan: probe " + std::string(probe.Sequence) +
-                                  " is not searched by seeds with " + std::to_string(mismatches) + " mismatches");
+                                  " is not searched by seeds with " + std::to_string(mismatches) +
+                                  " mismatches");
   const std::map<std::int32_t, const TSeedDesign*> designs = DesignsFor(probes, mismatches);
   // The designs in use, each with its placements' compared bases (in FCare) and the
   // indexes of its shapes.
@@ -597,7 +617,8 @@ TSeedScan::TSeedScan(const std::vector<TSeedScanProbe>& probes, std::int32_t mis
     care = static_cast<std::uint32_t>(FCare.size());
     FCare.emplace_back();
     for (const TSeedDesign::TPlacement& placement : design->Placements)
-      FCare.back().push_back(SpreadLow(design->Shapes[static_cast<std::size_t>(placement.Shape)] << placement.Offset));
+      FCare.back().push_back(
+          SpreadLow(design->Shapes[static_cast<std::size_t>(placement.Shape)] << placement.Offset));
     for (const std::uint32_t shape : design->Shapes) {
       TIndex index;
       index.Shape = shape;
@@ -611,7 +632,8 @@ TSeedScan::TSeedScan(const std::vector<TSeedScanProbe>& probes, std::int32_t mis
         }
         unsigned run = 0;
         while (from + run < 32 && ((shape >> (from + run)) & 1U) != 0) ++run;
-        index.Runs.push_back({2 * from, run >= 32 ? ~std::uint64_t{0} : (std::uint64_t{1} << (2 * run)) - 1, to});
+        index.Runs.push_back(
+            {2 * from, run >= 32 ? ~std::uint64_t{0} : (std::uint64_t{1} << (2 * run)) - 1, to});
         to += 2 * run;
         from += run;
       }
@@ -667,7 +689,8 @@ TSeedScan::TSeedScan(const std::vector<TSeedScanProbe>& probes, std::int32_t mis
     index.Bits.assign(std::max<std::size_t>(keys / 64, 1), 0);
     index.Rank.assign(index.Bits.size(), 0);
     std::vector<TKeyed>& list = keyed[i];
-    std::stable_sort(list.begin(), list.end(), [](const TKeyed& a, const TKeyed& b) { return a.Key < b.Key; });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const TKeyed& a, const TKeyed& b) { return a.Key < b.Key; });
     for (std::size_t k = 0; k < list.size(); ++k) {
       if (k == 0 || list[k].Key != list[k - 1].Key) {
         index.First.push_back(static_cast<std::uint32_t>(k));
@@ -708,7 +731,8 @@ void TSeedScan::Check(const TIndex& index, const TPackedTarget& target, std::int
     const std::int64_t length = entry.Length != 0 ? entry.Length : FPatterns[entry.Pattern].Length;
     if (first + length > n) continue;
     // The first 32 bases against the entry's copy of them, one low bit per differing base.
-    const std::uint64_t lengthMask = length >= 32 ? ~std::uint64_t{0} : (std::uint64_t{1} << (2 * length)) - 1;
+    const std::uint64_t lengthMask =
+        length >= 32 ? ~std::uint64_t{0} : (std::uint64_t{1} << (2 * length)) - 1;
     const std::uint64_t diff = target.Codes(first) ^ entry.Codes;
     std::uint64_t differs = (diff | (diff >> 1)) & kLowBits;
     if (marks) differs |= target.NonBaseMarks(first);
@@ -769,9 +793,11 @@ void TSeedScan::Scan(const TPackedTarget& target, std::int64_t from, std::int64_
         held[k] = index.HeldBefore(h.Keys[k]);
         __builtin_prefetch(index.First.data() + held[k]);
       }
-      for (std::size_t k = 0; k < h.Count; ++k) __builtin_prefetch(index.Entries.data() + index.First[held[k]]);
       for (std::size_t k = 0; k < h.Count; ++k)
-        Check(index, target, block + h.Offsets[k], index.First[held[k]], index.First[held[k] + 1], scratch, found);
+        __builtin_prefetch(index.Entries.data() + index.First[held[k]]);
+      for (std::size_t k = 0; k < h.Count; ++k)
+        Check(index, target, block + h.Offsets[k], index.First[held[k]], index.First[held[k] + 1], scratch,
+              found);
     }
   }
 }
@@ -803,7 +829,8 @@ TSeedScanSites TSeedScan::Find(const TPackedTarget& target, std::int32_t threads
   parallel([&](std::size_t s) {
     const auto share = static_cast<std::int64_t>(stretches);
     const auto k = static_cast<std::int64_t>(s);
-    Scan(target, n / share * k + std::min(k, n % share), n / share * (k + 1) + std::min(k + 1, n % share), found[s]);
+    Scan(target, n / share * k + std::min(k, n % share), n / share * (k + 1) + std::min(k + 1, n % share),
+         found[s]);
   });
 
   // Each probe's sites side by side, then sorted into the search order.

@@ -1,5 +1,3 @@
-#include "searchengine/SeedScan.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "searchengine/HitSearch.h"
+#include "searchengine/SeedScan.h"
 #include "searchengine/WordRules.h"
 
 namespace dnasuite {
@@ -50,8 +49,8 @@ TEST(DesignSeeds, ACoverThatMissesAPatternIsCaught) {
 
 // The counting search's candidates that lie within the mismatch limit: what HashProbeClose
 // reports and what the seed scan must reproduce, site for site and in order.
-std::vector<TSite> CountingSearch(const std::string& target, const std::string& probe, std::int32_t mismatches,
-                                  TStrand strand) {
+std::vector<TSite> CountingSearch(const std::string& target, const std::string& probe,
+                                  std::int32_t mismatches, TStrand strand) {
   const auto len = static_cast<std::int32_t>(probe.size());
   const std::int32_t w = CalculateWordSize(len, mismatches);
   const std::int32_t cutoff = CalculateHitCutoff(len, w, mismatches);
@@ -123,7 +122,9 @@ TCase RandomCase(std::mt19937& rng, std::size_t targetLength, std::size_t probes
     for (char& base : probe)
       if (SearchBadBases(std::string(1, base))) base = bases[static_cast<std::size_t>(pick(4))];
     if (pick(2) == 0) probe = GetComplement(probe);
-    for (int k = pick(4); k > 0; --k) probe[static_cast<std::size_t>(pick(static_cast<std::uint32_t>(len)))] = bases[static_cast<std::size_t>(pick(4))];
+    for (int k = pick(4); k > 0; --k)
+      probe[static_cast<std::size_t>(pick(static_cast<std::uint32_t>(len)))] =
+          bases[static_cast<std::size_t>(pick(4))];
     c.Probes.push_back(probe);
   }
   return c;
@@ -143,13 +144,15 @@ TEST(TSeedScan, FindsTheCountingSearchsCloseSitesInSetAndOrder) {
     for (const std::string& probe : c.Probes) {
       const auto len = static_cast<std::int32_t>(probe.size());
       const std::int32_t w = CalculateWordSize(len, mismatches);
-      if (SeedScanApplies(probe, w, CalculateHitCutoff(len, w, mismatches), mismatches)) applied.push_back(probe);
+      if (SeedScanApplies(probe, w, CalculateHitCutoff(len, w, mismatches), mismatches))
+        applied.push_back(probe);
     }
     const TSeedScan scan(ScanProbes(applied, mismatches), mismatches, strand);
     const TSeedScanSites found = scan.Find(TPackedTarget(c.Target), 1);
     ASSERT_EQ(found.Probes(), applied.size());
     for (std::size_t p = 0; p < applied.size(); ++p) {
-      SCOPED_TRACE("round " + std::to_string(round) + " probe " + applied[p] + " m=" + std::to_string(mismatches) +
+      SCOPED_TRACE("round " + std::to_string(round) + " probe " + applied[p] +
+                   " m=" + std::to_string(mismatches) +
                    " strand=" + std::to_string(static_cast<int>(strand)) + " target=" + c.Target);
       const std::vector<TSite> expected = CountingSearch(c.Target, applied[p], mismatches, strand);
       ASSERT_EQ(SitesOf(found, p), expected);
@@ -205,8 +208,8 @@ TEST(TSeedScan, TargetsShorterThanTheProbesHaveNoSites) {
 
 TEST(TSeedScan, RefusesProbesItCannotSearchExactly) {
   EXPECT_FALSE(SeedScanApplies("ACGTNACGTACGTACGTACG", 6, 3, 2));  // another letter
-  EXPECT_FALSE(SeedScanApplies("ACGTACGT", 0, 0, 9));                // word size 0
-  EXPECT_FALSE(SeedScanApplies("ACGTACGTACGTACGTACGT", 6, 9, 2));    // cutoff beyond the guarantee
+  EXPECT_FALSE(SeedScanApplies("ACGTACGT", 0, 0, 9));              // word size 0
+  EXPECT_FALSE(SeedScanApplies("ACGTACGTACGTACGTACGT", 6, 9, 2));  // cutoff beyond the guarantee
   EXPECT_TRUE(SeedScanApplies("ACGTACGTACGTACGTACGT", 6, 3, 2));
   const std::vector<TSeedScanProbe> bad = {{"ACGTNACGTACGTACGTACG", 6, 3}};
   EXPECT_THROW(TSeedScan(bad, 2, D), std::invalid_argument);

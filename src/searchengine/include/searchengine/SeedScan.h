@@ -101,7 +101,7 @@ class TSeedScan {
   // target). The result does not depend on the thread count.
   TSeedScanSites Find(const TPackedTarget& target, std::int32_t threads) const;
 
- // The index of one seed shape (defined in SeedScan.cpp).
+  // The index of one seed shape (defined in SeedScan.cpp).
   struct TIndex;
 
  private:
