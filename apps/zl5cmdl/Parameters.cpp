@@ -6,9 +6,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
+
+#include "shardindex/ShardIndex.h"
 
 namespace dnasuite::params {
 
@@ -17,7 +20,7 @@ namespace {
 constexpr std::array<std::string_view, kParameterRows> kNames = {
     "PROBEFILE", "TARGETLIST",     "OUTFILE",    "GCUTOFF",      "MISMATCHES",
     "STRAND",    "SITESFILTERING", "SITESAMBIG", "RESULTSFORMAT", "NA",
-    "CONC",      "THREADS"};
+    "CONC",      "THREADS",        "PROBESHARD", "TARGETSHARD",  "INDEXFILE"};
 
 // Names and keywords are matched in the C locale: only the ASCII letters change case.
 std::string UpperAscii(std::string_view text) {
@@ -81,6 +84,15 @@ std::int32_t ConvertThreads(std::string_view value) {
     throw TUsageError("Error: The value " + std::string(value) + " of -THREADS is not a whole number from 1 to " +
                       std::to_string(kMaxThreads) + ".");
   return number;
+}
+
+// "n/c": part n of c equal parts of the probes or targets.
+TShardPart ConvertShard(std::string_view name, std::string_view value) {
+  const std::optional<TShardPart> part = ParseShardPart(value);
+  if (!part)
+    throw TUsageError("Error: The value " + std::string(value) + " of -" + std::string(name) +
+                      " is not a part like 2/3 (part n of c parts, 1 <= n <= c).");
+  return *part;
 }
 
 // A keyword value that is none of its parameter's words is taken as something all the
@@ -168,6 +180,21 @@ void StoreValue(int row, const std::string& value, TZLparameters& parameters, st
     case kThreadsRow:
       parameters.Threads = ConvertThreads(value);
       break;
+    case kProbeShardRow: {
+      const TShardPart part = ConvertShard("PROBESHARD", value);
+      parameters.ProbeShard = part.Number;
+      parameters.ProbeShards = part.Count;
+      break;
+    }
+    case kTargetShardRow: {
+      const TShardPart part = ConvertShard("TARGETSHARD", value);
+      parameters.TargetShard = part.Number;
+      parameters.TargetShards = part.Count;
+      break;
+    }
+    case kIndexFileRow:
+      parameters.IndexFile = value;
+      break;
     default:
       break;
   }
@@ -189,6 +216,11 @@ void SetParameterDefaults(TParameterList& parameterList, TZLparameters& paramete
   parameters.SodiumConc = 0.115;
   parameters.ProbeConc = 0.001;
   parameters.Threads = DefaultThreads();
+  parameters.ProbeShard = 1;
+  parameters.ProbeShards = 1;
+  parameters.TargetShard = 1;
+  parameters.TargetShards = 1;
+  parameters.IndexFile.clear();
 }
 
 int CheckParam(std::string_view parameter, const TParameterList& parameterList) {

@@ -35,7 +35,10 @@ inline constexpr int kResultsFormatRow = 9;
 inline constexpr int kSodiumRow = 10;
 inline constexpr int kProbeConcRow = 11;
 inline constexpr int kThreadsRow = 12;
-inline constexpr int kParameterRows = 12;
+inline constexpr int kProbeShardRow = 13;
+inline constexpr int kTargetShardRow = 14;
+inline constexpr int kIndexFileRow = 15;
+inline constexpr int kParameterRows = 15;
 
 // Threads a run may ask for.
 inline constexpr std::int32_t kMaxThreads = 1024;
@@ -67,14 +70,16 @@ int CheckParam(std::string_view parameter, const TParameterList& parameterList);
 // Applies the name/value pairs of paramData (names at even 0-based positions), echoing
 // each pair on out. Returns false when some name was not recognised (those pairs are
 // skipped). Throws TUsageError, after the pair's echo, when a numeric value (-GCUTOFF,
-// -MISMATCHES, -NA, -CONC, -THREADS) does not convert or is out of its range or a recognised name stands last with no value; later pairs
-// are then not applied. A keyword value of -STRAND, -SITESFILTERING, -SITESAMBIG or
-// -RESULTSFORMAT that is none of its words, and a negative -MISMATCHES, are applied as
-// before and reported on warnings (when given), saying what they are taken as.
+// -MISMATCHES, -NA, -CONC, -THREADS, -PROBESHARD, -TARGETSHARD) does not convert or is out of
+// its range or a recognised name stands last with no value; later pairs are then not applied.
+// A keyword value of -STRAND, -SITESFILTERING, -SITESAMBIG or -RESULTSFORMAT that is none of
+// its words, and a negative -MISMATCHES, are applied as before and reported on warnings (when
+// given), saying what they are taken as.
 bool SetParams(const TArrayData& paramData, TParameterList& parameterList, TZLparameters& parameters,
                std::ostream& out, std::ostream* warnings = nullptr);
 
-// Prints the help text.
+// Prints the help text. It leaves out the parameters that split a run into shards
+// (-PROBESHARD, -TARGETSHARD, -INDEXFILE), which the manual page describes.
 void ShowHelp(std::ostream& out);
 
 // The threads the process may run on: the CPUs of its affinity set (at least 1, at most

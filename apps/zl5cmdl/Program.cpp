@@ -88,6 +88,23 @@ std::optional<std::string> InputNamedAsResults(const TZLparameters& zlParameters
   return std::nullopt;
 }
 
+// The input or results file that the index file would overwrite, if it names one. The
+// results file may not exist yet: the two are compared as paths too.
+std::optional<std::string> IndexFileClash(const TZLparameters& zlParameters) {
+  const std::string& index = zlParameters.IndexFile;
+  if (index.empty()) return std::nullopt;
+  std::error_code ec;
+  const std::filesystem::path indexPath = std::filesystem::weakly_canonical(index, ec);
+  std::error_code ec2;
+  if (!ec && indexPath == std::filesystem::weakly_canonical(zlParameters.ResultsFile, ec2) && !ec2)
+    return zlParameters.ResultsFile;
+  TZLparameters asResults = zlParameters;
+  asResults.ResultsFile = index;
+  if (std::optional<std::string> input = InputNamedAsResults(asResults)) return input;
+  if (std::filesystem::equivalent(index, zlParameters.ResultsFile, ec)) return zlParameters.ResultsFile;
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string GetCommandLine(const std::vector<std::string>& args) {
@@ -186,6 +203,11 @@ int RunProgram(const std::vector<std::string>& args, const std::string& workPath
     if (const std::optional<std::string> input = InputNamedAsResults(zlParameters)) {
       out << "Error: The results file " << zlParameters.ResultsFile << " is the input file " << *input
           << "; name another results file.\n";
+      return kExitUsage;
+    }
+    if (const std::optional<std::string> clash = IndexFileClash(zlParameters)) {
+      out << "Error: The index file " << zlParameters.IndexFile << " is the file " << *clash
+          << "; name another index file.\n";
       return kExitUsage;
     }
     try {

@@ -277,6 +277,7 @@ void TResultsFile::Flush() {
     }
     done += static_cast<std::size_t>(wrote);
   }
+  FFlushed += FBuffer.size();
   FBuffer.clear();
 }
 

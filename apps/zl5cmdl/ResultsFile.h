@@ -91,12 +91,18 @@ class TResultsFile {
   // The three lines that open a target's block: its title, length and path. The table
   // format writes nothing here; it counts the target and keeps its name and length.
   void WriteTargetLines(std::string_view name, std::int64_t length, std::string_view fileName);
+  // A target of the run that this part of it does not search: counted (the table numbers
+  // targets over the whole run), nothing written.
+  void PassTarget() { ++FTargetIndex; }
   // The record line of a probe (the rows of its sites in the table format); a record
   // without sites writes nothing.
   void WriteRecord(const TProbeRecord& record);
   // The line of a control probe (IsControlProbe must hold), probeNumber 0-based; nothing
   // in the table format.
   void WriteControlLine(std::int32_t probeNumber, std::string_view probe);
+
+  // Bytes written so far, buffered ones included: the offset of the next line.
+  std::uint64_t Offset() const { return FFlushed + FBuffer.size(); }
 
   void Flush();
   // Flushes and closes; throws TResultsFileError when the file could not be completed.
@@ -119,6 +125,7 @@ class TResultsFile {
   std::string FTargetName;
   std::int64_t FTargetLength = 0;
   std::string FRow;
+  std::uint64_t FFlushed = 0;  // bytes handed to the system
 };
 
 }  // namespace dnasuite

@@ -1,7 +1,12 @@
 #include "RunZL.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "ProgressLine.h"
@@ -10,6 +15,7 @@
 #include "searchengine/TargetSearch.h"
 #include "seqmodel/DNAoligo.h"
 #include "seqmodel/SequenceReader.h"
+#include "shardindex/ShardIndex.h"
 
 namespace dnasuite {
 
@@ -27,19 +33,62 @@ std::int64_t MaxTargetLength() {
 
 namespace {
 
+// Creates or empties path and writes text to it; throws TResultsFileError when it cannot.
+void WriteIndexFile(const std::string& path, std::string_view text) {
+  const auto fail = [&](const char* what, int error) {
+    throw TResultsFileError(what + path + ": " + std::strerror(error));
+  };
+  const int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (handle < 0) fail("Cannot create index file ", errno);
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t wrote = ::write(handle, text.data() + done, text.size() - done);
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(handle);
+      fail("Cannot write index file ", error);
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+  if (::close(handle) != 0) fail("Cannot write index file ", errno);
+}
+
 // The run; lineOpen tells whether a progress line is waiting for its " OK ".
 bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
                    const std::vector<TTargetFile>& targets, std::ostream& out, TProgressLine* progress,
                    bool& lineOpen) {
   TDNAoligoMismatch dna(zlParameters.NNFile, zlParameters.NNInitFile);
   TResultsFile results(zlParameters.ResultsFile);
+  // An index left by an earlier run must not outlive this run's results file: it is emptied
+  // first and written whole only once the results file is complete.
+  const bool indexed = !zlParameters.IndexFile.empty();
+  if (indexed) WriteIndexFile(zlParameters.IndexFile, "");
   results.PrintHeader(zlParameters, CountTargets(targets));
+
+  // A run split into parts searches its part of the probes on its part of the targets; the
+  // header, the probe numbers and the target numbers stay those of the whole run.
+  TShardIndex blockIndex;
+  blockIndex.Probes = static_cast<std::int64_t>(probes.size());
+  blockIndex.ProbePart = {zlParameters.ProbeShard, zlParameters.ProbeShards};
+  blockIndex.Targets = CountTargets(targets);
+  blockIndex.TargetPart = {zlParameters.TargetShard, zlParameters.TargetShards};
+  blockIndex.HeaderEnd = results.Offset();
+  const TItemRange probeRange = ShardRange(blockIndex.ProbePart, blockIndex.Probes);
+  const TItemRange targetRange = ShardRange(blockIndex.TargetPart, blockIndex.Targets);
+  // A part of the probes is searched as a probe set of its own: its probe k is probe
+  // firstProbe + k of the run.
+  const auto firstProbe = static_cast<std::size_t>(probeRange.First);
+  const bool allProbes = probeRange.First == 0 && probeRange.End == blockIndex.Probes;
+  const TProbes partProbes =
+      allProbes ? TProbes() : TProbes(probes.begin() + probeRange.First, probes.begin() + probeRange.End);
+  const TProbes& searched = allProbes ? probes : partProbes;
   const std::int64_t maxLength = MaxTargetLength();
 
   const TResultsFormat format = zlParameters.ResultsFormat;
   const TSearchSettings settings = SearchSettingsOf(zlParameters);
   // The probes' seed index serves every target of the run.
-  const TProbeIndex index(probes, settings);
+  const TProbeIndex index(searched, settings);
   bool allRead = true;
 
   std::int64_t targetNumber = 0;
@@ -47,7 +96,11 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
   const auto searchTarget = [&](const std::string& path) {
     ++targetNumber;
     const std::int64_t dnaLength = dna.GetDNALength();
+    TBlockSpan block;
+    block.Target = targetNumber;
+    block.BlockStart = results.Offset();
     results.WriteTargetLines(dna.Name(), dnaLength, path);
+    block.RecordsStart = results.Offset();
     // With a progress line on the terminal the target's console line is written whole when
     // the target is done, so the two never share a screen line; the text is the same.
     if (progress) {
@@ -59,10 +112,10 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
 
     // Every probe searched on the target, its record written in probe order as soon as it
     // and the probes before it are done.
-    SearchTarget(dna, probes, settings, index, [&](std::size_t k, const TProbeOutcome& outcome) {
-      if (progress) progress->ProbeDone(k);
-      const std::string& probe = probes[k];
-      const auto probeNumber = static_cast<std::int32_t>(k);
+    SearchTarget(dna, searched, settings, index, [&](std::size_t k, const TProbeOutcome& outcome) {
+      if (progress) progress->ProbeDone(firstProbe + k);
+      const std::string& probe = searched[k];
+      const auto probeNumber = static_cast<std::int32_t>(firstProbe + k);
       if (outcome.Method == TSearchMethod::CONTROL) {
         results.WriteControlLine(probeNumber, probe);
         return;
@@ -73,6 +126,8 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
       for (const THybSite& site : outcome.Sites) record.AddSite(site.Position, site.Strand, site.Sequence, site.G);
       results.WriteRecord(record);
     });
+    block.BlockEnd = results.Offset();
+    blockIndex.Blocks.push_back(block);
     // A user following a long run sees each target's block as soon as it is complete.
     results.Flush();
     if (progress) {
@@ -89,8 +144,19 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
     allRead = false;
     dna.Clear();
   };
+  // A target of the run outside this part: numbered, not searched, no block.
+  const auto passTarget = [&] {
+    ++targetNumber;
+    results.PassTarget();
+  };
   for (const TTargetFile& target : targets) {
     const std::string& path = target.Path;
+    // A file whose targets all lie outside the part is not opened.
+    const std::int64_t fileTargets = target.Readable ? target.Records : 1;
+    if (targetNumber + fileTargets <= targetRange.First || targetNumber >= targetRange.End) {
+      for (std::int64_t k = 0; k < fileTargets; ++k) passTarget();
+      continue;
+    }
     if (!target.Readable) {
       // A file whose records could not be counted is one target, loaded as one sequence: an
       // unreadable one fails (and reports) as it always has, a part read before a fault
@@ -111,9 +177,17 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
     // Record by record; a record too long or too large for memory is refused by itself and
     // the reader goes on with the next one.
     for (std::int64_t record = 1;; ++record) {
+      // Past the part's last target the rest of the file is not needed.
+      if (targetNumber >= targetRange.End) break;
       dna.Clear();
       const TRecordStatus status = dna.LoadRecord(reader, path);
       if (status == TRecordStatus::End) break;
+      // A record before the part is read only to reach the next; what it holds does not matter.
+      if (!targetRange.Contains(targetNumber)) {
+        passTarget();
+        if (status == TRecordStatus::ReadError) break;
+        continue;
+      }
       if (status == TRecordStatus::TooLong || status == TRecordStatus::OutOfMemory) {
         out << "Target file " << path << ", record " << record << ": " << RefusalReason(status, maxLength)
             << "; not searched\n";
@@ -126,7 +200,9 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
       if (status == TRecordStatus::ReadError) break;
     }
   }
+  blockIndex.FileSize = results.Offset();
   results.Close();
+  if (indexed) WriteIndexFile(zlParameters.IndexFile, FormatShardIndex(blockIndex));
   return allRead;
 }
 

@@ -50,6 +50,13 @@ struct TZLparameters {
   double SodiumConc = 0.115;              // -NA, mol/L, for the melting temperature
   double ProbeConc = 0.001;               // -CONC, mol/L, for the melting temperature
   std::int32_t Threads = 1;               // -THREADS, threads of the search
+  // -PROBESHARD n/c and -TARGETSHARD n/c: the run searches part n (1-based) of c equal,
+  // contiguous parts of the probes and of the targets; 1/1 is the whole run.
+  std::int32_t ProbeShard = 1;
+  std::int32_t ProbeShards = 1;
+  std::int32_t TargetShard = 1;
+  std::int32_t TargetShards = 1;
+  std::string IndexFile;                  // -INDEXFILE: block index of the results file, or ""
   std::string GlobalFile;                 // never set or read
   TGlobalInfo SitesGlobal = TGlobalInfo::MATCHONLY;  // never set or read
 };

@@ -1,0 +1,329 @@
+#include "Zlmerge.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
+#include "shardindex/ShardIndex.h"
+
+#ifndef DNASUITE_VERSION
+#define DNASUITE_VERSION "1.0"
+#endif
+
+namespace dnasuite {
+
+namespace {
+
+constexpr int kExitDone = 0;
+constexpr int kExitFile = 1;
+constexpr int kExitUsage = 2;
+constexpr std::size_t kCopyBlock = std::size_t{1} << 20;
+
+// A merge that cannot be done: the message (without the program name) and the exit status.
+class TMergeError : public std::runtime_error {
+ public:
+  TMergeError(const std::string& message, int status) : std::runtime_error(message), FStatus(status) {}
+  int Status() const { return FStatus; }
+
+ private:
+  int FStatus;
+};
+
+[[noreturn]] void FileError(const std::string& message) { throw TMergeError(message, kExitFile); }
+
+std::string Reason(int error) { return std::strerror(error); }
+
+// A shard: its results file, open for reading at given offsets, and its block index.
+class TShard {
+ public:
+  explicit TShard(std::string path) : FPath(std::move(path)) {
+    const std::string indexPath = FPath + ".idx";
+    std::ifstream in(indexPath, std::ios::binary);
+    if (!in) FileError("cannot open the index " + indexPath + " of " + FPath);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) FileError("cannot read the index " + indexPath);
+    try {
+      FIndex = ParseShardIndex(text);
+    } catch (const TShardIndexError& error) {
+      FileError(indexPath + ", " + error.what());
+    }
+  }
+  TShard(TShard&& other) noexcept
+      : FPath(std::move(other.FPath)), FIndex(std::move(other.FIndex)), FHandle(std::exchange(other.FHandle, -1)) {}
+  TShard(const TShard&) = delete;
+  TShard& operator=(const TShard&) = delete;
+  TShard& operator=(TShard&&) = delete;
+  ~TShard() { Close(); }
+
+  const std::string& Path() const { return FPath; }
+  const TShardIndex& Index() const { return FIndex; }
+
+  // Opens the results file and checks that it is as long as its index says.
+  void Open() {
+    if (FHandle >= 0) return;
+    FHandle = ::open(FPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (FHandle < 0) FileError("cannot open " + FPath + ": " + Reason(errno));
+    struct stat info {};
+    if (::fstat(FHandle, &info) != 0) FileError("cannot read " + FPath + ": " + Reason(errno));
+    if (!S_ISREG(info.st_mode)) FileError(FPath + " is not a regular file");
+    if (static_cast<std::uint64_t>(info.st_size) != FIndex.FileSize)
+      FileError(FPath + " holds " + std::to_string(info.st_size) + " bytes where its index says " +
+                std::to_string(FIndex.FileSize) + ": it is not the file that was indexed, or it was changed");
+  }
+  void Close() {
+    if (FHandle >= 0) ::close(FHandle);
+    FHandle = -1;
+  }
+
+  // Hands the bytes [from, to) of the results file to sink, a block at a time.
+  template <typename TSink>
+  void Read(std::uint64_t from, std::uint64_t to, TSink&& sink) {
+    Open();
+    std::string block;
+    while (from < to) {
+      block.resize(static_cast<std::size_t>(std::min<std::uint64_t>(to - from, kCopyBlock)));
+      const ssize_t got = ::pread(FHandle, block.data(), block.size(), static_cast<off_t>(from));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) FileError("cannot read " + FPath + ": " + Reason(errno));
+      if (got == 0) FileError(FPath + " ends before its index says");
+      sink(std::string_view(block.data(), static_cast<std::size_t>(got)));
+      from += static_cast<std::uint64_t>(got);
+    }
+  }
+  std::string ReadText(std::uint64_t from, std::uint64_t to) {
+    std::string text;
+    Read(from, to, [&text](std::string_view part) { text += part; });
+    return text;
+  }
+
+ private:
+  std::string FPath;
+  TShardIndex FIndex;
+  int FHandle = -1;
+};
+
+// The merged file, written to a temporary file beside its final name and renamed into place by
+// Commit(); destroyed before that, it removes the temporary file.
+class TOutput {
+ public:
+  explicit TOutput(const std::string& path) : FPath(path) {
+    const std::filesystem::path target(path);
+    const std::string name = target.filename().string();
+    FTempPath = (target.parent_path() / ("." + name + ".zlmerge-XXXXXX")).string();
+    FHandle = ::mkstemp(FTempPath.data());
+    if (FHandle < 0) FileError("cannot create a temporary file beside " + path + ": " + Reason(errno));
+    // mkstemp makes the file private; the merged file gets the permissions any new file would.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(FHandle, 0666 & ~mask);
+    FBuffer.reserve(kCopyBlock);
+  }
+  TOutput(const TOutput&) = delete;
+  TOutput& operator=(const TOutput&) = delete;
+  ~TOutput() {
+    if (FHandle >= 0) ::close(FHandle);
+    if (!FCommitted) ::unlink(FTempPath.c_str());
+  }
+
+  void Write(std::string_view text) {
+    FBuffer += text;
+    if (FBuffer.size() >= kCopyBlock) Flush();
+  }
+  void Commit() {
+    Flush();
+    const int handle = std::exchange(FHandle, -1);
+    if (::close(handle) != 0) FileError("cannot write " + FPath + ": " + Reason(errno));
+    if (::rename(FTempPath.c_str(), FPath.c_str()) != 0)
+      FileError("cannot put the merged file in place as " + FPath + ": " + Reason(errno));
+    FCommitted = true;
+  }
+
+ private:
+  void Flush() {
+    std::size_t done = 0;
+    while (done < FBuffer.size()) {
+      const ssize_t wrote = ::write(FHandle, FBuffer.data() + done, FBuffer.size() - done);
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote < 0) FileError("cannot write " + FPath + ": " + Reason(errno));
+      done += static_cast<std::size_t>(wrote);
+    }
+    FBuffer.clear();
+  }
+
+  std::string FPath;
+  std::string FTempPath;
+  int FHandle = -1;
+  std::string FBuffer;
+  bool FCommitted = false;
+};
+
+std::string PartName(const TShardIndex& index) {
+  return "probe part " + std::to_string(index.ProbePart.Number) + " of " + std::to_string(index.ProbePart.Count) +
+         ", target part " + std::to_string(index.TargetPart.Number) + " of " +
+         std::to_string(index.TargetPart.Count);
+}
+
+// The shards arranged by (target part, probe part), each part present once, all of one run.
+std::map<std::pair<std::int32_t, std::int32_t>, TShard*> ArrangeShards(std::vector<TShard>& shards) {
+  const TShardIndex& first = shards.front().Index();
+  std::map<std::pair<std::int32_t, std::int32_t>, TShard*> grid;
+  for (TShard& shard : shards) {
+    const TShardIndex& index = shard.Index();
+    if (index.Probes != first.Probes || index.Targets != first.Targets ||
+        index.ProbePart.Count != first.ProbePart.Count || index.TargetPart.Count != first.TargetPart.Count)
+      FileError(shard.Path() + " is a part of another run than " + shards.front().Path() + " (" +
+                std::to_string(index.Probes) + " probes in " + std::to_string(index.ProbePart.Count) + " parts, " +
+                std::to_string(index.Targets) + " targets in " + std::to_string(index.TargetPart.Count) +
+                " parts, against " + std::to_string(first.Probes) + ", " + std::to_string(first.ProbePart.Count) +
+                ", " + std::to_string(first.Targets) + ", " + std::to_string(first.TargetPart.Count) + ")");
+    const auto [where, added] = grid.emplace(std::pair(index.TargetPart.Number, index.ProbePart.Number), &shard);
+    if (!added) FileError(shard.Path() + " and " + where->second->Path() + " are both " + PartName(index));
+  }
+  for (std::int32_t t = 1; t <= first.TargetPart.Count; ++t)
+    for (std::int32_t p = 1; p <= first.ProbePart.Count; ++p)
+      if (grid.find({t, p}) == grid.end()) {
+        TShardIndex missing = first;
+        missing.ProbePart.Number = p;
+        missing.TargetPart.Number = t;
+        FileError("no shard given for " + PartName(missing));
+      }
+  return grid;
+}
+
+// True when path names one of the shards or their indexes, through any path or link; the
+// results file may not exist yet, so the paths are compared as well.
+std::optional<std::string> OutputIsInput(const std::string& output, const std::vector<std::string>& shardPaths) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path outputPath = fs::weakly_canonical(output, ec);
+  for (const std::string& shard : shardPaths) {
+    for (const std::string& input : {shard, shard + ".idx"}) {
+      std::error_code ec2;
+      if (fs::equivalent(output, input, ec2)) return input;
+      if (!ec && fs::weakly_canonical(input, ec2) == outputPath && !ec2) return input;
+    }
+  }
+  return std::nullopt;
+}
+
+// Lets the merge keep every shard of a target part open at once, as far as the system allows.
+void RaiseOpenFileLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
+void Merge(const std::string& outputPath, const std::vector<std::string>& shardPaths) {
+  std::vector<TShard> shards;
+  shards.reserve(shardPaths.size());
+  for (const std::string& path : shardPaths) shards.emplace_back(path);
+  const auto grid = ArrangeShards(shards);
+  const TShardIndex& layout = shards.front().Index();
+
+  // Every shard opens with the whole run's header; one that differs comes from other
+  // settings or inputs.
+  TShard& model = *grid.begin()->second;
+  const std::string header = model.ReadText(0, model.Index().HeaderEnd);
+  for (TShard& shard : shards) {
+    if (shard.Index().HeaderEnd != header.size() || shard.ReadText(0, shard.Index().HeaderEnd) != header)
+      FileError("the header of " + shard.Path() + " differs from that of " + model.Path() +
+                ": they are not parts of one run");
+    shard.Close();
+  }
+
+  RaiseOpenFileLimit();
+  TOutput output(outputPath);
+  output.Write(header);
+  const auto write = [&output](std::string_view part) { output.Write(part); };
+  for (std::int32_t t = 1; t <= layout.TargetPart.Count; ++t) {
+    std::vector<TShard*> row;
+    for (std::int32_t p = 1; p <= layout.ProbePart.Count; ++p) row.push_back(grid.at({t, p}));
+    // Every shard of a target part holds the same targets (the parse checked their numbers):
+    // each block is its opening lines, then the records of the probe parts in order.
+    const std::size_t blocks = row.front()->Index().Blocks.size();
+    for (std::size_t b = 0; b < blocks; ++b) {
+      const TBlockSpan& lead = row.front()->Index().Blocks[b];
+      const std::string lines = row.front()->ReadText(lead.BlockStart, lead.RecordsStart);
+      for (TShard* shard : row) {
+        const TBlockSpan& span = shard->Index().Blocks[b];
+        if (shard->ReadText(span.BlockStart, span.RecordsStart) != lines)
+          FileError("target " + std::to_string(span.Target) + " opens differently in " + shard->Path() + " and " +
+                    row.front()->Path() + ": they are not parts of one run");
+      }
+      output.Write(lines);
+      for (TShard* shard : row) {
+        const TBlockSpan& span = shard->Index().Blocks[b];
+        shard->Read(span.RecordsStart, span.BlockEnd, write);
+      }
+    }
+    // The end of each shard was checked against its index when it was opened.
+    for (TShard* shard : row) shard->Close();
+  }
+  output.Commit();
+}
+
+}  // namespace
+
+const char* ZlmergeUsage() {
+  return "Usage: zlmerge -o MERGED SHARD...\n"
+         "       zlmerge --help | -h | --version\n"
+         "Merges the results files of a zl5cmdl run split with -PROBESHARD and -TARGETSHARD into\n"
+         "the results file of the whole run. Each SHARD is a results file written with\n"
+         "-INDEXFILE SHARD.idx; every part of the run must be given once, in any order.\n";
+}
+
+int RunZlmerge(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  const auto usageError = [&err](const std::string& message) {
+    err << "zlmerge: " << message << '\n' << ZlmergeUsage();
+    return kExitUsage;
+  };
+  std::optional<std::string> outputPath;
+  std::vector<std::string> shardPaths;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "-h" || arg == "--help" || arg == "--version") {
+      out << (arg == "--version" ? "zlmerge (Quorvane suite) " DNASUITE_VERSION "\n" : ZlmergeUsage());
+      out.flush();
+      return out ? kExitDone : kExitFile;
+    }
+    if (arg == "-o") {
+      if (i + 1 >= args.size()) return usageError("-o needs the name of the merged file");
+      if (outputPath) return usageError("-o given twice");
+      outputPath = args[++i];
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return usageError("unknown option " + arg);
+    } else {
+      shardPaths.push_back(arg);
+    }
+  }
+  if (!outputPath || outputPath->empty()) return usageError("no merged file named (-o MERGED)");
+  if (shardPaths.empty()) return usageError("no shard results files given");
+  if (const std::optional<std::string> input = OutputIsInput(*outputPath, shardPaths))
+    return usageError("the merged file " + *outputPath + " is the input " + *input + "; name another file");
+
+  try {
+    Merge(*outputPath, shardPaths);
+  } catch (const TMergeError& error) {
+    err << "zlmerge: " << error.what() << '\n';
+    return error.Status();
+  }
+  return kExitDone;
+}
+
+}  // namespace dnasuite
