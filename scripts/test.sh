@@ -2,7 +2,8 @@
 # Builds everything and runs every test. Usage: scripts/test.sh [build-dir] [extra cmake args...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+# snakemake: the workflow's end-to-end test runs it.
+bash scripts/install-deps.sh snakemake
 build=${1:-build}
 shift || true
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release "$@"

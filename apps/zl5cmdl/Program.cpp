@@ -93,14 +93,16 @@ std::optional<std::string> InputNamedAsResults(const TZLparameters& zlParameters
 std::optional<std::string> IndexFileClash(const TZLparameters& zlParameters) {
   const std::string& index = zlParameters.IndexFile;
   if (index.empty()) return std::nullopt;
-  std::error_code ec;
-  const std::filesystem::path indexPath = std::filesystem::weakly_canonical(index, ec);
-  std::error_code ec2;
-  if (!ec && indexPath == std::filesystem::weakly_canonical(zlParameters.ResultsFile, ec2) && !ec2)
-    return zlParameters.ResultsFile;
   TZLparameters asResults = zlParameters;
   asResults.ResultsFile = index;
   if (std::optional<std::string> input = InputNamedAsResults(asResults)) return input;
+  // weakly_canonical resolves the folders that exist, whether or not the file does.
+  const auto resolved = [](const std::string& path, std::error_code& ec) {
+    return std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+  };
+  std::error_code ec;
+  std::error_code ec2;
+  if (resolved(index, ec) == resolved(zlParameters.ResultsFile, ec2) && !ec && !ec2) return zlParameters.ResultsFile;
   if (std::filesystem::equivalent(index, zlParameters.ResultsFile, ec)) return zlParameters.ResultsFile;
   return std::nullopt;
 }

@@ -208,13 +208,17 @@ std::map<std::pair<std::int32_t, std::int32_t>, TShard*> ArrangeShards(std::vect
 // results file may not exist yet, so the paths are compared as well.
 std::optional<std::string> OutputIsInput(const std::string& output, const std::vector<std::string>& shardPaths) {
   namespace fs = std::filesystem;
+  // weakly_canonical resolves the folders that exist, whether or not the file does.
+  const auto resolved = [](const std::string& path, std::error_code& ec) {
+    return fs::weakly_canonical(fs::absolute(path, ec), ec);
+  };
   std::error_code ec;
-  const fs::path outputPath = fs::weakly_canonical(output, ec);
+  const fs::path outputPath = resolved(output, ec);
   for (const std::string& shard : shardPaths) {
     for (const std::string& input : {shard, shard + ".idx"}) {
       std::error_code ec2;
       if (fs::equivalent(output, input, ec2)) return input;
-      if (!ec && fs::weakly_canonical(input, ec2) == outputPath && !ec2) return input;
+      if (!ec && resolved(input, ec2) == outputPath && !ec2) return input;
     }
   }
   return std::nullopt;

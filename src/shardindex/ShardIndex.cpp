@@ -172,10 +172,11 @@ TShardIndex ParseShardIndex(std::string_view text) {
     ++expected;
     index.Blocks.push_back(block);
   }
+  // Any line but a target's must be the last; it stands where a missing target would.
+  index.FileSize = reader.Number<std::uint64_t>(reader.Line("end", 2)[1]);
   if (expected != targets.End + 1)
     reader.Fail("target " + std::to_string(expected) + " is missing (the part holds targets " +
                 std::to_string(targets.First + 1) + " to " + std::to_string(targets.End) + ")");
-  index.FileSize = reader.Number<std::uint64_t>(reader.Line("end", 2)[1]);
   if (index.FileSize != at) reader.Fail("the file's end is not where its last block ends");
   if (!reader.AtEnd()) reader.Fail("text follows the \"end\" line");
   return index;

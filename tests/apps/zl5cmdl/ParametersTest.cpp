@@ -28,7 +28,7 @@ class ParametersTest : public ::testing::Test {
 TEST_F(ParametersTest, DefaultsFillTheTableAndTouchNothingElse) {
   const char* names[] = {"PROBEFILE", "TARGETLIST",     "OUTFILE",    "GCUTOFF",      "MISMATCHES",
                          "STRAND",    "SITESFILTERING", "SITESAMBIG", "RESULTSFORMAT", "NA",
-                         "CONC",      "THREADS"};
+                         "CONC",      "THREADS",        "PROBESHARD", "TARGETSHARD",  "INDEXFILE"};
   for (int row = 1; row <= kParameterRows; ++row) {
     EXPECT_EQ(list[row].Parameter, names[row - 1]);
     EXPECT_EQ(list[row].Status, row <= 3 ? TStatus::TSABSCENT : TStatus::TSDEFAULT) << row;
@@ -53,6 +53,34 @@ TEST_F(ParametersTest, DefaultsFillTheTableAndTouchNothingElse) {
   EXPECT_EQ(changed.ProbeConc, 0.001);
   EXPECT_EQ(changed.Threads, DefaultThreads());
   EXPECT_GE(changed.Threads, 1);
+  EXPECT_EQ(changed.ProbeShard, 1);
+  EXPECT_EQ(changed.ProbeShards, 1);
+  EXPECT_EQ(changed.TargetShard, 1);
+  EXPECT_EQ(changed.TargetShards, 1);
+  EXPECT_EQ(changed.IndexFile, "");
+}
+
+// The parts of a run split into shards: "n/c" with 1 <= n <= c, anything else a usage error.
+TEST_F(ParametersTest, ShardPartsAndIndexFile) {
+  EXPECT_EQ(Apply({"-probeshard", "2/3", "-TARGETSHARD", "7/7", "-IndexFile", "r.idx"}),
+            "-probeshard 2/3 ... OK\n-TARGETSHARD 7/7 ... OK\n-IndexFile r.idx ... OK\n");
+  EXPECT_TRUE(correct);
+  EXPECT_EQ(record.ProbeShard, 2);
+  EXPECT_EQ(record.ProbeShards, 3);
+  EXPECT_EQ(record.TargetShard, 7);
+  EXPECT_EQ(record.TargetShards, 7);
+  EXPECT_EQ(record.IndexFile, "r.idx");
+  for (const char* value : {"0/3", "4/3", "3", "1/0", "-1/3", "+1/3", "1/3/3", "1 /3", "a/b", "1/2147483648", "/3", "2/"}) {
+    SCOPED_TRACE(value);
+    std::ostringstream out;
+    try {
+      SetParams({"-PROBESHARD", value}, list, record, out);
+      ADD_FAILURE() << "no error raised";
+    } catch (const TUsageError& error) {
+      EXPECT_THAT(error.what(), HasSubstr(std::string("The value ") + value + " of -PROBESHARD"));
+    }
+  }
+  EXPECT_THROW(Apply({"-TARGETSHARD", "3/2"}), TUsageError);
 }
 
 // Concentrations and thread counts: what converts, and what is a usage error.
@@ -124,7 +152,8 @@ TEST_F(ParametersTest, AllPairsAppliedAndALaterPairWins) {
          "-GCUTOFF",        "-5",   "-MISMATCHES", "2",          "-STRAND",        "both",
          "-SITESFILTERING", "more", "-SITESAMBIG", "moststable", "-RESULTSFORMAT", "original",
          "-NA",             "0.2",  "-CONC",       "1e-6",       "-THREADS",       "2",
-         "-PROBEFILE",      "p2",   "-GCUTOFF",    "-7.25"});
+         "-PROBESHARD",     "1/2",  "-TARGETSHARD", "3/4",       "-INDEXFILE",     "i",
+         "-PROBEFILE",      "p2",   "-GCUTOFF",    "-7.25",      "-PROBESHARD",    "2/2"});
   EXPECT_TRUE(correct);
   for (int row = 1; row <= kParameterRows; ++row) EXPECT_EQ(list[row].Status, TStatus::TSGIVEN) << row;
   EXPECT_EQ(record.ProbeFile, "p2");
@@ -136,6 +165,9 @@ TEST_F(ParametersTest, AllPairsAppliedAndALaterPairWins) {
   EXPECT_EQ(record.Allowed, TAllowed::ALLSITES);
   EXPECT_EQ(record.ResultStorage, TResultStorage::RSMORESTABLESITE);
   EXPECT_EQ(record.ResultsFormat, TResultsFormat::RFDETAILED);
+  EXPECT_EQ(record.ProbeShard, 2);
+  EXPECT_EQ(record.TargetShard, 3);
+  EXPECT_EQ(record.IndexFile, "i");
 }
 
 TEST_F(ParametersTest, KeywordValuesAndTheirFallBacks) {
