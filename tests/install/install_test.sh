@@ -13,8 +13,8 @@ fail() {
 }
 
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
-for file in bin/zl5cmdl bin/taxswap bin/zlbed bin/NNdata2.thm bin/InitialVal.thm \
-  share/man/man1/zl5cmdl.1 share/man/man1/taxswap.1 share/man/man1/zlbed.1; do
+for file in bin/zl5cmdl bin/taxswap bin/zlbed bin/zlmerge bin/NNdata2.thm bin/InitialVal.thm \
+  share/man/man1/zl5cmdl.1 share/man/man1/taxswap.1 share/man/man1/zlbed.1 share/man/man1/zlmerge.1; do
   [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
 
@@ -27,4 +27,6 @@ case "$out" in *"Error: No parameters given."*) ;; *) fail "unexpected output: $
 [ "$status" -eq 2 ] || fail "zl5cmdl without arguments exited with $status, not 2"
 
 "$prefix/bin/zlbed" --help | grep -q "Usage: zlbed" || fail "installed zlbed does not run"
+out=$("$prefix/bin/zlmerge" --version) || fail "installed zlmerge does not run"
+case "$out" in "zlmerge (Quorvane suite) "*) ;; *) fail "unexpected zlmerge version line: $out" ;; esac
 echo "installed into $prefix: OK"
