@@ -88,23 +88,14 @@ std::optional<std::string> InputNamedAsResults(const TZLparameters& zlParameters
   return std::nullopt;
 }
 
-// The input or results file that the index file would overwrite, if it names one. The
-// results file may not exist yet: the two are compared as paths too.
+// The input or results file that the index file would overwrite, if it names one, by the
+// same rules as for the results file.
 std::optional<std::string> IndexFileClash(const TZLparameters& zlParameters) {
-  const std::string& index = zlParameters.IndexFile;
-  if (index.empty()) return std::nullopt;
+  if (zlParameters.IndexFile.empty()) return std::nullopt;
   TZLparameters asResults = zlParameters;
-  asResults.ResultsFile = index;
-  if (std::optional<std::string> input = InputNamedAsResults(asResults)) return input;
-  // weakly_canonical resolves the folders that exist, whether or not the file does.
-  const auto resolved = [](const std::string& path, std::error_code& ec) {
-    return std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
-  };
-  std::error_code ec;
-  std::error_code ec2;
-  if (resolved(index, ec) == resolved(zlParameters.ResultsFile, ec2) && !ec && !ec2) return zlParameters.ResultsFile;
-  if (std::filesystem::equivalent(index, zlParameters.ResultsFile, ec)) return zlParameters.ResultsFile;
-  return std::nullopt;
+  asResults.ResultsFile = zlParameters.IndexFile;
+  asResults.DNAFileList.push_back(zlParameters.ResultsFile);
+  return InputNamedAsResults(asResults);
 }
 
 }  // namespace
