@@ -19,10 +19,7 @@
 #include <utility>
 
 #include "shardindex/ShardIndex.h"
-
-#ifndef DNASUITE_VERSION
-#define DNASUITE_VERSION "1.0"
-#endif
+#include "textutil/Suite.h"
 
 namespace dnasuite {
 
@@ -302,7 +299,7 @@ int RunZlmerge(const std::vector<std::string>& args, std::ostream& out, std::ost
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "-h" || arg == "--help" || arg == "--version") {
-      out << (arg == "--version" ? "zlmerge (Quorvane suite) " DNASUITE_VERSION "\n" : ZlmergeUsage());
+      out << (arg == "--version" ? VersionLine("zlmerge") + '\n' : std::string(ZlmergeUsage()));
       out.flush();
       return out ? kExitDone : kExitFile;
     }
