@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "seqmodel/SequenceReader.h"
+#include "textutil/TextUtil.h"
 
 namespace dnasuite {
 
@@ -130,7 +131,11 @@ void ReserveFor(const TSequenceReader& reader, std::string& sequence) {
   try {
     sequence.reserve(sequence.size() + static_cast<std::size_t>(wanted));
   } catch (const std::bad_alloc&) {
+    return;
   }
+  // The reserved room is written once, front to back, as the file is read: large pages
+  // map a chromosome in a few hundred faults instead of tens of thousands.
+  AdviseLargePages(sequence.data() + sequence.size(), sequence.capacity() - sequence.size());
 }
 
 }  // namespace
