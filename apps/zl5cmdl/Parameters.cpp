@@ -37,29 +37,37 @@ std::string_view SkipPlus(std::string_view text) {
   return text;
 }
 
-// The cutoff always takes "." as its decimal separator, whatever the locale. NaN and
-// infinities are refused: no free energy compares sensibly with them.
-double ConvertCutoff(std::string_view value) {
+// Reads the whole of value as a number of type T (a decimal number: a point as separator, an
+// exponent allowed), whatever the locale; the error says why it is not one, out of range
+// included.
+template <typename T>
+std::errc ParseNumber(std::string_view value, T& number) {
   const std::string_view digits = SkipPlus(value);
-  double number = 0.0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (ec != std::errc()) return ec;
+  return end == digits.data() + digits.size() ? std::errc() : std::errc::invalid_argument;
+}
+
+// NaN and infinities are refused: no free energy compares sensibly with them.
+double ConvertCutoff(std::string_view value) {
+  double number = 0.0;
+  const std::errc ec = ParseNumber(value, number);
   if (ec == std::errc::result_out_of_range)
     throw TUsageError("Error: The value " + std::string(value) +
                       " of -GCUTOFF is out of range for a free energy cutoff (kcal/mol).");
-  if (ec != std::errc() || end != digits.data() + digits.size() || !std::isfinite(number))
+  if (ec != std::errc() || !std::isfinite(number))
     throw TUsageError("Error: The value " + std::string(value) +
                       " of -GCUTOFF is not a number (write it like -12.5, with a point).");
   return number;
 }
 
 std::int32_t ConvertMismatches(std::string_view value) {
-  const std::string_view digits = SkipPlus(value);
   std::int32_t number = 0;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  const std::errc ec = ParseNumber(value, number);
   if (ec == std::errc::result_out_of_range)
     throw TUsageError("Error: The value " + std::string(value) +
                       " of -MISMATCHES is out of range (-2147483648 to 2147483647).");
-  if (ec != std::errc() || end != digits.data() + digits.size())
+  if (ec != std::errc())
     throw TUsageError("Error: The value " + std::string(value) + " of -MISMATCHES is not a whole number.");
   return number;
 }
@@ -67,20 +75,16 @@ std::int32_t ConvertMismatches(std::string_view value) {
 // A concentration (mol/L) for the melting temperature: a positive finite number, "." as
 // the decimal separator, an exponent allowed.
 double ConvertConcentration(std::string_view name, std::string_view value) {
-  const std::string_view digits = SkipPlus(value);
   double number = 0.0;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  if (ec != std::errc() || end != digits.data() + digits.size() || !std::isfinite(number) || number <= 0.0)
+  if (ParseNumber(value, number) != std::errc() || !std::isfinite(number) || number <= 0.0)
     throw TUsageError("Error: The value " + std::string(value) + " of -" + std::string(name) +
                       " is not a positive concentration in mol/L (write it like 0.05 or 2.5e-7).");
   return number;
 }
 
 std::int32_t ConvertThreads(std::string_view value) {
-  const std::string_view digits = SkipPlus(value);
   std::int32_t number = 0;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  if (ec != std::errc() || end != digits.data() + digits.size() || number < 1 || number > kMaxThreads)
+  if (ParseNumber(value, number) != std::errc() || number < 1 || number > kMaxThreads)
     throw TUsageError("Error: The value " + std::string(value) + " of -THREADS is not a whole number from 1 to " +
                       std::to_string(kMaxThreads) + ".");
   return number;

@@ -11,6 +11,7 @@
 #include "InputLists.h"
 #include "searchengine/SiteEvaluation.h"
 #include "thermo/OligoMismatch.h"
+#include "textutil/TextUtil.h"
 
 namespace dnasuite {
 
@@ -266,16 +267,9 @@ void TResultsFile::WriteLine(std::string_view text) {
 }
 
 void TResultsFile::Flush() {
-  std::size_t done = 0;
-  while (done < FBuffer.size()) {
-    const ssize_t wrote = ::write(FHandle, FBuffer.data() + done, FBuffer.size() - done);
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      FBuffer.clear();  // what could not be written is lost; do not try it again
-      Fail("Cannot write results file ", error);
-    }
-    done += static_cast<std::size_t>(wrote);
+  if (const int error = WriteAll(FHandle, FBuffer); error != 0) {
+    FBuffer.clear();  // what could not be written is lost; do not try it again
+    Fail("Cannot write results file ", error);
   }
   FFlushed += FBuffer.size();
   FBuffer.clear();

@@ -16,6 +16,7 @@
 #include "seqmodel/DNAoligo.h"
 #include "seqmodel/SequenceReader.h"
 #include "shardindex/ShardIndex.h"
+#include "textutil/TextUtil.h"
 
 namespace dnasuite {
 
@@ -40,16 +41,9 @@ void WriteIndexFile(const std::string& path, std::string_view text) {
   };
   const int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (handle < 0) fail("Cannot create index file ", errno);
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t wrote = ::write(handle, text.data() + done, text.size() - done);
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(handle);
-      fail("Cannot write index file ", error);
-    }
-    done += static_cast<std::size_t>(wrote);
+  if (const int error = WriteAll(handle, text); error != 0) {
+    ::close(handle);
+    fail("Cannot write index file ", error);
   }
   if (::close(handle) != 0) fail("Cannot write index file ", errno);
 }

@@ -20,6 +20,7 @@
 
 #include "shardindex/ShardIndex.h"
 #include "textutil/Suite.h"
+#include "textutil/TextUtil.h"
 
 namespace dnasuite {
 
@@ -151,13 +152,8 @@ class TOutput {
 
  private:
   void Flush() {
-    std::size_t done = 0;
-    while (done < FBuffer.size()) {
-      const ssize_t wrote = ::write(FHandle, FBuffer.data() + done, FBuffer.size() - done);
-      if (wrote < 0 && errno == EINTR) continue;
-      if (wrote < 0) FileError("cannot write " + FPath + ": " + Reason(errno));
-      done += static_cast<std::size_t>(wrote);
-    }
+    if (const int error = WriteAll(FHandle, FBuffer); error != 0)
+      FileError("cannot write " + FPath + ": " + Reason(error));
     FBuffer.clear();
   }
 

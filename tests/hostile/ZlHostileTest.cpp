@@ -140,6 +140,16 @@ const std::vector<std::string> kAfterGiantBlock = {">after", "24", "big.fa", kEx
                                                    "\\5d\\TGATCCGTAAGCCTAGGATC\\-25.78\\"};
 constexpr const char* kTestLimit = "ZL5CMDL_TEST_MAX_TARGET_LENGTH=1000000";
 
+// The body of a run whose giant first record was refused: its block empty, the record after it
+// searched, then the usual fragment target.
+void ExpectGiantRefused(const std::vector<std::string>& body) {
+  std::vector<std::string> expected = {">big", "0", "big.fa"};
+  expected.insert(expected.end(), kAfterGiantBlock.begin(), kAfterGiantBlock.end());
+  const std::vector<std::string> fragment = FragmentBlock({kExactRecord});
+  expected.insert(expected.end(), fragment.begin(), fragment.end());
+  EXPECT_EQ(body, expected);
+}
+
 // A deterministic stretch of every byte value.
 std::string Garbage(std::size_t size, unsigned seed) {
   std::mt19937 random(seed);
@@ -591,13 +601,7 @@ std::vector<TCase> Cases() {
        1,
        {"Target file big.fa, record 1: longer than 4294967295 bases, the most one target may hold; not searched\n"},
        "results.txt",
-       [](const auto& body) {
-         std::vector<std::string> expected = {">big", "0", "big.fa"};
-         expected.insert(expected.end(), kAfterGiantBlock.begin(), kAfterGiantBlock.end());
-         const std::vector<std::string> fragment = FragmentBlock({kExactRecord});
-         expected.insert(expected.end(), fragment.begin(), fragment.end());
-         EXPECT_EQ(body, expected);
-       },
+       ExpectGiantRefused,
        false,
        {},
        {},
@@ -612,13 +616,7 @@ std::vector<TCase> Cases() {
        1,
        {"Target file big.fa, record 1: longer than 1000000 bases, the most one target may hold; not searched\n"},
        "results.txt",
-       [](const auto& body) {
-         std::vector<std::string> expected = {">big", "0", "big.fa"};
-         expected.insert(expected.end(), kAfterGiantBlock.begin(), kAfterGiantBlock.end());
-         const std::vector<std::string> fragment = FragmentBlock({kExactRecord});
-         expected.insert(expected.end(), fragment.begin(), fragment.end());
-         EXPECT_EQ(body, expected);
-       },
+       ExpectGiantRefused,
        false,
        {},
        {kTestLimit}},
@@ -636,13 +634,7 @@ std::vector<TCase> Cases() {
        1,
        {"Target file big.fa, record 1: too large for the memory available; not searched\n"},
        "results.txt",
-       [](const auto& body) {
-         std::vector<std::string> expected = {">big", "0", "big.fa"};
-         expected.insert(expected.end(), kAfterGiantBlock.begin(), kAfterGiantBlock.end());
-         const std::vector<std::string> fragment = FragmentBlock({kExactRecord});
-         expected.insert(expected.end(), fragment.begin(), fragment.end());
-         EXPECT_EQ(body, expected);
-       },
+       ExpectGiantRefused,
        false,
        {},
        {},

@@ -42,4 +42,8 @@ std::string WorkPath(const char* argv0);
 // memory not yet written; the contents are never changed.
 void AdviseLargePages(const void* data, std::size_t bytes);
 
+// Writes the whole of text to the open descriptor fd, resuming after short writes and
+// interrupted calls. Returns 0, or the errno of the write that failed.
+int WriteAll(int fd, std::string_view text);
+
 }  // namespace dnasuite
