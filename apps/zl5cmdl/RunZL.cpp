@@ -7,10 +7,12 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "ProgressLine.h"
 #include "ResultsFile.h"
+#include "searchengine/PackedTarget.h"
 #include "searchengine/SitesList.h"
 #include "searchengine/TargetSearch.h"
 #include "seqmodel/DNAoligo.h"
@@ -85,11 +87,26 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
   const TProbeIndex index(searched, settings);
   bool allRead = true;
 
+  // When no probe needs a target's text, records are packed as they are read (a quarter
+  // byte a base) and the text is never held: a chromosome loads in a fraction of the time
+  // and memory. The packed target's room is kept from record to record.
+  const bool packedLoad = !index.NeedsText();
+  TPackedTarget packed;
+  class TPackSink final : public TBaseSink {
+   public:
+    explicit TPackSink(TPackedTarget& target) : FTarget(target) {}
+    void Append(std::string_view bases) override { FTarget.Append(bases); }
+
+   private:
+    TPackedTarget& FTarget;
+  } packSink(packed);
+
   std::int64_t targetNumber = 0;
-  // One target sequence, loaded in dna from the file at path: its block and its search.
-  const auto searchTarget = [&](const std::string& path) {
+  // One target sequence, loaded in dna from the file at path (or, with bases, packed there
+  // only): its block and its search.
+  const auto searchTarget = [&](const std::string& path, const TPackedTarget* bases) {
     ++targetNumber;
-    const std::int64_t dnaLength = dna.GetDNALength();
+    const std::int64_t dnaLength = bases != nullptr ? bases->Length() : dna.GetDNALength();
     TBlockSpan block;
     block.Target = targetNumber;
     block.BlockStart = results.Offset();
@@ -106,7 +123,7 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
 
     // Every probe searched on the target, its record written in probe order as soon as it
     // and the probes before it are done.
-    SearchTarget(dna, searched, settings, index, [&](std::size_t k, const TProbeOutcome& outcome) {
+    const TOutcomeSink write = [&](std::size_t k, const TProbeOutcome& outcome) {
       if (progress) progress->ProbeDone(firstProbe + k);
       const std::string& probe = searched[k];
       const auto probeNumber = static_cast<std::int32_t>(firstProbe + k);
@@ -119,7 +136,11 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
       TProbeRecord record(format, probeNumber, probe);
       for (const THybSite& site : outcome.Sites) record.AddSite(site.Position, site.Strand, site.Sequence, site.G);
       results.WriteRecord(record);
-    });
+    };
+    if (bases != nullptr)
+      SearchTarget(dna, *bases, searched, settings, index, write);
+    else
+      SearchTarget(dna, searched, settings, index, write);
     block.BlockEnd = results.Offset();
     blockIndex.Blocks.push_back(block);
     // A user following a long run sees each target's block as soon as it is complete.
@@ -137,6 +158,7 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
   const auto loadFailed = [&] {
     allRead = false;
     dna.Clear();
+    packed.Clear();
   };
   // A target of the run outside this part: numbered, not searched, no block.
   const auto passTarget = [&] {
@@ -157,7 +179,7 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
       // (damaged compressed data) dropped too; a pipe is read once, whole.
       dna.Clear();
       if (!dna.LoadFromFile(path)) loadFailed();
-      searchTarget(path);
+      searchTarget(path, nullptr);
       continue;
     }
     TSequenceReader reader(maxLength);
@@ -165,8 +187,17 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
       out << "Cannot open file " << path << '\n';
       dna.Clear();
       loadFailed();
-      searchTarget(path);
+      searchTarget(path, nullptr);
       continue;
+    }
+    if (packedLoad) {
+      // Room for the file's bases at once, so a chromosome is packed without a copy; a
+      // refusal only means growing as the bases come.
+      try {
+        packed.Reserve(static_cast<std::int64_t>(
+            std::min<std::uint64_t>(reader.SizeHint(), static_cast<std::uint64_t>(maxLength))));
+      } catch (const std::bad_alloc&) {
+      }
     }
     // Record by record; a record too long or too large for memory is refused by itself and
     // the reader goes on with the next one.
@@ -174,7 +205,8 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
       // Past the part's last target the rest of the file is not needed.
       if (targetNumber >= targetRange.End) break;
       dna.Clear();
-      const TRecordStatus status = dna.LoadRecord(reader, path);
+      packed.Clear();
+      const TRecordStatus status = packedLoad ? dna.LoadRecord(reader, path, packSink) : dna.LoadRecord(reader, path);
       if (status == TRecordStatus::End) break;
       // A record before the part is read only to reach the next; what it holds does not matter.
       if (!targetRange.Contains(targetNumber)) {
@@ -190,7 +222,7 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
         out << "Cannot open file " << path << '\n';
         loadFailed();
       }
-      searchTarget(path);
+      searchTarget(path, packedLoad ? &packed : nullptr);
       if (status == TRecordStatus::ReadError) break;
     }
   }

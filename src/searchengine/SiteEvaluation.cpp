@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "searchengine/BaseTables.h"
+#include "searchengine/PackedTarget.h"
 #include "seqmodel/DNAoligo.h"
 #include "thermo/OligoMismatch.h"
 
@@ -19,8 +20,13 @@ namespace {
 // allocation once the buffer has grown to the probe's length.
 class TSectionCutter {
  public:
-  explicit TSectionCutter(TDNAoligoMismatch& dna)
-      : FDna(dna), FSequence(dna.Sequence()), FLength(dna.GetDNALength()) {
+  // The bases come from packed when given (the target is then held that way only), else
+  // from dna's sequence.
+  TSectionCutter(TDNAoligoMismatch& dna, const TPackedTarget* packed)
+      : FDna(dna),
+        FPacked(packed),
+        FSequence(dna.Sequence()),
+        FLength(packed != nullptr ? packed->Length() : dna.GetDNALength()) {
     // The sequence's own complement rule, asked once per letter instead of once per base.
     for (std::size_t c = 0; c < FComplement.size(); ++c)
       FComplement[c] = dna.GetBaseComplementary(static_cast<char>(static_cast<unsigned char>(c)));
@@ -36,7 +42,11 @@ class TSectionCutter {
   // the target, and a long target does not stay in the cache.
   void Prefetch(const TSite& site, std::int32_t len) const {
     const std::int64_t first = FirstBase(site, len);
-    if (first >= 1 && first <= FLength) __builtin_prefetch(FSequence.data() + (first - 1));
+    if (FPacked != nullptr) {
+      FPacked->Prefetch(first - 1);
+    } else if (first >= 1 && first <= FLength) {
+      __builtin_prefetch(FSequence.data() + (first - 1));
+    }
   }
 
   // Direct site: the reverse complement of target bases position..position+len-1.
@@ -55,7 +65,13 @@ class TSectionCutter {
                     : FDna.GetComplementarySection(static_cast<std::int32_t>(site.Position), len);
       return FBuffer;
     }
-    const std::string_view bases(FSequence.data() + (first - 1), static_cast<std::size_t>(len));
+    std::string_view bases;
+    if (FPacked != nullptr) {
+      FPacked->Text(first - 1, len, FText);
+      bases = FText;
+    } else {
+      bases = std::string_view(FSequence.data() + (first - 1), static_cast<std::size_t>(len));
+    }
     if (site.Strand == TStrand::TSCOMPLEMENTARY) return bases;
     FBuffer.resize(bases.size());
     for (std::size_t i = 0; i < bases.size(); ++i)
@@ -65,11 +81,17 @@ class TSectionCutter {
 
  private:
   TDNAoligoMismatch& FDna;
+  const TPackedTarget* FPacked;
   const std::string& FSequence;
   std::int64_t FLength;
   std::array<char, 256> FComplement{};
   std::string FBuffer;
+  std::string FText;  // a packed site's bases
 };
+
+void Evaluate(TDNAoligoMismatch& dna, const TPackedTarget* packed, TOligoMismatch& oligo, TSitesList& sites,
+              std::string_view probe, std::int32_t mismatches, double gCutoff, TAllowed allowed,
+              TResultStorage resultStorage, THybSitesList& hybSites);
 
 }  // namespace
 
@@ -107,6 +129,20 @@ void EvaluateSites(TDNAoligoMismatch& dna, TSitesList& sites, std::string_view p
 void EvaluateSites(TDNAoligoMismatch& dna, TOligoMismatch& oligo, TSitesList& sites, std::string_view probe,
                    std::int32_t mismatches, double gCutoff, TAllowed allowed, TResultStorage resultStorage,
                    THybSitesList& hybSites) {
+  Evaluate(dna, nullptr, oligo, sites, probe, mismatches, gCutoff, allowed, resultStorage, hybSites);
+}
+
+void EvaluateSites(const TPackedTarget& bases, TDNAoligoMismatch& dna, TOligoMismatch& oligo, TSitesList& sites,
+                   std::string_view probe, std::int32_t mismatches, double gCutoff, TAllowed allowed,
+                   TResultStorage resultStorage, THybSitesList& hybSites) {
+  Evaluate(dna, &bases, oligo, sites, probe, mismatches, gCutoff, allowed, resultStorage, hybSites);
+}
+
+namespace {
+
+void Evaluate(TDNAoligoMismatch& dna, const TPackedTarget* packed, TOligoMismatch& oligo, TSitesList& sites,
+              std::string_view probe, std::int32_t mismatches, double gCutoff, TAllowed allowed,
+              TResultStorage resultStorage, THybSitesList& hybSites) {
   // Most probes have no site on most small targets (a database of many records): the
   // cutter's set-up is skipped for them.
   if (sites.Count() == 0) {
@@ -114,7 +150,7 @@ void EvaluateSites(TDNAoligoMismatch& dna, TOligoMismatch& oligo, TSitesList& si
     return;
   }
   const auto lenSec = static_cast<std::int32_t>(probe.size());
-  TSectionCutter cutter(dna);
+  TSectionCutter cutter(dna, packed);
   const auto candidates = sites.Items();
   std::optional<THybSite> mostStable;
 
@@ -150,5 +186,7 @@ void EvaluateSites(TDNAoligoMismatch& dna, TOligoMismatch& oligo, TSitesList& si
   }
   if (mostStable) hybSites.Insert(std::move(*mostStable));
 }
+
+}  // namespace
 
 }  // namespace dnasuite

@@ -121,7 +121,8 @@ struct TTarget {
   TDNAoligoMismatch& Dna;
   std::int64_t Length;
   std::int32_t PhSize;
-  TPackedTarget Packed;  // only when some probe is searched for close sites
+  const TPackedTarget& Packed;  // only when some probe is searched for close sites
+  bool PackedOnly;              // Dna holds no text: sites are read from Packed
   TWordTables& Tables;
   const TProbeIndex& Index;
   TSeedScanSites Seeded;  // the sites of the probes of method SEEDS
@@ -191,8 +192,12 @@ void TWorker::Run(const TTarget& target, const TProbes& probes, const TSearchUni
 
 TSitesSink TWorker::Evaluator(const TTarget& target, std::string_view probe, const TSearchSettings& settings) {
   return [this, &target, probe, &settings](TSitesList& batch) {
-    EvaluateSites(target.Dna, FModel, batch, probe, settings.Mismatches, settings.GCutoff, settings.Allowed,
-                  settings.ResultStorage, FHybSites);
+    if (target.PackedOnly)
+      EvaluateSites(target.Packed, target.Dna, FModel, batch, probe, settings.Mismatches, settings.GCutoff,
+                    settings.Allowed, settings.ResultStorage, FHybSites);
+    else
+      EvaluateSites(target.Dna, FModel, batch, probe, settings.Mismatches, settings.GCutoff, settings.Allowed,
+                    settings.ResultStorage, FHybSites);
     batch.Clear();
   };
 }
@@ -370,7 +375,10 @@ TProbeIndex::TProbeIndex(const TProbes& probes, const TSearchSettings& settings)
         // Which probes the seed scan searches does not depend on the target.
         std::vector<TSeedScanProbe> seeded;
         for (std::size_t k = 0; k < probes.size(); ++k) {
-          if (ChooseMethod(probes[k], settings, 0) != TSearchMethod::SEEDS) continue;
+          const TSearchMethod method = ChooseMethod(probes[k], settings, 0);
+          if (method != TSearchMethod::SEEDS && method != TSearchMethod::CONTROL && method != TSearchMethod::SKIPPED)
+            FNeedsText = true;
+          if (method != TSearchMethod::SEEDS) continue;
           const auto probeLen = static_cast<std::int32_t>(probes[k].size());
           const std::int32_t wordSize = CalculateWordSize(probeLen, settings.Mismatches);
           FSeedIndex[k] = static_cast<std::int64_t>(seeded.size());
@@ -384,19 +392,29 @@ void SearchTarget(TDNAoligoMismatch& dna, const TProbes& probes, const TSearchSe
   SearchTarget(dna, probes, settings, TProbeIndex(probes, settings), sink);
 }
 
-void SearchTarget(TDNAoligoMismatch& dna, const TProbes& probes, const TSearchSettings& settings,
-                  const TProbeIndex& index, const TOutcomeSink& sink) {
+namespace {
+
+// The search of every probe on the target of dna, or on given when the target is held
+// packed only.
+void Search(TDNAoligoMismatch& dna, const TPackedTarget* given, const TProbes& probes,
+            const TSearchSettings& settings, const TProbeIndex& index, const TOutcomeSink& sink) {
   if (index.Probes() != probes.size())
     throw std::invalid_argument("target search: probe index of " + std::to_string(index.Probes()) +
                                 " probes for " + std::to_string(probes.size()) + " probes");
 
-  const std::int64_t length = dna.GetDNALength();
+  const std::int64_t length = given != nullptr ? given->Length() : dna.GetDNALength();
   const TSearchPlan plan = PlanTarget(probes, settings, length);
-  TWordTables tables(dna, plan.WordSizes);
   const auto uses = [&plan](TSearchMethod method) {
     return std::any_of(plan.Units.begin(), plan.Units.end(), [method](const TSearchUnit& u) { return u.Method == method; });
   };
   const bool seeds = uses(TSearchMethod::SEEDS);
+  const bool wordTables =
+      std::any_of(plan.WordSizes.begin(), plan.WordSizes.end(), [](std::int32_t w) { return w >= 0; });
+  // The word tables are built on the text: a target held packed only gets its text back
+  // first when some probe needs one.
+  if (given != nullptr && wordTables) dna.SetSequence(given->Text());
+  const bool packedOnly = given != nullptr && !wordTables;
+  TWordTables tables(dna, plan.WordSizes);
 
   std::size_t searched = 0;
   for (const TSearchUnit& unit : plan.Units)
@@ -412,11 +430,13 @@ void SearchTarget(TDNAoligoMismatch& dna, const TProbes& probes, const TSearchSe
   // The packed target serves the close-site searches; the seed scan runs over it at once,
   // its stretches spread over the threads (the only part of the work split that way).
   const std::int32_t stretches = small ? 1 : std::max(settings.Threads, 1);
-  TPackedTarget packed =
-      uses(TSearchMethod::CLOSE) || seeds ? TPackedTarget(dna.Sequence(), stretches) : TPackedTarget();
-  TSeedScanSites seeded = seeds ? index.Seeds().Find(packed, stretches) : TSeedScanSites();
-  const TTarget target{dna,   length, ChoosePHSize(length, settings.Mismatches), std::move(packed), tables, index,
-                       std::move(seeded)};
+  const TPackedTarget packed = given == nullptr && (uses(TSearchMethod::CLOSE) || seeds)
+                                   ? TPackedTarget(dna.Sequence(), stretches)
+                                   : TPackedTarget();
+  const TPackedTarget& bases = given != nullptr ? *given : packed;
+  TSeedScanSites seeded = seeds ? index.Seeds().Find(bases, stretches) : TSeedScanSites();
+  const TTarget target{dna,        length, ChoosePHSize(length, settings.Mismatches), bases, packedOnly, tables,
+                       index,      std::move(seeded)};
   if (threads > 1) {
     TParallelRun(target, probes, plan, settings, threads).Run(threads, sink);
     return;
@@ -434,6 +454,18 @@ void SearchTarget(TDNAoligoMismatch& dna, const TProbes& probes, const TSearchSe
       outcomes[next].reset();
     }
   }
+}
+
+}  // namespace
+
+void SearchTarget(TDNAoligoMismatch& dna, const TProbes& probes, const TSearchSettings& settings,
+                  const TProbeIndex& index, const TOutcomeSink& sink) {
+  Search(dna, nullptr, probes, settings, index, sink);
+}
+
+void SearchTarget(TDNAoligoMismatch& dna, const TPackedTarget& bases, const TProbes& probes,
+                  const TSearchSettings& settings, const TProbeIndex& index, const TOutcomeSink& sink) {
+  Search(dna, &bases, probes, settings, index, sink);
 }
 
 }  // namespace dnasuite

@@ -152,6 +152,17 @@ TRecordStatus TDNAClass::LoadRecord(TSequenceReader& reader, const std::string& 
   return status;
 }
 
+TRecordStatus TDNAClass::LoadRecord(TSequenceReader& reader, const std::string& fileName, TBaseSink& bases) {
+  FFileName = fileName;
+  FFileFormat = TFileFormat::ffFasta;
+  ResetCounters();
+  const TRecordStatus status = reader.Next(FName, bases);
+  if (status == TRecordStatus::Read) FStrand = TStrand::Direct;
+  FLength = static_cast<std::int64_t>(FSequence.size());
+  FIndexDNA = 1;
+  return status;
+}
+
 bool TDNAClass::LoadFromFile(const std::string& fileName) {
   // File name and format are set before the open, so they hold even when it fails.
   FFileName = fileName;

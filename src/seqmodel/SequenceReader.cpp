@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -68,10 +69,11 @@ struct TScan {
 // space before a title or the end never enters the sequence. A record ends at a ">" right after
 // a line end (a line starts there), or at data[0] when titleAtStart. Kept apart so the loop
 // leaves by return and tests nothing per byte but the byte's kind.
-TScan ScanBlock(const char* data, std::size_t count, bool titleAtStart, bool split, char*& out,
-                std::string& pending) {
-  if (titleAtStart && count > 0 && data[0] == '>') return {TSequenceReader::TStep::RecordEnd, 0};
-  for (std::size_t i = 0; i < count; ++i) {
+// The byte-by-byte rule of ScanBlock over data[from, to); nullopt when the stretch ends
+// without ending the record's body.
+std::optional<TScan> ScanBytes(const char* data, std::size_t from, std::size_t to, std::size_t count, bool split,
+                               char*& out, std::string& pending) {
+  for (std::size_t i = from; i < to; ++i) {
     const auto c = static_cast<unsigned char>(data[i]);
     switch (kLoad.Kind[c]) {
       case TCharKind::Plain:
@@ -85,11 +87,52 @@ TScan ScanBlock(const char* data, std::size_t count, bool titleAtStart, bool spl
         pending.push_back(static_cast<char>(c));
         break;
       case TCharKind::LineEnd:
-        if (split && i + 1 < count && data[i + 1] == '>') return {TSequenceReader::TStep::RecordEnd, i + 1};
+        if (split && i + 1 < count && data[i + 1] == '>') return TScan{TSequenceReader::TStep::RecordEnd, i + 1};
         break;
       case TCharKind::EndOfFile:
-        return {TSequenceReader::TStep::FileEnd, i};
+        return TScan{TSequenceReader::TStep::FileEnd, i};
     }
+  }
+  return std::nullopt;
+}
+
+// Copies line[0, count) to out upper-cased when it holds plain characters only; false
+// (out unchanged in meaning: the caller rewrites it) when it holds a blank, a CR or a
+// Ctrl-Z. One pass the compiler turns into vector instructions.
+bool CopyPlainLine(const char* line, std::size_t count, char* out) {
+  unsigned special = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    special |= static_cast<unsigned>((c == ' ') | (c == '\t') | (c == '\r') | (c == kCtrlZ));
+    out[i] = static_cast<char>(c - (static_cast<unsigned char>(c - 'a') < 26 ? 'a' - 'A' : 0));
+  }
+  return special == 0;
+}
+
+// Appends the sequence text of data[0, count) at out (room for count more bytes plus pending
+// is there), holding spaces and tabs back in pending until a plain character follows, so white
+// space before a title or the end never enters the sequence. A record ends at a ">" right after
+// a line end (a line starts there), or at data[0] when titleAtStart. Sequence lines are taken
+// whole (the next LF found by memchr, the line copied in one pass); a line holding anything
+// else than plain characters and its line end goes byte by byte.
+TScan ScanBlock(const char* data, std::size_t count, bool titleAtStart, bool split, char*& out,
+                std::string& pending) {
+  if (titleAtStart && count > 0 && data[0] == '>') return {TSequenceReader::TStep::RecordEnd, 0};
+  for (std::size_t i = 0; i < count;) {
+    const void* lf = std::memchr(data + i, '\n', count - i);
+    const std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : count;
+    // A CR right before the LF is a line end too.
+    const std::size_t text = end > i && data[end - 1] == '\r' ? end - 1 : end;
+    if (text > i && CopyPlainLine(data + i, text - i, out + pending.size())) {
+      // Blanks held back are bases now that a plain character follows them.
+      out = std::copy(pending.begin(), pending.end(), out);
+      pending.clear();
+      out += text - i;
+      i = text;
+    }
+    const std::size_t to = lf ? end + 1 : count;
+    if (const std::optional<TScan> scan = ScanBytes(data, i, to, count, split, out, pending)) return *scan;
+    i = to;
   }
   return {TSequenceReader::TStep::Continue, count};
 }
@@ -135,6 +178,28 @@ TRecordStatus TSequenceReader::Next(std::string& title, std::string& sequence) {
     FSkipPending = true;
   }
   return status;
+}
+
+TRecordStatus TSequenceReader::Next(std::string& title, TBaseSink& bases) {
+  FSink = &bases;
+  FPiece.clear();
+  TRecordStatus status = TRecordStatus::ReadError;
+  try {
+    status = Next(title, FPiece);
+  } catch (...) {
+    FSink = nullptr;
+    throw;
+  }
+  FSink = nullptr;
+  FPiece.clear();
+  return status;
+}
+
+void TSequenceReader::Drain(std::string& sequence, std::size_t start) {
+  if (FSink == nullptr || sequence.size() <= start) return;
+  FSink->Append(std::string_view(sequence).substr(start));
+  FDrained += sequence.size() - start;
+  sequence.resize(start);
 }
 
 TRecordStatus TSequenceReader::ReadTitle(std::string& title) {
@@ -203,7 +268,7 @@ TSequenceReader::TStep TSequenceReader::AppendBlock(std::string& sequence, std::
   // Blanks held back are bases only when a plain character follows; a run of more of them
   // than the limit is not worth holding in memory to find out.
   const auto limit = static_cast<std::uint64_t>(FMaxLength);
-  if (sequence.size() - start > limit || (step == TStep::Continue && FPending.size() > limit))
+  if (FDrained + (sequence.size() - start) > limit || (step == TStep::Continue && FPending.size() > limit))
     return TStep::TooLong;
   return step;
 }
@@ -211,20 +276,31 @@ TSequenceReader::TStep TSequenceReader::AppendBlock(std::string& sequence, std::
 TRecordStatus TSequenceReader::ReadBody(std::string& sequence) {
   const std::size_t start = sequence.size();
   FPending.clear();
+  FDrained = 0;
   TRecordStatus refusal = TRecordStatus::TooLong;
   bool refused = false;
   while (!refused) {
     if (FHole > 0) {
       // A hole reads as NULs, plain characters of the sequence: one that alone passes the
       // limit is refused without a byte of it in memory.
-      const std::uint64_t length = sequence.size() - start + FPending.size();
+      const std::uint64_t length = FDrained + (sequence.size() - start) + FPending.size();
       if (static_cast<std::uint64_t>(FMaxLength) - std::min<std::uint64_t>(length, FMaxLength) < FHole) {
         refused = true;
         break;
       }
       try {
         sequence.append(FPending);
-        sequence.append(static_cast<std::size_t>(FHole), '\0');
+        if (FSink == nullptr) {
+          sequence.append(static_cast<std::size_t>(FHole), '\0');
+        } else {
+          // To a sink a piece at a time: a hole may be far longer than a block.
+          for (std::uint64_t left = FHole; left > 0;) {
+            const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, kReadBlock));
+            sequence.append(piece, '\0');
+            Drain(sequence, start);
+            left -= piece;
+          }
+        }
       } catch (const std::bad_alloc&) {
         refusal = TRecordStatus::OutOfMemory;
         refused = true;
@@ -243,7 +319,14 @@ TRecordStatus TSequenceReader::ReadBody(std::string& sequence) {
       }
       continue;
     }
-    const TStep step = AppendBlock(sequence, start);
+    TStep step = AppendBlock(sequence, start);
+    if (step != TStep::TooLong && step != TStep::OutOfMemory) {
+      try {
+        Drain(sequence, start);
+      } catch (const std::bad_alloc&) {
+        step = TStep::OutOfMemory;
+      }
+    }
     if (step == TStep::TooLong || step == TStep::OutOfMemory) {
       if (step == TStep::OutOfMemory) refusal = TRecordStatus::OutOfMemory;
       refused = true;

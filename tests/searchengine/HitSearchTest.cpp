@@ -261,6 +261,49 @@ TEST(TPackedTarget, PackingThreadsChangeNothing) {
   EXPECT_FALSE(TPackedTarget(std::string(5000, 'G'), 4).HasNonBases());
 }
 
+TEST(TPackedTarget, AppendedPieceByPieceHoldsTheTextPackedWhole) {
+  // Runs of N, single other letters (IUPAC, a gap, a blank, a NUL) and plain stretches; a
+  // target reused after Clear, and once with bases only, where no mark may survive.
+  std::mt19937 rng(777);
+  TPackedTarget pieces;
+  for (const bool others : {true, true, false}) {
+    std::string text;
+    while (text.size() < 9000) {
+      const std::uint32_t kind = others ? rng() % 10 : 0;
+      if (kind == 0 || kind > 3) {
+        for (std::uint32_t k = rng() % 300; k > 0; --k) text += "ACGT"[rng() % 4];
+      } else if (kind == 1) {
+        text.append(1 + rng() % 150, 'N');
+      } else {
+        text += std::string("RY- \0a", 6)[rng() % 6];
+      }
+    }
+    pieces.Clear();
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t piece = std::min<std::size_t>(text.size() - at, rng() % 3 == 0 ? rng() % 4 : rng() % 400);
+      pieces.Append(std::string_view(text).substr(at, piece));
+      at += piece;
+    }
+    const TPackedTarget whole(text);
+    ASSERT_EQ(pieces.Length(), static_cast<std::int64_t>(text.size()));
+    EXPECT_EQ(pieces.HasNonBases(), others);
+    EXPECT_EQ(whole.HasNonBases(), others);
+    for (std::int64_t j = 0; j < whole.Length(); ++j) {
+      ASSERT_EQ(pieces.Codes(j), whole.Codes(j)) << j;
+      ASSERT_EQ(pieces.NonBaseMarks(j), whole.NonBaseMarks(j)) << j;
+    }
+    EXPECT_EQ(pieces.Text(), text);
+    EXPECT_EQ(whole.Text(), text);
+    std::string stretch;
+    for (int round = 0; round < 500; ++round) {
+      const std::size_t first = rng() % text.size();
+      const std::size_t length = rng() % std::min<std::size_t>(text.size() - first + 1, 90);
+      pieces.Text(static_cast<std::int64_t>(first), static_cast<std::int64_t>(length), stretch);
+      ASSERT_EQ(stretch, text.substr(first, length)) << first << "+" << length;
+    }
+  }
+}
+
 TEST(TPackedTarget, CountsDifferencesAcrossWordBoundariesAndNonBases) {
   std::mt19937 rng(99);
   std::string target(300, 'A');

@@ -9,6 +9,7 @@
 
 #include "searchengine/HitSearch.h"
 #include "searchengine/LookupTable.h"
+#include "searchengine/PackedTarget.h"
 #include "searchengine/SeedScan.h"
 #include "searchengine/SiteEvaluation.h"
 #include "searchengine/TargetSearch.h"
@@ -95,6 +96,19 @@ std::vector<TProbeOutcome> RunSearch(TDNAoligoMismatch& dna, const std::vector<s
   return outcomes;
 }
 
+// The same on the target held packed only, dna holding the model alone.
+std::vector<TProbeOutcome> RunPackedSearch(const std::string& target, const std::vector<std::string>& probes,
+                                           const TSearchSettings& s) {
+  auto model = Matcher("");
+  const TPackedTarget packed(target);
+  std::vector<TProbeOutcome> outcomes;
+  SearchTarget(*model, packed, probes, s, TProbeIndex(probes, s), [&](std::size_t k, const TProbeOutcome& outcome) {
+    EXPECT_EQ(k, outcomes.size()) << "outcomes out of probe order";
+    outcomes.push_back(outcome);
+  });
+  return outcomes;
+}
+
 void ExpectSame(const TProbeOutcome& got, const TProbeOutcome& want, const std::string& what) {
   EXPECT_EQ(got.Method, want.Method) << what;
   ASSERT_EQ(got.Sites.size(), want.Sites.size()) << what;
@@ -116,6 +130,8 @@ TEST(SearchTargetTest, EveryProbeAsSearchedAloneWhateverTheThreads) {
   for (std::size_t at : {700, 1500, 2200}) target.replace(at, repeat.size(), repeat);
   target.replace(1800, 60, GetComplement(repeat));
   target[2500] = 'N';
+  target.replace(2600, 5, "NNNNN");
+  target[2650] = 'R';
   auto dna = Matcher(target);
   const std::vector<std::string> probes = MixedProbes(rng, target, 60);
 
@@ -144,14 +160,33 @@ TEST(SearchTargetTest, EveryProbeAsSearchedAloneWhateverTheThreads) {
     s.SmallWork = 0;  // threads even on this small target
     std::vector<TProbeOutcome> want;
     for (const std::string& probe : probes) want.push_back(Reference(*dna, probe, s));
+    // The probes that need no text of the target: searched on it held packed only. The
+    // whole set on a packed target gets its text back first, for the word tables.
+    std::vector<std::string> textFree;
+    std::vector<TProbeOutcome> textFreeWant;
+    for (std::size_t k = 0; k < probes.size(); ++k) {
+      const TSearchMethod method = ChooseMethod(probes[k], s, 0);
+      if (method == TSearchMethod::SEEDS || method == TSearchMethod::CONTROL || method == TSearchMethod::SKIPPED) {
+        textFree.push_back(probes[k]);
+        textFreeWant.push_back(want[k]);
+      }
+    }
+    ASSERT_FALSE(TProbeIndex(textFree, s).NeedsText());
     for (const std::int32_t threads : {1, 2, 7}) {
       s.Threads = threads;
+      const std::string what = "m=" + std::to_string(c.mismatches) + " threads=" + std::to_string(threads);
       const std::vector<TProbeOutcome> got = RunSearch(*dna, probes, s);
+      const std::vector<TProbeOutcome> gotPacked = RunPackedSearch(target, probes, s);
+      const std::vector<TProbeOutcome> gotTextFree = RunPackedSearch(target, textFree, s);
       ASSERT_EQ(got.size(), probes.size());
-      for (std::size_t k = 0; k < probes.size(); ++k)
-        ExpectSame(got[k], want[k],
-                   "m=" + std::to_string(c.mismatches) + " threads=" + std::to_string(threads) + " probe " +
-                       std::to_string(k) + " " + probes[k]);
+      ASSERT_EQ(gotPacked.size(), probes.size());
+      for (std::size_t k = 0; k < probes.size(); ++k) {
+        ExpectSame(got[k], want[k], what + " probe " + std::to_string(k) + " " + probes[k]);
+        ExpectSame(gotPacked[k], want[k], what + " packed, probe " + std::to_string(k) + " " + probes[k]);
+      }
+      ASSERT_EQ(gotTextFree.size(), textFree.size());
+      for (std::size_t k = 0; k < textFree.size(); ++k)
+        ExpectSame(gotTextFree[k], textFreeWant[k], what + " packed only, probe " + textFree[k]);
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -34,18 +35,38 @@ void PrintTo(const TRecord& record, std::ostream* os) {
   *os << '{' << record.Title << " | " << record.Sequence << '}';
 }
 
-// Every record of the file at path, each with its status, read to the end.
-std::vector<std::pair<TRecordStatus, TRecord>> ReadAll(const std::string& path, std::int64_t maxLength) {
+// Collects the pieces a reader hands over.
+class TPieces final : public TBaseSink {
+ public:
+  void Append(std::string_view bases) override { Text.append(bases); }
+  std::string Text;
+};
+
+// Every record of the file at path, each with its status, read to the end: into strings, or
+// handed over piece by piece (a refused record's pieces dropped).
+std::vector<std::pair<TRecordStatus, TRecord>> ReadAllOneWay(const std::string& path, std::int64_t maxLength,
+                                                             bool pieces) {
   TSequenceReader reader(maxLength);
   EXPECT_TRUE(reader.Open(path)) << reader.Error();
   std::vector<std::pair<TRecordStatus, TRecord>> records;
   for (;;) {
     TRecord record{"(unset)", ""};
-    const TRecordStatus status = reader.Next(record.Title, record.Sequence);
+    TPieces sink;
+    const TRecordStatus status =
+        pieces ? reader.Next(record.Title, sink) : reader.Next(record.Title, record.Sequence);
     if (status == TRecordStatus::End) break;
+    if (pieces && status != TRecordStatus::TooLong && status != TRecordStatus::OutOfMemory)
+      record.Sequence = sink.Text;
     records.emplace_back(status, record);
     if (status == TRecordStatus::ReadError || records.size() > 100) break;
   }
+  return records;
+}
+
+// The records read both ways, which must agree.
+std::vector<std::pair<TRecordStatus, TRecord>> ReadAll(const std::string& path, std::int64_t maxLength) {
+  std::vector<std::pair<TRecordStatus, TRecord>> records = ReadAllOneWay(path, maxLength, false);
+  EXPECT_EQ(ReadAllOneWay(path, maxLength, true), records) << "handed over piece by piece";
   return records;
 }
 
@@ -116,16 +137,21 @@ std::vector<TRecord> ModelRecords(const std::string& bytes) {
 
 TEST(SequenceReader, RandomFilesReadAsTheTextRulesSay) {
   std::uint32_t state = 2026;
+  // Short files dense in line ends, blanks and titles; then long lines, mostly of letters,
+  // which the reader takes a whole line at a time.
   const std::string alphabet = "ACgt>>\r\n\n  \t\x1a";
-  for (int round = 0; round < 600; ++round) {
+  const std::string lettersFirst = "ACGTACGTacgtNACGTACGTACGTACGTACGTTTGCAN-ACGTACGT\n \r>\x1a";
+  for (int round = 0; round < 900; ++round) {
+    const bool longLines = round >= 600;
+    const std::string& letters = longLines ? lettersFirst : alphabet;
     std::string bytes;
     state = state * 1103515245U + 12345U;
-    const std::size_t size = (state >> 16) % 40;
+    const std::size_t size = (state >> 16) % (longLines ? 700 : 40);
     for (std::size_t i = 0; i < size; ++i) {
       state = state * 1103515245U + 12345U;
       // Ctrl-Z rarely, so that most files run to their end.
-      const std::size_t pick = (state >> 16) % (alphabet.size() * 4);
-      bytes += pick < alphabet.size() * 4 - 3 ? alphabet[pick % (alphabet.size() - 1)] : '\x1a';
+      const std::size_t pick = (state >> 16) % (letters.size() * 4);
+      bytes += pick < letters.size() * 4 - 3 ? letters[pick % (letters.size() - 1)] : '\x1a';
     }
     SCOPED_TRACE(::testing::PrintToString(bytes));
     const std::string path = WriteTemp("random", bytes);

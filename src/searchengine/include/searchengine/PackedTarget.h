@@ -1,4 +1,5 @@
-// A target's bases two bits each, for counting the mismatches of a candidate site fast.
+// A target's bases two bits each, for counting the mismatches of a candidate site fast; with
+// the characters that are not bases kept aside, it holds the whole target text.
 #pragma once
 
 #include <cstddef>
@@ -11,16 +12,44 @@
 namespace dnasuite {
 
 // The bases of a target as 2-bit codes (A 0, C 1, G 2, T 3), 32 to a word, with a bit per
-// position that marks everything else (N, IUPAC codes, blanks, lower-case letters). A
+// position that marks everything else (N, IUPAC codes, blanks, lower-case letters) and the
+// runs of those characters, so that the target's text can be given back from it. A
 // pattern of A, C, G, T is compared with a stretch of the target a word at a time: a
-// quarter of the memory of the text, so a bacterial genome stays in the cache.
+// quarter of the memory of the text, so a bacterial genome stays in the cache, and a
+// chromosome can be searched and its sites evaluated without its text in memory.
+//
+// Built whole from a text, or piece by piece as a file is read (Append), each piece packed
+// at once: the text of a chromosome never needs to be held.
 class TPackedTarget {
  public:
-  TPackedTarget() : TPackedTarget(std::string_view()) {}
+  TPackedTarget() = default;
   // Packs sequence, split among `threads` threads (at least one) when it is long.
   explicit TPackedTarget(std::string_view sequence, std::int32_t threads = 1);
+  TPackedTarget(TPackedTarget&&) noexcept = default;
+  TPackedTarget& operator=(TPackedTarget&&) noexcept = default;
+  TPackedTarget(const TPackedTarget&) = delete;
+  TPackedTarget& operator=(const TPackedTarget&) = delete;
 
   std::int64_t Length() const { return FLength; }
+
+  // Empties the target, keeping its memory for the next one.
+  void Clear();
+  // Room for `bases` positions in all, so a target of known size grows without copies (only
+  // a request: memory is asked for, not written). Throws std::bad_alloc when refused.
+  void Reserve(std::int64_t bases);
+  // Appends text, one position per character. Throws std::bad_alloc when memory runs out;
+  // the target then holds what it held before or some of text.
+  void Append(std::string_view text);
+
+  // The target's characters from 0-based position first on, length of them, as they were
+  // packed: A, C, G, T from the codes, every other character from the runs kept aside. The
+  // stretch must lie on the target.
+  void Text(std::int64_t first, std::int64_t length, std::string& out) const;
+  std::string Text() const {
+    std::string text;
+    Text(0, FLength, text);
+    return text;
+  }
 
   // A pattern in the form Mismatches takes; empty when pattern holds anything but A, C,
   // G, T.
@@ -68,6 +97,13 @@ class TPackedTarget {
                          std::vector<std::int32_t>& positions) const;
 
  private:
+  // A run of one character that is not a base, at 0-based positions Start..Start+Length-1.
+  struct TOtherRun {
+    std::int64_t Start;
+    std::int64_t Length;
+    char Letter;
+  };
+
   // One bit (the low one of each 2-bit code) per differing position of the 32 pattern
   // bases from done on, against the target from first + done on.
   std::uint64_t Differs(const std::vector<std::uint64_t>& pattern, std::int64_t patternLength, std::int64_t first,
@@ -93,12 +129,31 @@ class TPackedTarget {
     return static_cast<std::int32_t>((marks * 0x0101010101010101ULL) >> 56);
   }
 
+  // Room for positions 0..bases-1 and the spare words after them, in both arrays.
+  void Grow(std::int64_t bases);
+  // The mark array made to exist (all clear) for the positions packed so far.
+  void StartMarks();
+  // Appends one character at a time, up to the next 64-base group or the end of text;
+  // returns the characters taken.
+  std::size_t AppendSingly(std::string_view text);
+  // Adds the characters of text (packed from position first on) whose marks are set in
+  // marks (one word per 64 positions) to the runs kept aside.
+  void KeepOthers(std::string_view text, std::int64_t first, const std::uint64_t* marks, std::size_t words);
+  void KeepOther(std::int64_t position, char letter);
+  // Clears the words from the one holding position FLength to the spare one after it.
+  void ClearTail();
+
   static constexpr std::uint64_t kLowBits = 0x5555555555555555ULL;
 
   // Left uninitialised by the allocation and written once, by the threads that pack: a
-  // chromosome's arrays are not cleared first by one thread.
+  // chromosome's arrays are not cleared first by one thread. The mark array exists only
+  // once some position holds no base; past FLength, the words up to the spare one are clear.
   std::unique_ptr<std::uint64_t[]> FCodes;     // 32 bases per word, one spare word at the end
   std::unique_ptr<std::uint64_t[]> FNonBases;  // 64 positions per word, one spare word at the end
+  std::size_t FCodeWords = 0;                  // words allocated in FCodes
+  std::size_t FMarkWords = 0;                  // words allocated in FNonBases
+  std::vector<TOtherRun> FOthers;              // ascending, not touching when of one letter
+  std::vector<std::uint64_t> FScratch;         // the marks of one Append
   bool FHasNonBases = false;
   std::int64_t FLength = 0;
 };

@@ -10,6 +10,7 @@
 namespace dnasuite {
 
 class TDNAoligoMismatch;
+class TPackedTarget;
 class TOligoMismatch;
 
 // Positions of seq1 that do not form a Watson-Crick pair (A-T, T-A, G-C, C-G, upper case
@@ -34,5 +35,11 @@ void EvaluateSites(TDNAoligoMismatch& dna, TSitesList& sites, std::string_view p
 void EvaluateSites(TDNAoligoMismatch& dna, TOligoMismatch& oligo, TSitesList& sites, std::string_view probe,
                    std::int32_t mismatches, double gCutoff, TAllowed allowed, TResultStorage resultStorage,
                    THybSitesList& hybSites);
+
+// The same with the target's text given back by bases (the target held packed only)
+// instead of read from dna's sequence; dna gives the complement rule of its letters.
+void EvaluateSites(const TPackedTarget& bases, TDNAoligoMismatch& dna, TOligoMismatch& oligo, TSitesList& sites,
+                   std::string_view probe, std::int32_t mismatches, double gCutoff, TAllowed allowed,
+                   TResultStorage resultStorage, THybSitesList& hybSites);
 
 }  // namespace dnasuite

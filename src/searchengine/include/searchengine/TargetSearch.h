@@ -44,9 +44,13 @@ class TProbeIndex {
   // Place of probe k among the seed scan's probes; -1 when another method searches it.
   std::int64_t SeedIndexOf(std::size_t k) const { return FSeedIndex[k]; }
   std::size_t Probes() const { return FSeedIndex.size(); }
+  // True when some probe is searched by a method that reads the target's text (a word
+  // table); else a target held packed only serves every probe.
+  bool NeedsText() const { return FNeedsText; }
 
  private:
   std::vector<std::int64_t> FSeedIndex;
+  bool FNeedsText = false;  // set while FSeeds is built: declared before it
   TSeedScan FSeeds;
 };
 
@@ -68,5 +72,12 @@ void SearchTarget(TDNAoligoMismatch& dna, const TProbes& probes, const TSearchSe
 // probe's.
 void SearchTarget(TDNAoligoMismatch& dna, const TProbes& probes, const TSearchSettings& settings,
                   const TProbeIndex& index, const TOutcomeSink& sink);
+
+// The same for a target held packed only (bases), dna giving the model and the complement
+// rule of its letters: the sites' bases are read from bases, so the text never needs to be
+// in memory. Should a probe need the text (index.NeedsText()), dna's sequence is set from
+// bases first.
+void SearchTarget(TDNAoligoMismatch& dna, const TPackedTarget& bases, const TProbes& probes,
+                  const TSearchSettings& settings, const TProbeIndex& index, const TOutcomeSink& sink);
 
 }  // namespace dnasuite

@@ -26,6 +26,7 @@ using TBases = std::bitset<256>;
 inline constexpr std::int64_t kMaxTargetLength = 4294967295;
 
 class TSequenceReader;
+class TBaseSink;
 enum class TRecordStatus : std::uint8_t;
 
 // A DNA sequence with its file name, title line and a base composition counted on first
@@ -87,6 +88,9 @@ class TDNAClass {
   // whole record. Room for the file's text is reserved at the first record. Callers Clear()
   // first; nothing is printed.
   TRecordStatus LoadRecord(TSequenceReader& reader, const std::string& fileName);
+  // The same with the record's sequence handed to bases instead of stored: the sequence
+  // stays as it was (empty after Clear()), only the title and file name are taken.
+  TRecordStatus LoadRecord(TSequenceReader& reader, const std::string& fileName, TBaseSink& bases);
   // The character at position, or '\0' outside 1..GetDNALength().
   virtual char GiveBase(std::int64_t position);
   // The bases an IUPAC letter stands for ("_" stands for itself); empty for any other

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "seqmodel/DNAClass.h"
@@ -19,6 +20,15 @@ enum class TRecordStatus : std::uint8_t {
   OutOfMemory,  // its title or sequence could not be held in memory
   ReadError,    // the file could not be read on (Error() says why); no record follows
   End,          // no record is left
+};
+
+// Takes a record's sequence a piece at a time, as the reader produces it, instead of a string
+// that holds it whole (a chromosome can be packed as it is read).
+class TBaseSink {
+ public:
+  virtual ~TBaseSink() = default;
+  // The next characters of the sequence; may throw std::bad_alloc.
+  virtual void Append(std::string_view bases) = 0;
 };
 
 // Reads a FASTA-style file one record at a time, a block of kReadBlock bytes after another,
@@ -44,6 +54,10 @@ class TSequenceReader {
   // unchanged. ReadError: title is set when it was read whole, and the bases read before the
   // fault are appended. End: nothing changes.
   TRecordStatus Next(std::string& title, std::string& sequence);
+  // The same with the sequence handed to bases piece by piece (a block's worth at a time)
+  // instead of appended to a string. TooLong or OutOfMemory: the pieces handed over before
+  // the refusal are not the record's whole sequence, and the caller drops them.
+  TRecordStatus Next(std::string& title, TBaseSink& bases);
   const std::string& Error() const { return FFile.Error(); }
   std::int64_t MaxLength() const { return FMaxLength; }
   // Bytes the file holds (see TInputFile::SizeHint): enough to reserve for its sequences.
@@ -56,6 +70,8 @@ class TSequenceReader {
   bool Fill();  // false on a read error; an empty block at the end of the file
   TRecordStatus ReadTitle(std::string& title);
   TRecordStatus ReadBody(std::string& sequence);
+  // Hands what sequence holds from start on to FSink, when there is one, and takes it out.
+  void Drain(std::string& sequence, std::size_t start);
   bool SkipRecord();  // to the next title line or the end; false on a read error
   TStep AppendBlock(std::string& sequence, std::size_t start);
 
@@ -71,6 +87,9 @@ class TSequenceReader {
   bool FStarted = false;      // the first record was handed out
   bool FSkipPending = false;  // the last record was given up part way: skip its rest first
   std::string FPending;       // spaces and tabs seen since the last plain character
+  TBaseSink* FSink = nullptr;  // where the record being read goes, when not to a string
+  std::uint64_t FDrained = 0;  // characters of the record handed to FSink so far
+  std::string FPiece;          // the piece of a record on its way to FSink
 };
 
 // The number of records TSequenceReader finds in the file at path (one more than the title
