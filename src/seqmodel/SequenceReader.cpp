@@ -8,6 +8,10 @@
 #include <string_view>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace dnasuite {
 
 namespace {
@@ -64,11 +68,6 @@ struct TScan {
   std::size_t Stop;  // where a RecordEnd's title starts
 };
 
-// Appends the sequence text of data[0, count) at out (room for count more bytes plus pending
-// is there), holding spaces and tabs back in pending until a plain character follows, so white
-// space before a title or the end never enters the sequence. A record ends at a ">" right after
-// a line end (a line starts there), or at data[0] when titleAtStart. Kept apart so the loop
-// leaves by return and tests nothing per byte but the byte's kind.
 // The byte-by-byte rule of ScanBlock over data[from, to); nullopt when the stretch ends
 // without ending the record's body.
 std::optional<TScan> ScanBytes(const char* data, std::size_t from, std::size_t to, std::size_t count, bool split,
@@ -96,17 +95,38 @@ std::optional<TScan> ScanBytes(const char* data, std::size_t from, std::size_t t
   return std::nullopt;
 }
 
-// Copies line[0, count) to out upper-cased when it holds plain characters only; false
-// (out unchanged in meaning: the caller rewrites it) when it holds a blank, a CR or a
-// Ctrl-Z. One pass the compiler turns into vector instructions.
+// Copies line[0, count) to out upper-cased when it holds plain characters only; false (out
+// then holds nothing meaningful: the caller rewrites it) when it holds a blank, a CR or a
+// Ctrl-Z. Sixteen characters a step where the processor has the instructions for it.
 bool CopyPlainLine(const char* line, std::size_t count, char* out) {
-  unsigned special = 0;
-  for (std::size_t i = 0; i < count; ++i) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(' ');
+  const __m128i tab = _mm_set1_epi8('\t');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i ctrlZ = _mm_set1_epi8(kCtrlZ);
+  const __m128i lowA = _mm_set1_epi8('a');
+  const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+  // c - 'a' < 26 as unsigned bytes, compared signed after flipping the top bit.
+  const __m128i lowSpan = _mm_set1_epi8(static_cast<char>(26 ^ 0x80));
+  const __m128i caseBit = _mm_set1_epi8(0x20);
+  __m128i special = _mm_setzero_si128();
+  for (; i + 16 <= count; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
+    special = _mm_or_si128(special, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, tab)),
+                                                 _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, ctrlZ))));
+    const __m128i lower = _mm_cmplt_epi8(_mm_xor_si128(_mm_sub_epi8(v, lowA), flip), lowSpan);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_sub_epi8(v, _mm_and_si128(lower, caseBit)));
+  }
+  if (_mm_movemask_epi8(special) != 0) return false;
+#endif
+  unsigned found = 0;
+  for (; i < count; ++i) {
     const auto c = static_cast<unsigned char>(line[i]);
-    special |= static_cast<unsigned>((c == ' ') | (c == '\t') | (c == '\r') | (c == kCtrlZ));
+    found |= static_cast<unsigned>((c == ' ') | (c == '\t') | (c == '\r') | (c == kCtrlZ));
     out[i] = static_cast<char>(c - (static_cast<unsigned char>(c - 'a') < 26 ? 'a' - 'A' : 0));
   }
-  return special == 0;
+  return found == 0;
 }
 
 // Appends the sequence text of data[0, count) at out (room for count more bytes plus pending
