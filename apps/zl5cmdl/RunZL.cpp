@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <new>
 #include <string_view>
 
@@ -92,13 +93,32 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
   // and memory. The packed target's room is kept from record to record.
   const bool packedLoad = !index.NeedsText();
   TPackedTarget packed;
-  class TPackSink final : public TBaseSink {
+  // A long record of a one-record file is read by several threads, each packing its own
+  // stretch of lines; the first packs straight into the target.
+  class TPackSink final : public TPartedSink {
    public:
     explicit TPackSink(TPackedTarget& target) : FTarget(target) {}
     void Append(std::string_view bases) override { FTarget.Append(bases); }
+    TBaseSink& Part(std::size_t k, std::int64_t bytes) override {
+      if (k == 0) return *this;
+      while (FParts.size() < k) FParts.emplace_back();
+      TPart& part = FParts[k - 1];
+      part.Packed.Clear();
+      part.Packed.Reserve(bytes);
+      return part;
+    }
+    void Join(std::size_t k, std::string_view gap) override {
+      FTarget.Append(gap);
+      if (k > 0) FTarget.Append(FParts[k - 1].Packed);
+    }
 
    private:
+    struct TPart final : TBaseSink {
+      void Append(std::string_view bases) override { Packed.Append(bases); }
+      TPackedTarget Packed;
+    };
     TPackedTarget& FTarget;
+    std::deque<TPart> FParts;  // parts 1, 2, ...: their places never move
   } packSink(packed);
 
   std::int64_t targetNumber = 0;
@@ -190,6 +210,8 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
       searchTarget(path, nullptr);
       continue;
     }
+    // Only a file of one record is read in parts: a record of a longer file has no known end.
+    const std::int32_t loadThreads = target.Records == 1 ? settings.Threads : 1;
     if (packedLoad) {
       // Room for the file's bases at once, so a chromosome is packed without a copy; a
       // refusal only means growing as the bases come.
@@ -206,7 +228,8 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
       if (targetNumber >= targetRange.End) break;
       dna.Clear();
       packed.Clear();
-      const TRecordStatus status = packedLoad ? dna.LoadRecord(reader, path, packSink) : dna.LoadRecord(reader, path);
+      const TRecordStatus status = packedLoad ? dna.LoadRecord(reader, path, packSink, loadThreads)
+                                              : dna.LoadRecord(reader, path);
       if (status == TRecordStatus::End) break;
       // A record before the part is read only to reach the next; what it holds does not matter.
       if (!targetRange.Contains(targetNumber)) {

@@ -210,6 +210,52 @@ void TPackedTarget::Append(std::string_view text) {
   ClearTail();
 }
 
+namespace {
+
+// Appends count bit-groups of width bits (2 for codes, 1 for marks) from source (none: all
+// clear) to destination, which holds `held` of them and has room for the rest and a spare
+// word. Bits past the held ones in destination are clear, as they are past count in source.
+void AppendBits(std::uint64_t* destination, std::int64_t held, const std::uint64_t* source, std::int64_t count,
+                unsigned width) {
+  const std::int64_t perWord = 64 / width;
+  const auto first = static_cast<std::size_t>(held / perWord);
+  const auto shift = static_cast<unsigned>((held % perWord) * width);
+  const auto words = static_cast<std::size_t>((count + perWord - 1) / perWord);
+  if (shift == 0) {
+    if (source != nullptr)
+      std::copy_n(source, words, destination + first);
+    else
+      std::fill_n(destination + first, words, std::uint64_t{0});
+    return;
+  }
+  for (std::size_t i = 0; i < words; ++i) {
+    const std::uint64_t word = source != nullptr ? source[i] : 0;
+    destination[first + i] |= word << shift;
+    destination[first + i + 1] = word >> (64 - shift);
+  }
+}
+
+}  // namespace
+
+void TPackedTarget::Append(const TPackedTarget& other) {
+  if (other.FLength == 0) return;
+  Grow(FLength + other.FLength);
+  AppendBits(FCodes.get(), FLength, other.FCodes.get(), other.FLength, 2);
+  if (other.FHasNonBases) StartMarks();
+  if (FNonBases)
+    AppendBits(FNonBases.get(), FLength, other.FHasNonBases ? other.FNonBases.get() : nullptr, other.FLength, 1);
+  for (const TOtherRun& run : other.FOthers) {
+    if (!FOthers.empty() && FOthers.back().Letter == run.Letter &&
+        FOthers.back().Start + FOthers.back().Length == FLength + run.Start)
+      FOthers.back().Length += run.Length;
+    else
+      FOthers.push_back({FLength + run.Start, run.Length, run.Letter});
+  }
+  FHasNonBases = FHasNonBases || other.FHasNonBases;
+  FLength += other.FLength;
+  ClearTail();
+}
+
 void TPackedTarget::KeepOthers(std::string_view text, std::int64_t first, const std::uint64_t* marks,
                                std::size_t words) {
   for (std::size_t w = 0; w < words; ++w)

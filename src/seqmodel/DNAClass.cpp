@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <iostream>
 #include <string_view>
 #include <utility>
@@ -153,10 +154,20 @@ TRecordStatus TDNAClass::LoadRecord(TSequenceReader& reader, const std::string& 
 }
 
 TRecordStatus TDNAClass::LoadRecord(TSequenceReader& reader, const std::string& fileName, TBaseSink& bases) {
+  return LoadRecordTo(fileName, [&] { return reader.Next(FName, bases); });
+}
+
+TRecordStatus TDNAClass::LoadRecord(TSequenceReader& reader, const std::string& fileName, TPartedSink& bases,
+                                    std::int32_t threads) {
+  return LoadRecordTo(fileName, [&] { return reader.Next(FName, bases, threads); });
+}
+
+TRecordStatus TDNAClass::LoadRecordTo(const std::string& fileName,
+                                      const std::function<TRecordStatus()>& next) {
   FFileName = fileName;
   FFileFormat = TFileFormat::ffFasta;
   ResetCounters();
-  const TRecordStatus status = reader.Next(FName, bases);
+  const TRecordStatus status = next();
   if (status == TRecordStatus::Read) FStrand = TStrand::Direct;
   FLength = static_cast<std::int64_t>(FSequence.size());
   FIndexDNA = 1;

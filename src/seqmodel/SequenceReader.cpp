@@ -6,7 +6,9 @@
 #include <new>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -215,6 +217,158 @@ TRecordStatus TSequenceReader::Next(std::string& title, TBaseSink& bases) {
   return status;
 }
 
+TRecordStatus TSequenceReader::Next(std::string& title, TPartedSink& bases, std::int32_t threads) {
+  FParted = &bases;
+  FThreads = threads;
+  TRecordStatus status = TRecordStatus::ReadError;
+  try {
+    status = Next(title, static_cast<TBaseSink&>(bases));
+  } catch (...) {
+    FParted = nullptr;
+    FThreads = 1;
+    throw;
+  }
+  FParted = nullptr;
+  FThreads = 1;
+  return status;
+}
+
+namespace {
+
+// Shortest rest of a file worth reading in parts: below it, starting threads costs more than
+// they save (a database of short records is read by blocks).
+constexpr std::int64_t kMinPartedBody = std::int64_t{16} << 20;
+
+// What one part of a record's body gave.
+struct TPartRead {
+  std::string Pending;  // blanks held back at its end
+  bool Plain = false;   // some character went to its sink
+  bool EndedLine = true;  // its last byte ended a line
+  TSequenceReader::TStep Stop = TSequenceReader::TStep::Continue;  // RecordEnd or FileEnd: where the body ends
+  std::int64_t StopAt = -1;   // file offset of that end
+  bool Failed = false;        // a read error or no memory: read on by blocks from its start
+  std::uint64_t Bases = 0;    // characters handed to its sink
+};
+
+// Reads file[from, to) by blocks as ReadBody would, its characters to sink.
+void ReadPart(const TInputFile& file, std::int64_t from, std::int64_t to, bool atLineStart, bool split,
+              TBaseSink& sink, TPartRead& part) {
+  try {
+    std::vector<char> block(TSequenceReader::kReadBlock);
+    std::string text;
+    std::string error;
+    part.EndedLine = atLineStart;
+    for (std::int64_t at = from; at < to;) {
+      const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(to - at, std::ssize(block)));
+      const std::ptrdiff_t got = file.ReadAt(block.data(), wanted, at, &error);
+      if (got < 0) {
+        part.Failed = true;
+        return;
+      }
+      if (got == 0) return;  // the file got shorter: reading on by blocks sees its end
+      const auto count = static_cast<std::size_t>(got);
+      text.resize(count + part.Pending.size());
+      char* out = text.data();
+      const TScan scan = ScanBlock(block.data(), count, split && part.EndedLine, split, out, part.Pending);
+      const auto produced = static_cast<std::size_t>(out - text.data());
+      if (produced > 0) {
+        sink.Append(std::string_view(text.data(), produced));
+        part.Plain = true;
+        part.Bases += produced;
+      }
+      if (scan.Step != TSequenceReader::TStep::Continue) {
+        part.Stop = scan.Step;
+        part.StopAt = at + static_cast<std::int64_t>(scan.Stop);
+        return;
+      }
+      part.EndedLine = IsLineEnd(block[count - 1]);
+      at += got;
+    }
+  } catch (const std::bad_alloc&) {
+    part.Failed = true;
+  }
+}
+
+// The first offset after a line end at or after from, below to; -1 when there is none.
+std::int64_t NextLineStart(const TInputFile& file, std::int64_t from, std::int64_t to) {
+  std::array<char, 1 << 16> buffer{};
+  for (std::int64_t at = from; at < to;) {
+    const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(to - at, std::ssize(buffer)));
+    const std::ptrdiff_t got = file.ReadAt(buffer.data(), wanted, at, nullptr);
+    if (got <= 0) return -1;
+    const void* lf = std::memchr(buffer.data(), '\n', static_cast<std::size_t>(got));
+    if (lf != nullptr) return at + (static_cast<const char*>(lf) - buffer.data()) + 1;
+    at += got;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool TSequenceReader::ReadBodyInParts() {
+  if (FParted == nullptr || FThreads < 2 || FHole > 0 || !FFile.Seekable() || !FPending.empty()) return false;
+  const std::int64_t bodyStart = FFile.Offset() - static_cast<std::int64_t>(FEnd - FPos);
+  const std::int64_t size = FFile.CurrentSize();
+  if (bodyStart < 0 || size < bodyStart) return false;
+  const std::int64_t bytes = size - bodyStart;
+  // A body longer than the limit goes by blocks, which refuse it as soon as it shows.
+  if (bytes < kMinPartedBody || bytes > FMaxLength) return false;
+
+  // Parts of about equal size, each but the first starting a line.
+  std::vector<std::int64_t> cuts = {bodyStart};
+  for (std::int64_t k = 1; k < FThreads; ++k) {
+    const std::int64_t cut = NextLineStart(FFile, bodyStart + bytes / FThreads * k, size);
+    if (cut > cuts.back() && cut < size) cuts.push_back(cut);
+  }
+  cuts.push_back(size);
+  const std::size_t parts = cuts.size() - 1;
+  if (parts < 2) return false;
+  std::vector<TBaseSink*> sinks;
+  for (std::size_t k = 0; k < parts; ++k) sinks.push_back(&FParted->Part(k, cuts[k + 1] - cuts[k]));
+  std::vector<TPartRead> read(parts);
+  {
+    std::vector<std::jthread> workers;
+    for (std::size_t k = 1; k < parts; ++k)
+      workers.emplace_back([&, k] { ReadPart(FFile, cuts[k], cuts[k + 1], true, FSplit, *sinks[k], read[k]); });
+    ReadPart(FFile, cuts[0], cuts[1], FAtLineStart, FSplit, *sinks[0], read[0]);
+  }
+
+  // The parts joined in order up to where the body ends. Blanks at the end of a part are
+  // bases only when a later part has a character after them, as within one block.
+  std::string held;
+  std::int64_t resumeAt = size;
+  bool lineStart = FAtLineStart;
+  for (std::size_t k = 0; k < parts; ++k) {
+    const TPartRead& part = read[k];
+    if (part.Failed) {
+      // Read on by blocks from the start of this part: that reading meets the fault again
+      // and reports it as it always does.
+      resumeAt = cuts[k];
+      lineStart = k == 0 ? FAtLineStart : true;
+      break;
+    }
+    if (part.Plain) {
+      FParted->Join(k, held);
+      FDrained += held.size() + part.Bases;
+      held = part.Pending;
+    } else {
+      held += part.Pending;
+    }
+    lineStart = part.EndedLine;
+    if (part.Stop != TStep::Continue) {
+      // Reading on by blocks finds the end right there: a title line or a Ctrl-Z.
+      resumeAt = part.StopAt;
+      lineStart = true;
+      break;
+    }
+  }
+  if (!FFile.Seek(resumeAt)) return false;
+  FPos = FEnd = 0;
+  FAtLineStart = lineStart;
+  FPending = std::move(held);
+  return true;
+}
+
 void TSequenceReader::Drain(std::string& sequence, std::size_t start) {
   if (FSink == nullptr || sequence.size() <= start) return;
   FSink->Append(std::string_view(sequence).substr(start));
@@ -299,6 +453,12 @@ TRecordStatus TSequenceReader::ReadBody(std::string& sequence) {
   FDrained = 0;
   TRecordStatus refusal = TRecordStatus::TooLong;
   bool refused = false;
+  try {
+    ReadBodyInParts();
+  } catch (const std::bad_alloc&) {
+    refusal = TRecordStatus::OutOfMemory;
+    refused = true;
+  }
   while (!refused) {
     if (FHole > 0) {
       // A hole reads as NULs, plain characters of the sequence: one that alone passes the

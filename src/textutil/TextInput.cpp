@@ -197,6 +197,44 @@ std::uint64_t TInputFile::SkipHole() {
   return static_cast<std::uint64_t>(data - here);
 }
 
+std::int64_t TInputFile::Offset() const {
+  if (!Seekable()) return -1;
+  const off_t at = ::lseek(FHandle, 0, SEEK_CUR);
+  if (at < 0) return -1;
+  // Bytes read ahead to recognise the format and not handed out yet.
+  return static_cast<std::int64_t>(at) - static_cast<std::int64_t>(FPeekCount);
+}
+
+bool TInputFile::Seek(std::int64_t offset) {
+  if (!Seekable()) {
+    FError = "not a plain regular file";
+    return false;
+  }
+  if (::lseek(FHandle, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    FError = ErrnoText(errno);
+    return false;
+  }
+  FPeekCount = 0;
+  return true;
+}
+
+std::int64_t TInputFile::CurrentSize() const {
+  if (!Seekable()) return -1;
+  struct stat status {};
+  if (::fstat(FHandle, &status) != 0) return -1;
+  return static_cast<std::int64_t>(status.st_size);
+}
+
+std::ptrdiff_t TInputFile::ReadAt(char* buffer, std::size_t size, std::int64_t offset, std::string* error) const {
+  for (;;) {
+    const ssize_t got = ::pread(FHandle, buffer, size, static_cast<off_t>(offset));
+    if (got >= 0) return got;
+    if (errno == EINTR) continue;
+    if (error) *error = ErrnoText(errno);
+    return -1;
+  }
+}
+
 std::ptrdiff_t TInputFile::ReadRaw(void* buffer, std::size_t size) {
   for (;;) {
     const ssize_t got = ::read(FHandle, buffer, size);

@@ -284,13 +284,26 @@ TEST(TPackedTarget, AppendedPieceByPieceHoldsTheTextPackedWhole) {
       pieces.Append(std::string_view(text).substr(at, piece));
       at += piece;
     }
+    // The same text packed in parts of their own, then joined.
+    TPackedTarget joined;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t part = std::min<std::size_t>(text.size() - at, rng() % 2500);
+      const TPackedTarget packedPart(std::string_view(text).substr(at, part));
+      joined.Append(packedPart);
+      at += part;
+    }
     const TPackedTarget whole(text);
     ASSERT_EQ(pieces.Length(), static_cast<std::int64_t>(text.size()));
+    ASSERT_EQ(joined.Length(), static_cast<std::int64_t>(text.size()));
+    EXPECT_EQ(joined.HasNonBases(), others);
+    EXPECT_EQ(joined.Text(), text);
     EXPECT_EQ(pieces.HasNonBases(), others);
     EXPECT_EQ(whole.HasNonBases(), others);
     for (std::int64_t j = 0; j < whole.Length(); ++j) {
       ASSERT_EQ(pieces.Codes(j), whole.Codes(j)) << j;
       ASSERT_EQ(pieces.NonBaseMarks(j), whole.NonBaseMarks(j)) << j;
+      ASSERT_EQ(joined.Codes(j), whole.Codes(j)) << j;
+      ASSERT_EQ(joined.NonBaseMarks(j), whole.NonBaseMarks(j)) << j;
     }
     EXPECT_EQ(pieces.Text(), text);
     EXPECT_EQ(whole.Text(), text);

@@ -40,6 +40,8 @@ class TPackedTarget {
   // Appends text, one position per character. Throws std::bad_alloc when memory runs out;
   // the target then holds what it held before or some of text.
   void Append(std::string_view text);
+  // Appends every position of other (a part of the same target packed by itself).
+  void Append(const TPackedTarget& other);
 
   // The target's characters from 0-based position first on, length of them, as they were
   // packed: A, C, G, T from the codes, every other character from the runs kept aside. The

@@ -3,6 +3,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace dnasuite {
@@ -27,6 +28,7 @@ inline constexpr std::int64_t kMaxTargetLength = 4294967295;
 
 class TSequenceReader;
 class TBaseSink;
+class TPartedSink;
 enum class TRecordStatus : std::uint8_t;
 
 // A DNA sequence with its file name, title line and a base composition counted on first
@@ -91,6 +93,9 @@ class TDNAClass {
   // The same with the record's sequence handed to bases instead of stored: the sequence
   // stays as it was (empty after Clear()), only the title and file name are taken.
   TRecordStatus LoadRecord(TSequenceReader& reader, const std::string& fileName, TBaseSink& bases);
+  // The same with a long record of a plain file read by up to `threads` threads at once.
+  TRecordStatus LoadRecord(TSequenceReader& reader, const std::string& fileName, TPartedSink& bases,
+                           std::int32_t threads);
   // The character at position, or '\0' outside 1..GetDNALength().
   virtual char GiveBase(std::int64_t position);
   // The bases an IUPAC letter stands for ("_" stands for itself); empty for any other
@@ -127,6 +132,9 @@ class TDNAClass {
 
  private:
   void ResetCounters();
+  // A record's load with the reading itself left to next (which fills FName).
+  TRecordStatus LoadRecordTo(const std::string& fileName,
+                             const std::function<TRecordStatus()>& next);
   void CountIfNeeded();
 
   std::string FFileName = "none";

@@ -31,6 +31,17 @@ class TBaseSink {
   virtual void Append(std::string_view bases) = 0;
 };
 
+// A destination for a record's sequence that can also take it in parts read side by side:
+// part k's pieces go to Part(k), in order; Join(k, gap) then adds gap (blanks between parts
+// that turned out to be bases) and part k to the sequence, part after part.
+class TPartedSink : public TBaseSink {
+ public:
+  // Called for every part (of about `bytes` bytes of text) before any is read; the parts are
+  // filled by as many threads. Part 0 directly follows what the sequence holds already.
+  virtual TBaseSink& Part(std::size_t k, std::int64_t bytes) = 0;
+  virtual void Join(std::size_t k, std::string_view gap) = 0;
+};
+
 // Reads a FASTA-style file one record at a time, a block of kReadBlock bytes after another,
 // straight into the caller's sequence. The first line is the first record's title, whatever it
 // holds; with splitRecords every later line that begins with ">" starts a new record (its
@@ -58,6 +69,9 @@ class TSequenceReader {
   // instead of appended to a string. TooLong or OutOfMemory: the pieces handed over before
   // the refusal are not the record's whole sequence, and the caller drops them.
   TRecordStatus Next(std::string& title, TBaseSink& bases);
+  // The same, a long record of a plain regular file read by up to `threads` threads at
+  // once, each taking a stretch of lines (what reaches bases is the same).
+  TRecordStatus Next(std::string& title, TPartedSink& bases, std::int32_t threads);
   const std::string& Error() const { return FFile.Error(); }
   std::int64_t MaxLength() const { return FMaxLength; }
   // Bytes the file holds (see TInputFile::SizeHint): enough to reserve for its sequences.
@@ -70,6 +84,10 @@ class TSequenceReader {
   bool Fill();  // false on a read error; an empty block at the end of the file
   TRecordStatus ReadTitle(std::string& title);
   TRecordStatus ReadBody(std::string& sequence);
+  // Reads the rest of the file side by side into FParted's parts and joins them up to where
+  // the record ends; the reader is then left where reading on by blocks finds that end (or
+  // the first fault). False when the record is not worth it or cannot be read that way.
+  bool ReadBodyInParts();
   // Hands what sequence holds from start on to FSink, when there is one, and takes it out.
   void Drain(std::string& sequence, std::size_t start);
   bool SkipRecord();  // to the next title line or the end; false on a read error
@@ -90,6 +108,8 @@ class TSequenceReader {
   TBaseSink* FSink = nullptr;  // where the record being read goes, when not to a string
   std::uint64_t FDrained = 0;  // characters of the record handed to FSink so far
   std::string FPiece;          // the piece of a record on its way to FSink
+  TPartedSink* FParted = nullptr;  // FSink, when it takes parts
+  std::int32_t FThreads = 1;       // threads that may read a record's parts
 };
 
 // The number of records TSequenceReader finds in the file at path (one more than the title

@@ -48,6 +48,20 @@ class TInputFile {
   std::uint64_t SkipHole();
   const std::string& Error() const { return FError; }
 
+  // Reading at a place, for a plain (uncompressed) regular file only: several threads may
+  // each read their own part of it at once.
+  bool Seekable() const { return FHandle >= 0 && FRegular && !FInflater; }
+  // The byte offset the next Read starts at; -1 when not Seekable().
+  std::int64_t Offset() const;
+  // Moves to offset; false (Error() set) when not Seekable() or the move fails.
+  bool Seek(std::int64_t offset);
+  // The file's size now (it may have changed since it was opened); -1 when not Seekable().
+  std::int64_t CurrentSize() const;
+  // Reads up to size bytes from offset on, leaving the position of Read alone: the count
+  // read, 0 at the end, -1 on an error (*error then says why). Safe to call from several
+  // threads at once.
+  std::ptrdiff_t ReadAt(char* buffer, std::size_t size, std::int64_t offset, std::string* error) const;
+
  private:
   struct TInflater;  // zlib's state, kept out of this header
 
