@@ -87,9 +87,11 @@ measure() {
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN{ if (b > 0) printf "%.2f", a/b; else print "-" }'; }
 fail=0
 # check_memory LABEL PEAK_MB BASES: the budget is 8 bytes per target base plus 32 MB.
+# check_memory LABEL PEAK_MB BASES [BYTES_PER_BASE FIXED_MB]: the budget is 8 bytes a base +
+# 32 MB unless given.
 check_memory() {
   local budget
-  budget=$(awk -v b="$3" 'BEGIN{printf "%.1f", b*8/1048576 + 32}')
+  budget=$(awk -v b="$3" -v per="${4:-8}" -v fixed="${5:-32}" 'BEGIN{printf "%.1f", b*per/1048576 + fixed}')
   if awk -v p="$2" -v b="$budget" 'BEGIN{exit !(p > b)}'; then
     echo "MEMORY: $1 peaked at $2 MB, above its budget of $budget MB" >&2; fail=1
   fi
@@ -167,10 +169,12 @@ if [ $quick -eq 0 ]; then
 cache=${DNASUITE_BENCH_CACHE:-$HOME/.cache/dnasuite-bench}
 if [ $large -eq 1 ]; then bash "$root/bench/genome/bench_data.sh"; else bash "$root/bench/genome/bench_data.sh" --no-chromosome; fi
 cores=$(nproc)
-# side_by_side LABEL LIST PROBES M INDEX BASES RUNS: zl5cmdl at 1 thread and at every core,
-# bowtie -p 1 and -p every core, site sets compared; memory checked at one thread.
+# side_by_side LABEL LIST PROBES M INDEX BASES RUNS [BYTES_PER_BASE FIXED_MB]: zl5cmdl at 1
+# thread and at every core, bowtie -p 1 and -p every core, site sets compared; memory checked
+# at one thread (against the budget given, else 8 bytes a base + 32 MB); the last column is
+# zl5cmdl's gain from every core.
 side_by_side() {
-  local label=$1 list=$2 probes=$3 m=$4 index=$5 bases=$6 n=$7
+  local label=$1 list=$2 probes=$3 m=$4 index=$5 bases=$6 n=$7 per=${8:-8} fixed=${9:-32}
   local z1 za b1 ba
   z1=$(measure "$n" "$zl" -PROBEFILE "$probes" -TARGETLIST "$list" -OUTFILE side_zl.txt \
        -MISMATCHES "$m" -STRAND both -SITESFILTERING atmost -GCUTOFF 1000 -THREADS 1)
@@ -187,24 +191,28 @@ side_by_side() {
     diff zl.sites peer.sites | head -5 >&2; fi
   read -r z1w z1c z1m <<<"$z1"; read -r zaw _ zam <<<"$za"
   read -r b1w b1c b1m <<<"$b1"; read -r baw _ _ <<<"$ba"
-  check_memory "zl5cmdl $label" "$z1m" "$bases"
-  printf '%-34s %s | %7ss %7ss %7sMB | %7ss %7sMB | %7ss %7ss %7sMB | %7ss | %5sx %5sx | %s\n' \
+  check_memory "zl5cmdl $label" "$z1m" "$bases" "$per" "$fixed"
+  printf '%-34s %s | %7ss %7ss %7sMB | %7ss %7sMB | %7ss %7ss %7sMB | %7ss | %5sx %5sx | %5sx | %s\n' \
     "$label" "$m" "$z1w" "$z1c" "$z1m" "$zaw" "$zam" "$b1w" "$b1c" "$b1m" "$baw" \
-    "$(ratio "$z1w" "$b1w")" "$(ratio "$zaw" "$baw")" "$verdict"
+    "$(ratio "$z1w" "$b1w")" "$(ratio "$zaw" "$baw")" "$(ratio "$z1w" "$zaw")" "$verdict"
 }
 echo
-printf '%-34s %s | %-28s | %-17s | %-28s | %-8s | %-13s | %s\n' workload m "zl5cmdl -THREADS 1 wall/cpu/peak" \
-  "-THREADS $cores wall/peak" "bowtie -p 1 wall/cpu/peak" "-p $cores" "ratio 1, all" sites
+printf '%-34s %s | %-28s | %-17s | %-28s | %-8s | %-13s | %-6s | %s\n' workload m "zl5cmdl -THREADS 1 wall/cpu/peak" \
+  "-THREADS $cores wall/peak" "bowtie -p 1 wall/cpu/peak" "-p $cores" "ratio 1, all" "gain" sites
 side_by_side "E. coli, 1,000 probes of 18-30 b" targets.txt "$cache/mixed.txt" 2 ecoli "$ecoli_bases" "$runs"
 if [ $large -eq 1 ]; then
   echo "$cache/chrom250.fa" > chrom.txt
   chrom_bases=$(grep -v '^>' "$cache/chrom250.fa" | tr -d '\n' | wc -c)
-  side_by_side "250 Mb chromosome, 1,000 20-mers" chrom.txt "$cache/chr_p20.txt" 0 "$cache/chrom250" "$chrom_bases" 1
-  side_by_side "250 Mb chromosome, 1,000 20-mers" chrom.txt "$cache/chr_p20.txt" 2 "$cache/chrom250" "$chrom_bases" 1
-  side_by_side "250 Mb chromosome, 10,000 20-mers" chrom.txt "$cache/chr_p20x10k.txt" 2 "$cache/chrom250" "$chrom_bases" 1
+  # Memory on the chromosome: at most 1.5 bytes a base + 64 MB.
+  side_by_side "250 Mb chromosome, 1,000 20-mers" chrom.txt "$cache/chr_p20.txt" 0 "$cache/chrom250" "$chrom_bases" 1 1.5 64
+  side_by_side "250 Mb chromosome, 1,000 20-mers" chrom.txt "$cache/chr_p20.txt" 2 "$cache/chrom250" "$chrom_bases" 1 1.5 64
+  side_by_side "250 Mb chromosome, 10,000 20-mers" chrom.txt "$cache/chr_p20x10k.txt" 2 "$cache/chrom250" "$chrom_bases" 1 1.5 64
 fi
 if [ $db -eq 1 ]; then
-  # One file per sequence: 20,000 targets of 1.5 kb.
+  # The database as one multi-record file, then as one file per sequence: 20,000 targets of 1.5 kb.
+  echo "$cache/db16s/db16s.fa" > db16s_one.txt
+  side_by_side "16S-like, one file of 20,000 records" db16s_one.txt "$cache/db16s/db16s_probes.txt" \
+    2 "$cache/db16s/db16s" 1500 "$runs"
   side_by_side "16S-like, 20,000 x 1.5 kb, 100 20-mers" "$cache/db16s/db16s_list.txt" "$cache/db16s/db16s_probes.txt" \
     2 "$cache/db16s/db16s" 1500 "$runs"
 fi
