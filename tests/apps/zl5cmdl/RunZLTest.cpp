@@ -401,6 +401,54 @@ TEST(RunZLThreadsTest, SameResultsAndConsoleForEveryThreadCount) {
   }
 }
 
+// A chromosome-sized one-record file is read by several threads at once, each packing a
+// stretch of lines: the results are those of one thread reading it, runs of N, lower case
+// and blank lines included.
+TEST(RunZLThreadsTest, LongTargetReadInPartsGivesTheSameResults) {
+  TTempDir dir;
+  std::uint32_t state = 99;
+  const auto next = [&state] {
+    state = state * 1103515245U + 12345U;
+    return (state >> 16) & 0x7FFFU;
+  };
+  std::string text = ">long target\n";
+  std::string bases;
+  while (text.size() < (std::size_t{17} << 20)) {
+    std::string line(60, 'A');
+    for (char& c : line) c = "ACGTACGTACGTACGTacgN"[next() % 20];
+    if (next() % 500 == 0) line.assign(next() % 7, ' ');
+    text += line + "\n";
+    bases += line;
+  }
+  dir.Write("long.fa", text);
+  dir.Write("targets.txt", "long.fa\n");
+  std::string probes;
+  for (int k = 0; k < 40; ++k) {
+    std::string probe = bases.substr(next() * 500 % (bases.size() - 30), 20 + next() % 6);
+    // No other letter: the target is read packed only; its N and lower case become mismatches.
+    for (char& c : probe)
+      if (c != 'A' && c != 'C' && c != 'G' && c != 'T') c = 'A';
+    probes += probe + "\n";
+  }
+  dir.Write("probes.txt", probes);
+  std::string firstResults;
+  for (const char* threads : {"1", "3"}) {
+    const TCommandResult result =
+        RunCommand({ZL5CMDL_EXE, "-PROBEFILE", "probes.txt", "-TARGETLIST", "targets.txt", "-OUTFILE", "r.txt",
+                    "-MISMATCHES", "3", "-STRAND", "both", "-GCUTOFF", "1000", "-THREADS", threads},
+                   dir.Path());
+    EXPECT_EQ(result.ExitStatus, kExitOk);
+    const std::string results = ReadWholeFile(dir.Path() / "r.txt");
+    if (firstResults.empty()) {
+      firstResults = results;
+      // The header takes 14 lines, the target's title 3; each site is a line.
+      EXPECT_GT(std::count(results.begin(), results.end(), '\n'), 17 + 10) << "too few sites to compare";
+      continue;
+    }
+    EXPECT_TRUE(results == firstResults) << threads << " threads";
+  }
+}
+
 // The bundled example, run as scripts/run-example.sh runs it. Its targets hold the probes at
 // known places: fragment_a has probe 0 at 51, probe 2 with one mismatch at 301 and probe 3 at
 // 371 on the direct strand, probe 1 over bases 181..200 (so at 221 on the complementary
