@@ -1,6 +1,7 @@
 // Speed of the hit search on a random 5 Mb target: word-table build, HashProbe alone, and
-// HashProbe followed by the site evaluation, for 25-base probes with 0 to 3 mismatches, and
-// the search for the sites within the limit only (HashProbeClose).
+// HashProbe followed by the site evaluation, for 25-base probes with 0 to 3 mismatches, the
+// search for the sites within the limit only (HashProbeClose), and the seed scan of a
+// thousand probes at once (TSeedScan).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "searchengine/HitSearch.h"
+#include "searchengine/SeedScan.h"
 #include "searchengine/SiteEvaluation.h"
 #include "searchengine/WordRules.h"
 #include "seqmodel/DNAoligo.h"
@@ -157,6 +159,46 @@ void BM_SearchAndEvaluate(benchmark::State& state) {
   state.counters["kept/probe"] = perProbe(kept);
 }
 BENCHMARK(BM_SearchAndEvaluate)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
+// One seed scan of the whole target for 1,000 probes of range(0) bases with range(1)
+// mismatches, both strands, one thread: the cost per target base.
+void BM_SeedScan(benchmark::State& state) {
+  const auto length = static_cast<std::size_t>(state.range(0));
+  const auto m = static_cast<std::int32_t>(state.range(1));
+  std::mt19937_64 rng(static_cast<std::uint64_t>(97 + length + 7 * static_cast<std::size_t>(m)));
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < 1000; ++i) {
+    std::string probe = Target().substr(rng() % (kTargetLength - length), length);
+    if (rng() & 1) probe = GetComplement(probe);
+    for (std::uint64_t k = rng() % static_cast<std::uint64_t>(m + 1); k > 0; --k)
+      probe[rng() % length] = "ACGT"[rng() & 3];
+    texts.push_back(std::move(probe));
+  }
+  std::vector<TSeedScanProbe> probes;
+  for (const std::string& text : texts) {
+    const auto len = static_cast<std::int32_t>(text.size());
+    const std::int32_t w = CalculateWordSize(len, m);
+    probes.push_back({text, w, CalculateHitCutoff(len, w, m)});
+  }
+  const TSeedScan scan(probes, m, TStrand::TSBOTH);
+  const TPackedTarget packed(Target());
+  std::size_t sites = 0;
+  for (auto _ : state) {
+    const TSeedScanSites found = scan.Find(packed, 1);
+    sites = 0;
+    for (std::size_t p = 0; p < found.Probes(); ++p) sites += found.Count(p);
+    benchmark::DoNotOptimize(sites);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kTargetLength));
+  state.counters["sites"] = benchmark::Counter(static_cast<double>(sites));
+}
+BENCHMARK(BM_SeedScan)
+    ->Args({20, 0})
+    ->Args({32, 0})
+    ->Args({20, 1})
+    ->Args({32, 1})
+    ->Args({20, 2})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace dnasuite

@@ -1,6 +1,6 @@
 // Writes the stored seed designs (src/searchengine/SeedTable.inc) to standard output:
 // the search of DesignSeeds with a large effort, for every window of up to 32 bases and up
-// to 6 mismatches. Run after changing the search:
+// to 6 mismatches whose plain pieces are shorter than the heaviest seed. Run after changing the search:
 //   cmake --build build --target make_seed_table && build/src/searchengine/make_seed_table >
 //   src/searchengine/SeedTable.inc
 #include <cstdio>
@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
   for (int length = 2; length <= 32; ++length) {
     for (int mismatches = 1; mismatches <= 6 && mismatches < length; ++mismatches) {
       if (onlyLength != 0 && (length != onlyLength || mismatches != onlyMismatches)) continue;
+      // Pieces that hold the heaviest seed (11 bases) are made on the spot, with a step.
+      if (length / (mismatches + 1) >= 11) continue;
       const dnasuite::TSeedDesign design = dnasuite::SearchSeedDesign(length, mismatches, effort);
       if (!dnasuite::CoversEveryMismatchPattern(design) || design.Shapes.size() > 2 ||
           design.Placements.size() > 48)

@@ -267,11 +267,19 @@ TSeedDesign SearchSeedDesign(std::int32_t length, std::int32_t mismatches, std::
   design.Length = length;
   design.Mismatches = mismatches;
   // Plain pieces: mismatches + 1 disjoint stretches, one of which no mismatch touches.
+  // A piece longer than the heaviest seed holds it at piece - weight + 1 offsets, one of
+  // which lands on a multiple of that many: the target need be read only there.
   const std::int32_t piece = length / (mismatches + 1);
   design.Weight = std::min(piece, kMaxWeight);
+  design.Step = piece - design.Weight + 1;
   design.Shapes = {(design.Weight >= 32 ? ~0U : (1U << design.Weight) - 1)};
-  for (std::int32_t k = 0; k <= mismatches; ++k) design.Placements.push_back({0, k * piece});
+  for (std::int32_t k = 0; k <= mismatches; ++k)
+    for (std::int32_t offset = 0; offset < design.Step; ++offset)
+      design.Placements.push_back({0, k * piece + offset});
   if (mismatches == 0 || design.Weight == kMaxWeight) return design;
+  design.Step = 1;
+  design.Placements.clear();
+  for (std::int32_t k = 0; k <= mismatches; ++k) design.Placements.push_back({0, k * piece});
 
   std::vector<std::uint32_t> patterns = MismatchPatterns(length, mismatches);
   if (patterns.empty()) return design;
@@ -346,6 +354,8 @@ constexpr TStoredDesign kStoredDesigns[] = {
 };
 
 TSeedDesign StoredDesign(std::int32_t length, std::int32_t mismatches) {
+  // Pieces that hold the heaviest seed need no search (nor a row of the table).
+  if (length / (mismatches + 1) >= kMaxWeight) return SearchSeedDesign(length, mismatches, 1);
   for (const TStoredDesign& stored : kStoredDesigns) {
     if (stored.Length != length || stored.Mismatches != mismatches) continue;
     TSeedDesign design;
@@ -375,12 +385,18 @@ const TSeedDesign& DesignSeeds(std::int32_t length, std::int32_t mismatches) {
 }
 
 bool CoversEveryMismatchPattern(const TSeedDesign& design) {
-  std::vector<std::uint32_t> masks;
+  if (design.Step < 1) return false;
+  // Per class of offsets modulo the step, the masks of its placements.
+  std::vector<std::vector<std::uint32_t>> classes(static_cast<std::size_t>(design.Step));
   for (const TSeedDesign::TPlacement& placement : design.Placements) {
     const std::uint32_t shape = design.Shapes.at(static_cast<std::size_t>(placement.Shape));
     if (placement.Offset < 0 || placement.Offset + Span(shape) > design.Length) return false;
-    masks.push_back(shape << placement.Offset);
+    classes[static_cast<std::size_t>(placement.Offset % design.Step)].push_back(shape << placement.Offset);
   }
+  const auto avoided = [&classes](std::uint32_t pattern) {
+    return std::all_of(classes.begin(), classes.end(),
+                       [pattern](const std::vector<std::uint32_t>& masks) { return Avoided(pattern, masks); });
+  };
   // Every pattern of exactly Mismatches positions, enumerated without a limit.
   const std::int32_t length = design.Length;
   std::vector<std::int32_t> at(static_cast<std::size_t>(design.Mismatches));
@@ -388,7 +404,7 @@ bool CoversEveryMismatchPattern(const TSeedDesign& design) {
   for (;;) {
     std::uint32_t pattern = 0;
     for (const std::int32_t p : at) pattern |= 1U << p;
-    if (!Avoided(pattern, masks)) return false;
+    if (!avoided(pattern)) return false;
     // Next combination in lexicographic order.
     auto i = static_cast<std::int64_t>(at.size()) - 1;
     while (i >= 0 && at[static_cast<std::size_t>(i)] == length - static_cast<std::int32_t>(at.size()) + i)
@@ -426,7 +442,7 @@ struct TSeedScan::TPattern {
   std::int32_t WordSize = 0;
   std::int32_t HitCutoff = 0;
   std::size_t CodesAt = 0;   // first word in FCodes
-  std::uint32_t Design = 0;  // its design's placements in FCare
+  std::uint32_t Design = 0;  // its design's placements in FReporting
 };
 
 // The probes' keys under one seed shape.
@@ -447,6 +463,7 @@ struct TSeedScan::TIndex {
   std::uint32_t Shape = 0;
   std::uint64_t CareCodes = 0;  // both bits of each compared position's code
   std::int32_t Span = 0;
+  std::int32_t Step = 1;  // windows are read at multiples of it only
   std::vector<TRun> Runs;
   std::vector<std::uint64_t> Bits;   // one bit per key held by some probe
   std::vector<std::uint32_t> Rank;   // keys held before each word of Bits
@@ -477,10 +494,17 @@ struct TBlockHits {
   std::size_t Count = 0;
 };
 
+// The first window at or after from (at least 0) that an index with that step reads: the
+// multiples of the step counted from the target start, whichever thread reads the block.
+std::int64_t FirstRead(std::int64_t from, std::int32_t step) {
+  const std::int64_t rest = from % step;
+  return rest == 0 ? from : from + step - rest;
+}
+
 void CollectPortable(const TSeedScan::TIndex& index, const TPackedTarget& target, std::int64_t block,
                      std::int64_t from, std::int64_t last, TBlockHits& hits) {
   std::size_t count = hits.Count;
-  for (std::int64_t j = from; j < last; ++j) {
+  for (std::int64_t j = FirstRead(from, index.Step); j < last; j += index.Step) {
     const std::uint32_t key = index.Key(target.Codes(j));
     hits.Offsets[count] = static_cast<std::uint32_t>(j - block);
     hits.Keys[count] = key;
@@ -491,17 +515,20 @@ void CollectPortable(const TSeedScan::TIndex& index, const TPackedTarget& target
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 // The same with the processor's bit-gather instruction, which takes a key out of a window
-// in one step, for processors where that instruction is fast; two indexes share each
-// window.
-__attribute__((target("bmi2"))) void CollectGather(const TSeedScan::TIndex& index,
-                                                   const TPackedTarget& target, std::int64_t block,
-                                                   std::int64_t from, std::int64_t last, TBlockHits& hits) {
+// in one go, for processors where that instruction is fast; two indexes of one step share
+// each window. Reading every position is compiled on its own: a step held in a register
+// costs the pair of gathers a spilled register in the loop (about a tenth of its time).
+template <bool kEveryPosition>
+__attribute__((target("bmi2"))) void GatherKeys(const TSeedScan::TIndex& index, const TPackedTarget& target,
+                                                std::int64_t block, std::int64_t from, std::int64_t last,
+                                                TBlockHits& hits) {
   const std::uint64_t care = index.CareCodes;
   const std::uint64_t* bits = index.Bits.data();
   std::uint32_t* offsets = hits.Offsets.data();
   std::uint32_t* keys = hits.Keys.data();
+  const std::int64_t step = kEveryPosition ? 1 : index.Step;
   std::size_t count = hits.Count;
-  for (std::int64_t j = from; j < last; ++j) {
+  for (std::int64_t j = kEveryPosition ? from : FirstRead(from, index.Step); j < last; j += step) {
     const auto key = static_cast<std::uint64_t>(__builtin_ia32_pext_di(target.Codes(j), care));
     offsets[count] = static_cast<std::uint32_t>(j - block);
     keys[count] = static_cast<std::uint32_t>(key);
@@ -510,11 +537,12 @@ __attribute__((target("bmi2"))) void CollectGather(const TSeedScan::TIndex& inde
   hits.Count = count;
 }
 
-__attribute__((target("bmi2"))) void CollectGatherPair(const TSeedScan::TIndex& first,
-                                                       const TSeedScan::TIndex& second,
-                                                       const TPackedTarget& target, std::int64_t block,
-                                                       std::int64_t last, TBlockHits& hitsFirst,
-                                                       TBlockHits& hitsSecond) {
+template <bool kEveryPosition>
+__attribute__((target("bmi2"))) void GatherKeyPairs(const TSeedScan::TIndex& first,
+                                                    const TSeedScan::TIndex& second,
+                                                    const TPackedTarget& target, std::int64_t block,
+                                                    std::int64_t last, TBlockHits& hitsFirst,
+                                                    TBlockHits& hitsSecond) {
   const std::uint64_t care0 = first.CareCodes;
   const std::uint64_t care1 = second.CareCodes;
   const std::uint64_t* bits0 = first.Bits.data();
@@ -523,9 +551,10 @@ __attribute__((target("bmi2"))) void CollectGatherPair(const TSeedScan::TIndex& 
   std::uint32_t* keys0 = hitsFirst.Keys.data();
   std::uint32_t* offsets1 = hitsSecond.Offsets.data();
   std::uint32_t* keys1 = hitsSecond.Keys.data();
+  const std::int64_t step = kEveryPosition ? 1 : first.Step;
   std::size_t count0 = hitsFirst.Count;
   std::size_t count1 = hitsSecond.Count;
-  for (std::int64_t j = block; j < last; ++j) {
+  for (std::int64_t j = kEveryPosition ? block : FirstRead(block, first.Step); j < last; j += step) {
     const std::uint64_t codes = target.Codes(j);
     const auto key0 = static_cast<std::uint64_t>(__builtin_ia32_pext_di(codes, care0));
     const auto key1 = static_cast<std::uint64_t>(__builtin_ia32_pext_di(codes, care1));
@@ -538,6 +567,24 @@ __attribute__((target("bmi2"))) void CollectGatherPair(const TSeedScan::TIndex& 
   }
   hitsFirst.Count = count0;
   hitsSecond.Count = count1;
+}
+
+void CollectGather(const TSeedScan::TIndex& index, const TPackedTarget& target, std::int64_t block,
+                   std::int64_t from, std::int64_t last, TBlockHits& hits) {
+  if (index.Step == 1)
+    GatherKeys<true>(index, target, block, from, last, hits);
+  else
+    GatherKeys<false>(index, target, block, from, last, hits);
+}
+
+// Two indexes of one step.
+void CollectGatherPair(const TSeedScan::TIndex& first, const TSeedScan::TIndex& second,
+                       const TPackedTarget& target, std::int64_t block, std::int64_t last,
+                       TBlockHits& hitsFirst, TBlockHits& hitsSecond) {
+  if (first.Step == 1)
+    GatherKeyPairs<true>(first, second, target, block, last, hitsFirst, hitsSecond);
+  else
+    GatherKeyPairs<false>(first, second, target, block, last, hitsFirst, hitsSecond);
 }
 
 bool FastGather() {
@@ -556,16 +603,20 @@ void CollectHits(const std::vector<TSeedScan::TIndex>& indexes, const TPackedTar
   std::size_t i = 0;
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
   if (FastGather()) {
-    for (; i + 1 < indexes.size(); i += 2) {
+    while (i < indexes.size()) {
       const std::int64_t last0 = std::min(end, n - indexes[i].Span + 1);
+      if (i + 1 == indexes.size() || indexes[i + 1].Step != indexes[i].Step) {
+        CollectGather(indexes[i], target, block, block, last0, hits[i]);
+        ++i;
+        continue;
+      }
       const std::int64_t last1 = std::min(end, n - indexes[i + 1].Span + 1);
       const std::int64_t both = std::min(last0, last1);
       CollectGatherPair(indexes[i], indexes[i + 1], target, block, both, hits[i], hits[i + 1]);
       CollectGather(indexes[i], target, block, std::max(both, block), last0, hits[i]);
       CollectGather(indexes[i + 1], target, block, std::max(both, block), last1, hits[i + 1]);
+      i += 2;
     }
-    for (; i < indexes.size(); ++i)
-      CollectGather(indexes[i], target, block, block, std::min(end, n - indexes[i].Span + 1), hits[i]);
     return;
   }
 #endif
@@ -608,22 +659,25 @@ TSeedScan::TSeedScan(const std::vector<TSeedScanProbe>& probes, std::int32_t mis
                                   " is not searched by seeds with " + std::to_string(mismatches) +
                                   " mismatches");
   const std::map<std::int32_t, const TSeedDesign*> designs = DesignsFor(probes, mismatches);
-  // The designs in use, each with its placements' compared bases (in FCare) and the
+  // The designs in use, each with its placements' compared bases (in FReporting) and the
   // indexes of its shapes.
   std::map<const TSeedDesign*, std::pair<std::uint32_t, std::vector<std::size_t>>> used;
   for (const auto& [length, design] : designs) {
     if (used.contains(design)) continue;
     auto& [care, indexes] = used[design];
-    care = static_cast<std::uint32_t>(FCare.size());
-    FCare.emplace_back();
-    for (const TSeedDesign::TPlacement& placement : design->Placements)
-      FCare.back().push_back(
+    care = static_cast<std::uint32_t>(FReporting.size());
+    TReporting& reporting = FReporting.emplace_back();
+    for (const TSeedDesign::TPlacement& placement : design->Placements) {
+      reporting.Care.push_back(
           SpreadLow(design->Shapes[static_cast<std::size_t>(placement.Shape)] << placement.Offset));
+      reporting.Class.push_back(placement.Offset % design->Step);
+    }
     for (const std::uint32_t shape : design->Shapes) {
       TIndex index;
       index.Shape = shape;
       index.CareCodes = SpreadLow(shape) * 3;
       index.Span = Span(shape);
+      index.Step = design->Step;
       unsigned to = 0;
       for (unsigned from = 0; from < 32;) {
         if (((shape >> from) & 1U) == 0) {
@@ -741,11 +795,14 @@ void TSeedScan::Check(const TIndex& index, const TPackedTarget& target, std::int
     if (count > FMismatches) continue;
     const TPattern& pattern = FPatterns[entry.Pattern];
     // A site is reported by the first placement of its design that no mismatch touches
-    // (a seed can match where the target holds no base: those positions read as A).
-    const std::vector<std::uint64_t>& care = FCare[pattern.Design];
-    if ((differs & care[entry.Placement]) != 0) continue;
+    // among those that meet its window on a read position: of the placement's class (a
+    // seed can match where the target holds no base: those positions read as A).
+    const TReporting& reporting = FReporting[pattern.Design];
+    if ((differs & reporting.Care[entry.Placement]) != 0) continue;
+    const std::int32_t cls = reporting.Class[entry.Placement];
     bool earlier = false;
-    for (std::uint32_t r = 0; r < entry.Placement && !earlier; ++r) earlier = (differs & care[r]) == 0;
+    for (std::uint32_t r = 0; r < entry.Placement && !earlier; ++r)
+      earlier = reporting.Class[r] == cls && (differs & reporting.Care[r]) == 0;
     if (earlier) continue;
     std::vector<std::uint64_t>& words = scratch.Differs;
     words.assign(1, differs);

@@ -18,6 +18,13 @@ namespace dnasuite {
 // positions it avoids. Shapes are bit masks (bit i: shape position i is compared, bit 0
 // always set), all of the same weight; Placements lists (shape, window offset) pairs in the
 // order that decides which placement reports a site.
+//
+// With a Step above 1 the target is read only at positions that are multiples of Step: a
+// window starting at target position f meets it through the placements whose offset o
+// makes f + o a multiple of Step. So the placements of each class of offsets modulo Step
+// must avoid every pattern by themselves (as Step consecutive placements of one seed in
+// each of Mismatches + 1 disjoint pieces do), and a site is reported by the first
+// placement of its class whose compared bases all match.
 struct TSeedDesign {
   struct TPlacement {
     std::int32_t Shape = 0;
@@ -26,14 +33,17 @@ struct TSeedDesign {
   std::int32_t Length = 0;
   std::int32_t Mismatches = 0;
   std::int32_t Weight = 0;
+  std::int32_t Step = 1;
   std::vector<std::uint32_t> Shapes;
   std::vector<TPlacement> Placements;
 };
 
 // The design used for windows of `length` bases (1..32) and `mismatches` (0..length-1):
 // the heaviest weight (at most 11 bases) reached with one or two shapes, then a small set
-// of placements; plain disjoint pieces when no spaced seed does better. Taken from a table
-// searched ahead, or else searched now (seeded, so always the same) and kept. Throws
+// of placements; plain disjoint pieces when no spaced seed does better. Pieces longer than
+// the heaviest seed get a Step: the seed at each of the p - 10 offsets a piece of p bases
+// leaves it, so that the target is read only at every (p - 10)-th position. Taken from a
+// table searched ahead, or else searched now (seeded, so always the same) and kept. Throws
 // std::invalid_argument outside those ranges.
 const TSeedDesign& DesignSeeds(std::int32_t length, std::int32_t mismatches);
 
@@ -43,7 +53,8 @@ const TSeedDesign& DesignSeeds(std::int32_t length, std::int32_t mismatches);
 TSeedDesign SearchSeedDesign(std::int32_t length, std::int32_t mismatches, std::int32_t effort);
 
 // True when every pattern of up to design.Mismatches positions among design.Length is
-// avoided by a placement of design (what DesignSeeds promises; for tests).
+// avoided by a placement of design, within each class of offsets modulo design.Step (what
+// DesignSeeds promises; for tests).
 bool CoversEveryMismatchPattern(const TSeedDesign& design);
 
 // A probe of the seed scan, with the word size and hit cutoff the word rules give it:
@@ -85,8 +96,8 @@ class TSeedScanSites {
 // complementary sites descending.
 //
 // Cost: one pass over the packed target per seed shape (a bitmap of the probes' seed keys
-// filters the positions), plus a check of each seed hit; memory: the index of the probes
-// and 8 bytes per site found.
+// filters the positions; a design with a step reads only every step-th position), plus a
+// check of each seed hit; memory: the index of the probes and 8 bytes per site found.
 class TSeedScan {
  public:
   // Throws std::invalid_argument when a probe fails SeedScanApplies.
@@ -122,8 +133,13 @@ class TSeedScan {
   struct TPattern;
   std::vector<TPattern> FPatterns;
   std::vector<std::uint64_t> FCodes;  // every pattern's codes, 32 bases a word
-  // Per design, its placements' compared positions, one low bit per 2-bit code.
-  std::vector<std::vector<std::uint64_t>> FCare;
+  // Per design, its placements' compared positions, one low bit per 2-bit code, and their
+  // offsets modulo the design's step (the placements of one class meet the same windows).
+  struct TReporting {
+    std::vector<std::uint64_t> Care;
+    std::vector<std::int32_t> Class;
+  };
+  std::vector<TReporting> FReporting;
   std::size_t FProbes = 0;
   std::int32_t FMismatches = 0;
 };
