@@ -28,6 +28,24 @@ TEST(DesignSeeds, EveryDesignAvoidsEveryMismatchPattern) {
   }
 }
 
+TEST(DesignSeeds, PiecesLongerThanTheHeaviestSeedReadEveryStepthPosition) {
+  // (length, mismatches, step): a piece of p >= 11 bases holds the 11-base seed at p - 10
+  // offsets; shorter pieces keep every position.
+  const struct {
+    std::int32_t Length, Mismatches, Step;
+  } cases[] = {{8, 0, 1},  {11, 0, 1}, {12, 0, 2}, {20, 0, 10}, {32, 0, 22},
+               {20, 1, 1}, {23, 1, 1}, {24, 1, 2}, {32, 1, 6},  {32, 2, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("length " + std::to_string(c.Length) + ", " + std::to_string(c.Mismatches) + " mismatches");
+    const TSeedDesign& design = DesignSeeds(c.Length, c.Mismatches);
+    EXPECT_EQ(design.Step, c.Step);
+    if (c.Step > 1) {
+      EXPECT_EQ(design.Weight, 11);
+      EXPECT_EQ(design.Placements.size(), static_cast<std::size_t>(c.Step * (c.Mismatches + 1)));
+    }
+  }
+}
+
 TEST(DesignSeeds, TwentyMersWithTwoMismatchesGetSeedsOfTenBases) {
   // Plain pieces would give 6 bases: about 4^4 times more seed hits to check.
   const TSeedDesign& design = DesignSeeds(20, 2);
@@ -45,6 +63,15 @@ TEST(DesignSeeds, ACoverThatMissesAPatternIsCaught) {
   EXPECT_FALSE(CoversEveryMismatchPattern(design));
   design.Placements = {{0, 0}, {0, 4}};
   EXPECT_TRUE(CoversEveryMismatchPattern(design));
+  // With a step each class of offsets must cover on its own: offsets 0 and 4 are both
+  // even, so windows at odd positions meet no placement.
+  design.Step = 2;
+  EXPECT_FALSE(CoversEveryMismatchPattern(design));
+  design.Shapes = {0x7U};
+  design.Placements = {{0, 0}, {0, 1}, {0, 4}, {0, 5}};
+  EXPECT_TRUE(CoversEveryMismatchPattern(design));
+  design.Placements = {{0, 0}, {0, 1}, {0, 4}, {0, 3}};  // class 1: offsets 1 and 3 share position 3
+  EXPECT_FALSE(CoversEveryMismatchPattern(design));
 }
 
 // The counting search's candidates that lie within the mismatch limit: what HashProbeClose
@@ -131,32 +158,41 @@ TCase RandomCase(std::mt19937& rng, std::size_t targetLength, std::size_t probes
 }
 
 TEST(TSeedScan, FindsTheCountingSearchsCloseSitesInSetAndOrder) {
+  // Families of rounds: any short probes with up to 4 mismatches; then probes of 12 bases
+  // and more with 0 or 1 mismatch, whose seeds read only every step-th target position.
+  const struct {
+    int Rounds;
+    std::uint32_t MismatchValues, ShortestFrom, ShortestValues, SpreadValues;
+  } families[] = {{160, 5, 8, 14, 20}, {120, 2, 12, 21, 30}};
   std::mt19937 rng(20261213);
   std::size_t sites = 0;
-  for (int round = 0; round < 160; ++round) {
-    const std::int32_t mismatches = static_cast<std::int32_t>(rng() % 5);
-    // Mixed lengths in one group, so that one scan serves several word sizes and designs.
-    const auto minLen = static_cast<std::int32_t>(8 + rng() % 14);
-    const auto maxLen = static_cast<std::int32_t>(minLen + rng() % 20);
-    const TCase c = RandomCase(rng, 300 + rng() % 900, 1 + rng() % 12, minLen, maxLen);
-    const auto strand = static_cast<TStrand>(rng() % 3);
-    std::vector<std::string> applied;
-    for (const std::string& probe : c.Probes) {
-      const auto len = static_cast<std::int32_t>(probe.size());
-      const std::int32_t w = CalculateWordSize(len, mismatches);
-      if (SeedScanApplies(probe, w, CalculateHitCutoff(len, w, mismatches), mismatches))
-        applied.push_back(probe);
-    }
-    const TSeedScan scan(ScanProbes(applied, mismatches), mismatches, strand);
-    const TSeedScanSites found = scan.Find(TPackedTarget(c.Target), 1);
-    ASSERT_EQ(found.Probes(), applied.size());
-    for (std::size_t p = 0; p < applied.size(); ++p) {
-      SCOPED_TRACE("round " + std::to_string(round) + " probe " + applied[p] +
-                   " m=" + std::to_string(mismatches) +
-                   " strand=" + std::to_string(static_cast<int>(strand)) + " target=" + c.Target);
-      const std::vector<TSite> expected = CountingSearch(c.Target, applied[p], mismatches, strand);
-      ASSERT_EQ(SitesOf(found, p), expected);
-      sites += expected.size();
+  int round = 0;
+  for (const auto& family : families) {
+    for (int k = 0; k < family.Rounds; ++k, ++round) {
+      const std::int32_t mismatches = static_cast<std::int32_t>(rng() % family.MismatchValues);
+      // Mixed lengths in one group, so that one scan serves several word sizes and designs.
+      const auto minLen = static_cast<std::int32_t>(family.ShortestFrom + rng() % family.ShortestValues);
+      const auto maxLen = static_cast<std::int32_t>(minLen + rng() % family.SpreadValues);
+      const TCase c = RandomCase(rng, 300 + rng() % 900, 1 + rng() % 12, minLen, maxLen);
+      const auto strand = static_cast<TStrand>(rng() % 3);
+      std::vector<std::string> applied;
+      for (const std::string& probe : c.Probes) {
+        const auto len = static_cast<std::int32_t>(probe.size());
+        const std::int32_t w = CalculateWordSize(len, mismatches);
+        if (SeedScanApplies(probe, w, CalculateHitCutoff(len, w, mismatches), mismatches))
+          applied.push_back(probe);
+      }
+      const TSeedScan scan(ScanProbes(applied, mismatches), mismatches, strand);
+      const TSeedScanSites found = scan.Find(TPackedTarget(c.Target), 1);
+      ASSERT_EQ(found.Probes(), applied.size());
+      for (std::size_t p = 0; p < applied.size(); ++p) {
+        SCOPED_TRACE("round " + std::to_string(round) + " probe " + applied[p] +
+                     " m=" + std::to_string(mismatches) +
+                     " strand=" + std::to_string(static_cast<int>(strand)) + " target=" + c.Target);
+        const std::vector<TSite> expected = CountingSearch(c.Target, applied[p], mismatches, strand);
+        ASSERT_EQ(SitesOf(found, p), expected);
+        sites += expected.size();
+      }
     }
   }
   EXPECT_GT(sites, 1000U);  // the cases do exercise the ordering
@@ -176,25 +212,39 @@ TEST(TSeedScan, ProbesLongerThanASeedWindowAndManyMismatches) {
 }
 
 TEST(TSeedScan, ThreadCountNeverChangesTheSites) {
-  // Long enough for seven stretches; short probes with a mismatch give sites everywhere,
-  // some across the stretches' borders.
+  // Long enough for seven stretches. Short probes with a mismatch give sites everywhere,
+  // some across the stretches' borders. Longer ones are read at every step-th position
+  // only, counted from the target start whatever stretch a thread takes: their target
+  // repeats a piece of 997 bases, so that each site recurs at every residue of the step.
+  const struct {
+    std::int32_t Mismatches, MinLen, MaxLen;
+    std::size_t Repeat, MinSites;
+  } cases[] = {{1, 8, 14, 0, 2500}, {0, 12, 40, 997, 2500}, {1, 24, 40, 997, 2500}};
   std::mt19937 rng(31337);
-  const TCase c = RandomCase(rng, 600000, 30, 8, 14);
-  const TSeedScan scan(ScanProbes(c.Probes, 1), 1, TStrand::TSBOTH);
-  const TPackedTarget packed(c.Target);
-  const TSeedScanSites one = scan.Find(packed, 1);
-  std::size_t sites = 0;
-  for (std::size_t p = 0; p < c.Probes.size(); ++p) sites += one.Count(p);
-  EXPECT_GT(sites, 2500U);
-  for (const std::int32_t threads : {2, 7}) {
-    const TSeedScanSites many = scan.Find(packed, threads);
-    for (std::size_t p = 0; p < c.Probes.size(); ++p) {
-      SCOPED_TRACE(std::to_string(threads) + " threads, probe " + c.Probes[p]);
-      ASSERT_EQ(SitesOf(many, p), SitesOf(one, p));
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::to_string(k.Mismatches) + " mismatches, " + std::to_string(k.MinLen) + " to " +
+                 std::to_string(k.MaxLen) + " bases");
+    TCase c = RandomCase(rng, k.Repeat == 0 ? 600000 : k.Repeat, 30, k.MinLen, k.MaxLen);
+    if (k.Repeat != 0) {
+      const std::string piece = c.Target;
+      while (c.Target.size() < 600000) c.Target += piece;
     }
+    const TSeedScan scan(ScanProbes(c.Probes, k.Mismatches), k.Mismatches, TStrand::TSBOTH);
+    const TPackedTarget packed(c.Target);
+    const TSeedScanSites one = scan.Find(packed, 1);
+    std::size_t sites = 0;
+    for (std::size_t p = 0; p < c.Probes.size(); ++p) sites += one.Count(p);
+    EXPECT_GT(sites, k.MinSites);
+    for (const std::int32_t threads : {2, 7}) {
+      const TSeedScanSites many = scan.Find(packed, threads);
+      for (std::size_t p = 0; p < c.Probes.size(); ++p) {
+        SCOPED_TRACE(std::to_string(threads) + " threads, probe " + c.Probes[p]);
+        ASSERT_EQ(SitesOf(many, p), SitesOf(one, p));
+      }
+    }
+    for (std::size_t p = 0; p < 3; ++p)
+      EXPECT_EQ(SitesOf(one, p), CountingSearch(c.Target, c.Probes[p], k.Mismatches, TStrand::TSBOTH));
   }
-  for (std::size_t p = 0; p < 3; ++p)
-    EXPECT_EQ(SitesOf(one, p), CountingSearch(c.Target, c.Probes[p], 1, TStrand::TSBOTH));
 }
 
 TEST(TSeedScan, TargetsShorterThanTheProbesHaveNoSites) {
