@@ -214,17 +214,18 @@ TEST(TSeedScan, ProbesLongerThanASeedWindowAndManyMismatches) {
 TEST(TSeedScan, ThreadCountNeverChangesTheSites) {
   // Long enough for seven stretches. Short probes with a mismatch give sites everywhere,
   // some across the stretches' borders. Longer ones are read at every step-th position
-  // only, counted from the target start whatever stretch a thread takes: their target
-  // repeats a piece of 997 bases, so that each site recurs at every residue of the step.
+  // only (10 and 6 here), counted from the target start whatever stretch or block a
+  // thread reads: their target repeats a piece of 61 bases, so that sites start at about
+  // every position, also within a step of each border.
   const struct {
     std::int32_t Mismatches, MinLen, MaxLen;
-    std::size_t Repeat, MinSites;
-  } cases[] = {{1, 8, 14, 0, 2500}, {0, 12, 40, 997, 2500}, {1, 24, 40, 997, 2500}};
+    std::size_t Probes, Repeat, MinSites;
+  } cases[] = {{1, 8, 14, 30, 0, 2500}, {0, 20, 40, 120, 61, 200000}, {1, 32, 40, 120, 61, 80000}};
   std::mt19937 rng(31337);
   for (const auto& k : cases) {
     SCOPED_TRACE(std::to_string(k.Mismatches) + " mismatches, " + std::to_string(k.MinLen) + " to " +
                  std::to_string(k.MaxLen) + " bases");
-    TCase c = RandomCase(rng, k.Repeat == 0 ? 600000 : k.Repeat, 30, k.MinLen, k.MaxLen);
+    TCase c = RandomCase(rng, k.Repeat == 0 ? 600000 : k.Repeat, k.Probes, k.MinLen, k.MaxLen);
     if (k.Repeat != 0) {
       const std::string piece = c.Target;
       while (c.Target.size() < 600000) c.Target += piece;
