@@ -160,14 +160,15 @@ void BM_SearchAndEvaluate(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchAndEvaluate)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
-// One seed scan of the whole target for 1,000 probes of range(0) bases with range(1)
+// One seed scan of the whole target for range(2) probes of range(0) bases with range(1)
 // mismatches, both strands, one thread: the cost per target base.
 void BM_SeedScan(benchmark::State& state) {
   const auto length = static_cast<std::size_t>(state.range(0));
   const auto m = static_cast<std::int32_t>(state.range(1));
+  const auto count = static_cast<std::size_t>(state.range(2));
   std::mt19937_64 rng(static_cast<std::uint64_t>(97 + length + 7 * static_cast<std::size_t>(m)));
   std::vector<std::string> texts;
-  for (std::size_t i = 0; i < 1000; ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     std::string probe = Target().substr(rng() % (kTargetLength - length), length);
     if (rng() & 1) probe = GetComplement(probe);
     for (std::uint64_t k = rng() % static_cast<std::uint64_t>(m + 1); k > 0; --k)
@@ -193,11 +194,12 @@ void BM_SeedScan(benchmark::State& state) {
   state.counters["sites"] = benchmark::Counter(static_cast<double>(sites));
 }
 BENCHMARK(BM_SeedScan)
-    ->Args({20, 0})
-    ->Args({32, 0})
-    ->Args({20, 1})
-    ->Args({32, 1})
-    ->Args({20, 2})
+    ->Args({20, 0, 1000})
+    ->Args({32, 0, 1000})
+    ->Args({20, 1, 1000})
+    ->Args({32, 1, 1000})
+    ->Args({20, 2, 1000})
+    ->Args({20, 2, 10000})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

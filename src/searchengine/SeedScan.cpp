@@ -257,6 +257,96 @@ std::pair<std::vector<std::uint32_t>, std::vector<TSeedDesign::TPlacement>> Find
   return best;
 }
 
+// The number of ways to choose k of n, or more than limit when it exceeds it.
+std::uint64_t Choose(std::int32_t n, std::int32_t k, std::uint64_t limit) {
+  if (k < 0 || k > n) return 0;
+  std::uint64_t count = 1;
+  for (std::int32_t i = 0; i < k; ++i) {
+    count = count * static_cast<std::uint64_t>(n - i) / static_cast<std::uint64_t>(i + 1);
+    if (count > limit) return limit + 1;
+  }
+  return count;
+}
+
+// Two shapes of the given weight that cover every pattern with all their placements, fewer
+// than `fewerThan` of them in all: every pair of shapes whose spans leave that many
+// placements is tried, from fewerThan - 1 placements down while some pair is found, so
+// that the result is the fewest a full search of such pairs reaches within `budget` steps
+// (a step: one pattern tested against one placement, or one pair of shapes compared).
+// Empty when no pair beats fewerThan.
+std::vector<std::uint32_t> FewestPlacedPair(std::int32_t length, std::int32_t weight,
+                                            const std::vector<std::uint32_t>& patterns,
+                                            std::size_t fewerThan, std::int64_t budget) {
+  const std::int32_t longest = std::min(length, kMaxWindow);
+  if (weight < 2 || weight > longest) return {};
+  const std::size_t words = (patterns.size() + 63) / 64;
+  // Per span, its shapes and the patterns all their placements avoid (words bits each),
+  // made when first asked for.
+  struct TSpan {
+    bool Made = false;
+    std::vector<std::uint32_t> Shapes;
+    std::vector<std::uint64_t> Avoided;
+  };
+  std::vector<TSpan> spans(static_cast<std::size_t>(longest) + 1);
+  const auto make = [&](std::int32_t span) -> const TSpan* {
+    TSpan& entry = spans[static_cast<std::size_t>(span)];
+    if (entry.Made) return &entry;
+    const std::uint64_t count = Choose(span - 2, weight - 2, static_cast<std::uint64_t>(budget));
+    const auto placements = static_cast<std::uint64_t>(length - span + 1);
+    const std::int64_t cost = static_cast<std::int64_t>(std::min<std::uint64_t>(
+        count * placements * patterns.size(), static_cast<std::uint64_t>(budget) + 1));
+    if (cost > budget) return nullptr;
+    budget -= cost;
+    // The inner positions (1..span-2) chosen by Gosper's next subset of the same size.
+    const std::uint64_t limit = std::uint64_t{1} << (span - 2);
+    for (std::uint64_t inner = (std::uint64_t{1} << (weight - 2)) - 1; inner < limit;) {
+      const auto shape = static_cast<std::uint32_t>(1U | (inner << 1) | (std::uint64_t{1} << (span - 1)));
+      entry.Shapes.push_back(shape);
+      entry.Avoided.resize(entry.Avoided.size() + words, 0);
+      std::uint64_t* avoided = entry.Avoided.data() + entry.Avoided.size() - words;
+      for (std::int32_t offset = 0; offset + span <= length; ++offset)
+        for (std::size_t p = 0; p < patterns.size(); ++p)
+          if ((patterns[p] & (shape << offset)) == 0) avoided[p / 64] |= std::uint64_t{1} << (p % 64);
+      if (inner == 0) break;
+      const std::uint64_t low = inner & (~inner + 1);
+      const std::uint64_t ripple = inner + low;
+      inner = (((ripple ^ inner) >> 2) / low) | ripple;
+    }
+    entry.Made = true;
+    return &entry;
+  };
+  std::vector<std::uint64_t> every(words, ~std::uint64_t{0});
+  if (patterns.size() % 64 != 0) every.back() = (std::uint64_t{1} << (patterns.size() % 64)) - 1;
+  std::vector<std::uint32_t> best;
+  for (auto total = static_cast<std::int32_t>(fewerThan) - 1; total >= 2; --total) {
+    bool found = false;
+    // Spans a <= b whose placements add up to total.
+    for (std::int32_t a = weight; a <= longest && !found; ++a) {
+      const std::int32_t b = 2 * (length + 1) - total - a;
+      if (b < a || b > longest) continue;
+      const TSpan* first = make(a);
+      const TSpan* second = first != nullptr ? make(b) : nullptr;
+      if (second == nullptr) return best;
+      const auto pairs = static_cast<std::int64_t>(first->Shapes.size() * second->Shapes.size());
+      if (pairs > budget) return best;
+      budget -= pairs;
+      for (std::size_t i = 0; i < first->Shapes.size() && !found; ++i) {
+        const std::uint64_t* x = first->Avoided.data() + i * words;
+        for (std::size_t k = a == b ? i + 1 : 0; k < second->Shapes.size() && !found; ++k) {
+          const std::uint64_t* y = second->Avoided.data() + k * words;
+          std::size_t w = 0;
+          while (w < words && (x[w] | y[w]) == every[w]) ++w;
+          if (w < words) continue;
+          best = {first->Shapes[i], second->Shapes[k]};
+          found = true;
+        }
+      }
+    }
+    if (!found) break;
+  }
+  return best;
+}
+
 }  // namespace
 
 TSeedDesign SearchSeedDesign(std::int32_t length, std::int32_t mismatches, std::int32_t effort) {
@@ -287,6 +377,23 @@ TSeedDesign SearchSeedDesign(std::int32_t length, std::int32_t mismatches, std::
   for (std::int32_t weight = std::min(kMaxWeight, length - mismatches); weight > design.Weight; --weight) {
     auto [shapes, placements] = FindShapes(length, weight, patterns, rng, std::max(effort, 1));
     if (placements.empty()) continue;
+    if (effort > 1 && shapes.size() == 2) {
+      // Random pairs of shapes may leave room for fewer placements: a full search of the
+      // pairs that would need fewer, each with every placement kept, then the redundant
+      // dropped. (One shape stays one: a second gather of each position would cost more
+      // than the checks it saves.)
+      std::vector<std::uint32_t> pair =
+          FewestPlacedPair(length, weight, patterns, placements.size(), 200'000'000 * std::int64_t{effort});
+      if (!pair.empty()) {
+        std::vector<TSeedDesign::TPlacement> all;
+        for (std::size_t s = 0; s < pair.size(); ++s)
+          for (std::int32_t offset = 0; offset + Span(pair[s]) <= length; ++offset)
+            all.push_back({static_cast<std::int32_t>(s), offset});
+        DropRedundant(pair, patterns, all);
+        shapes = std::move(pair);
+        placements = std::move(all);
+      }
+    }
     // Shapes no placement kept are dropped.
     std::vector<std::uint32_t> used;
     for (TSeedDesign::TPlacement& placement : placements) {
