@@ -275,8 +275,8 @@ std::uint64_t Choose(std::int32_t n, std::int32_t k, std::uint64_t limit) {
 // (a step: one pattern tested against one placement, or one pair of shapes compared).
 // Empty when no pair beats fewerThan.
 std::vector<std::uint32_t> FewestPlacedPair(std::int32_t length, std::int32_t weight,
-                                            const std::vector<std::uint32_t>& patterns,
-                                            std::size_t fewerThan, std::int64_t budget) {
+                                            const std::vector<std::uint32_t>& patterns, std::size_t fewerThan,
+                                            std::int64_t budget) {
   const std::int32_t longest = std::min(length, kMaxWindow);
   if (weight < 2 || weight > longest) return {};
   const std::size_t words = (patterns.size() + 63) / 64;
@@ -501,8 +501,9 @@ bool CoversEveryMismatchPattern(const TSeedDesign& design) {
     classes[static_cast<std::size_t>(placement.Offset % design.Step)].push_back(shape << placement.Offset);
   }
   const auto avoided = [&classes](std::uint32_t pattern) {
-    return std::all_of(classes.begin(), classes.end(),
-                       [pattern](const std::vector<std::uint32_t>& masks) { return Avoided(pattern, masks); });
+    return std::all_of(classes.begin(), classes.end(), [pattern](const std::vector<std::uint32_t>& masks) {
+      return Avoided(pattern, masks);
+    });
   };
   // Every pattern of exactly Mismatches positions, enumerated without a limit.
   const std::int32_t length = design.Length;

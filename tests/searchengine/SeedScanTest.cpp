@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -74,6 +75,23 @@ TEST(DesignSeeds, ACoverThatMissesAPatternIsCaught) {
   EXPECT_FALSE(CoversEveryMismatchPattern(design));
 }
 
+// The word table of target for words of w bases, kept for the next probes on the same
+// target (building one per probe, 4^w chains each, took most of the tests' time).
+const TLookupTable& WordTable(const std::string& target, std::int32_t w) {
+  static std::string cachedTarget;
+  static std::map<std::int32_t, TLookupTable> tables;
+  if (target != cachedTarget) {
+    cachedTarget = target;
+    tables.clear();
+  }
+  auto at = tables.find(w);
+  if (at == tables.end()) {
+    at = tables.emplace(w, TLookupTable(GetNumChains(w))).first;
+    MakeLookupTable(target, w, at->second);
+  }
+  return at->second;
+}
+
 // The counting search's candidates that lie within the mismatch limit: what HashProbeClose
 // reports and what the seed scan must reproduce, site for site and in order.
 std::vector<TSite> CountingSearch(const std::string& target, const std::string& probe,
@@ -81,8 +99,7 @@ std::vector<TSite> CountingSearch(const std::string& target, const std::string& 
   const auto len = static_cast<std::int32_t>(probe.size());
   const std::int32_t w = CalculateWordSize(len, mismatches);
   const std::int32_t cutoff = CalculateHitCutoff(len, w, mismatches);
-  TLookupTable table(GetNumChains(w));
-  MakeLookupTable(target, w, table);
+  const TLookupTable& table = WordTable(target, w);
   THashTablaclass posD;
   THashTablaclass posC;
   TSitesList sites;
