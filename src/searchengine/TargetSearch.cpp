@@ -56,9 +56,10 @@ bool Reported(TAllowed allowed, std::int32_t noMis, std::int32_t mismatches) {
 constexpr std::size_t kEvaluationBatch = std::size_t{1} << 16;
 
 // Pieces of work a thread may run ahead of the first probe still to be handed back, per
-// thread: enough to keep every thread busy while a slow probe holds up the order, few
-// enough that waiting outcomes stay a small part of the memory.
-constexpr std::size_t kUnitsAheadPerThread = 4;
+// thread: enough to keep every thread busy while one probe with tens of thousands of sites
+// (a repeat family) holds up the order, few enough that waiting outcomes stay a small part of
+// the memory. At 4 a piece, two threads on a chromosome sat idle a third of the evaluation.
+constexpr std::size_t kUnitsAheadPerThread = 256;
 
 // Each batch leaves its most stable site; of those the first of the lowest free energy is
 // the probe's most stable site, as if all candidates had been evaluated together.
@@ -256,7 +257,10 @@ void TWorker::Conclude(std::string_view probe, const TSearchSettings& settings, 
 }
 
 // The pieces of a plan run by several threads, their outcomes handed back in probe order
-// by the calling thread.
+// by the calling thread. Probes are many and each quick (thousands a second per thread), so
+// the threads wake one another only when needed: a finished probe wakes the calling thread
+// only when it is the one that thread waits for, and the calling thread hands back every
+// outcome ready in a row at once, then wakes the threads only if one waits for room ahead.
 class TParallelRun {
  public:
   TParallelRun(const TTarget& target, const TProbes& probes, const TSearchPlan& plan, const TSearchSettings& settings,
@@ -293,15 +297,21 @@ class TParallelRun {
       const std::scoped_lock lock(FMutex);
       FStopped = true;
     }
-    FChanged.notify_all();
+    FReady.notify_all();
+    FRoom.notify_all();
   }
 
   // The next piece a thread may take, or nothing when the work is over.
   std::optional<std::size_t> Take() {
     std::unique_lock lock(FMutex);
-    FChanged.wait(lock, [this] {
+    const auto mayTake = [this] {
       return FStopped || FNextUnit >= FPlan.Units.size() || FNextUnit < FirstUnwrittenUnit() + FAhead;
-    });
+    };
+    if (!mayTake()) {
+      ++FWaitingForRoom;
+      FRoom.wait(lock, mayTake);
+      --FWaitingForRoom;
+    }
     if (FStopped || FNextUnit >= FPlan.Units.size()) return std::nullopt;
     return FNextUnit++;
   }
@@ -316,11 +326,13 @@ class TParallelRun {
       TWorker worker(FTarget.Dna.Oligo(), true);
       while (const std::optional<std::size_t> u = Take()) {
         worker.Run(FTarget, FProbes, FPlan.Units[*u], FSettings, [this](std::size_t k, TProbeOutcome&& outcome) {
+          bool awaited = false;
           {
             const std::scoped_lock lock(FMutex);
             FOutcomes[k] = std::move(outcome);
+            awaited = k == FNextProbe;
           }
-          FChanged.notify_all();
+          if (awaited) FReady.notify_one();
         });
       }
     } catch (...) {
@@ -329,26 +341,32 @@ class TParallelRun {
         if (!FError) FError = std::current_exception();
         FStopped = true;
       }
-      FChanged.notify_all();
+      FReady.notify_all();
+      FRoom.notify_all();
     }
   }
 
   void Deliver(const TOutcomeSink& sink) {
-    for (std::size_t k = 0; k < FProbes.size(); ++k) {
-      TProbeOutcome outcome;
+    std::vector<TProbeOutcome> batch;
+    for (std::size_t k = 0; k < FProbes.size();) {
+      batch.clear();
       {
         std::unique_lock lock(FMutex);
-        FChanged.wait(lock, [&] { return FStopped || FOutcomes[k].has_value(); });
+        FReady.wait(lock, [&] { return FStopped || FOutcomes[k].has_value(); });
         if (FStopped) return;
-        outcome = std::move(*FOutcomes[k]);
-        FOutcomes[k].reset();
+        for (std::size_t next = k; next < FProbes.size() && FOutcomes[next].has_value(); ++next) {
+          batch.push_back(std::move(*FOutcomes[next]));
+          FOutcomes[next].reset();
+        }
       }
-      sink(k, outcome);
+      for (const TProbeOutcome& outcome : batch) sink(k++, outcome);
+      bool roomWanted = false;
       {
         const std::scoped_lock lock(FMutex);
-        FNextProbe = k + 1;
+        FNextProbe = k;
+        roomWanted = FWaitingForRoom > 0;
       }
-      FChanged.notify_all();
+      if (roomWanted) FRoom.notify_all();
     }
   }
 
@@ -360,7 +378,9 @@ class TParallelRun {
   std::vector<std::optional<TProbeOutcome>> FOutcomes;  // done, not yet handed back
   std::size_t FAhead;
   std::mutex FMutex;
-  std::condition_variable FChanged;
+  std::condition_variable FReady;  // the calling thread waits here for the next outcome
+  std::condition_variable FRoom;   // threads wait here for room ahead of the writing
+  std::size_t FWaitingForRoom = 0;
   std::size_t FNextUnit = 0;   // next piece to take
   std::size_t FNextProbe = 0;  // next probe to hand back
   bool FStopped = false;
