@@ -97,6 +97,9 @@ class TResultsFile {
   // The record line of a probe (the rows of its sites in the table format); a record
   // without sites writes nothing.
   void WriteRecord(const TProbeRecord& record);
+  // A record's line made beforehand (TProbeRecord::Line() of a record with sites, reduced or
+  // original format), written as WriteRecord would write it.
+  void WriteRecordLine(std::string_view line) { WriteLine(line); }
   // The line of a control probe (IsControlProbe must hold), probeNumber 0-based; nothing
   // in the table format.
   void WriteControlLine(std::int32_t probeNumber, std::string_view probe);

@@ -143,6 +143,16 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
 
     // Every probe searched on the target, its record written in probe order as soon as it
     // and the probes before it are done.
+    // The record of a probe with sites, made by the thread that found them (the threads share
+    // that work); the table format's rows are made by the writer, which holds their model.
+    const TOutcomePrepare prepare = [&](std::size_t k, TProbeOutcome& outcome) {
+      if (format == TResultsFormat::RFTABLE || outcome.Sites.empty() || outcome.Method == TSearchMethod::CONTROL ||
+          outcome.Method == TSearchMethod::SKIPPED)
+        return;
+      TProbeRecord record(format, static_cast<std::int32_t>(firstProbe + k), searched[k]);
+      for (const THybSite& site : outcome.Sites) record.AddSite(site.Position, site.Strand, site.Sequence, site.G);
+      outcome.Prepared = record.Line();
+    };
     const TOutcomeSink write = [&](std::size_t k, const TProbeOutcome& outcome) {
       if (progress) progress->ProbeDone(firstProbe + k);
       const std::string& probe = searched[k];
@@ -153,14 +163,18 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
       }
       // A probe that could report no site leaves no record at all.
       if (outcome.Method == TSearchMethod::SKIPPED) return;
+      if (!outcome.Prepared.empty()) {
+        results.WriteRecordLine(outcome.Prepared);
+        return;
+      }
       TProbeRecord record(format, probeNumber, probe);
       for (const THybSite& site : outcome.Sites) record.AddSite(site.Position, site.Strand, site.Sequence, site.G);
       results.WriteRecord(record);
     };
     if (bases != nullptr)
-      SearchTarget(dna, *bases, searched, settings, index, write);
+      SearchTarget(dna, *bases, searched, settings, index, write, prepare);
     else
-      SearchTarget(dna, searched, settings, index, write);
+      SearchTarget(dna, searched, settings, index, write, prepare);
     block.BlockEnd = results.Offset();
     blockIndex.Blocks.push_back(block);
     // A user following a long run sees each target's block as soon as it is complete.

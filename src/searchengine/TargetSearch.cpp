@@ -264,8 +264,9 @@ void TWorker::Conclude(std::string_view probe, const TSearchSettings& settings, 
 class TParallelRun {
  public:
   TParallelRun(const TTarget& target, const TProbes& probes, const TSearchPlan& plan, const TSearchSettings& settings,
-               std::size_t threads)
+               const TOutcomePrepare& prepare, std::size_t threads)
       : FTarget(target),
+        FPrepare(prepare),
         FProbes(probes),
         FPlan(plan),
         FSettings(settings),
@@ -326,6 +327,7 @@ class TParallelRun {
       TWorker worker(FTarget.Dna.Oligo(), true);
       while (const std::optional<std::size_t> u = Take()) {
         worker.Run(FTarget, FProbes, FPlan.Units[*u], FSettings, [this](std::size_t k, TProbeOutcome&& outcome) {
+          if (FPrepare) FPrepare(k, outcome);
           bool awaited = false;
           {
             const std::scoped_lock lock(FMutex);
@@ -371,6 +373,7 @@ class TParallelRun {
   }
 
   const TTarget& FTarget;
+  const TOutcomePrepare& FPrepare;
   const TProbes& FProbes;
   const TSearchPlan& FPlan;
   const TSearchSettings& FSettings;
@@ -417,7 +420,8 @@ namespace {
 // The search of every probe on the target of dna, or on given when the target is held
 // packed only.
 void Search(TDNAoligoMismatch& dna, const TPackedTarget* given, const TProbes& probes,
-            const TSearchSettings& settings, const TProbeIndex& index, const TOutcomeSink& sink) {
+            const TSearchSettings& settings, const TProbeIndex& index, const TOutcomeSink& sink,
+            const TOutcomePrepare& prepare) {
   if (index.Probes() != probes.size())
     throw std::invalid_argument("target search: probe index of " + std::to_string(index.Probes()) +
                                 " probes for " + std::to_string(probes.size()) + " probes");
@@ -458,7 +462,7 @@ void Search(TDNAoligoMismatch& dna, const TPackedTarget* given, const TProbes& p
   const TTarget target{dna,        length, ChoosePHSize(length, settings.Mismatches), bases, packedOnly, tables,
                        index,      std::move(seeded)};
   if (threads > 1) {
-    TParallelRun(target, probes, plan, settings, threads).Run(threads, sink);
+    TParallelRun(target, probes, plan, settings, prepare, threads).Run(threads, sink);
     return;
   }
 
@@ -467,8 +471,10 @@ void Search(TDNAoligoMismatch& dna, const TPackedTarget* given, const TProbes& p
   std::vector<std::optional<TProbeOutcome>> outcomes(probes.size());
   std::size_t next = 0;
   for (const TSearchUnit& unit : plan.Units) {
-    worker.Run(target, probes, unit, settings,
-               [&outcomes](std::size_t k, TProbeOutcome&& outcome) { outcomes[k] = std::move(outcome); });
+    worker.Run(target, probes, unit, settings, [&](std::size_t k, TProbeOutcome&& outcome) {
+      if (prepare) prepare(k, outcome);
+      outcomes[k] = std::move(outcome);
+    });
     for (; next < outcomes.size() && outcomes[next]; ++next) {
       sink(next, *outcomes[next]);
       outcomes[next].reset();
@@ -479,13 +485,14 @@ void Search(TDNAoligoMismatch& dna, const TPackedTarget* given, const TProbes& p
 }  // namespace
 
 void SearchTarget(TDNAoligoMismatch& dna, const TProbes& probes, const TSearchSettings& settings,
-                  const TProbeIndex& index, const TOutcomeSink& sink) {
-  Search(dna, nullptr, probes, settings, index, sink);
+                  const TProbeIndex& index, const TOutcomeSink& sink, const TOutcomePrepare& prepare) {
+  Search(dna, nullptr, probes, settings, index, sink, prepare);
 }
 
 void SearchTarget(TDNAoligoMismatch& dna, const TPackedTarget& bases, const TProbes& probes,
-                  const TSearchSettings& settings, const TProbeIndex& index, const TOutcomeSink& sink) {
-  Search(dna, &bases, probes, settings, index, sink);
+                  const TSearchSettings& settings, const TProbeIndex& index, const TOutcomeSink& sink,
+                  const TOutcomePrepare& prepare) {
+  Search(dna, &bases, probes, settings, index, sink, prepare);
 }
 
 }  // namespace dnasuite

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "searchengine/SearchDispatch.h"
@@ -29,7 +30,14 @@ struct TProbeOutcome {
   // free energy cutoff, the storage choice (the most stable one only, or all) and the
   // final mismatch filter of settings.Allowed.
   std::vector<THybSite> Sites;
+  // Whatever the caller's TOutcomePrepare made of the outcome (its record's text, say).
+  std::string Prepared;
 };
+
+// Works on the outcome of the probe of index probe on the thread that found it, before it is
+// handed back: the threads then share that work too. Called for several probes at once, in
+// any order; must not touch what another call touches.
+using TOutcomePrepare = std::function<void(std::size_t probe, TProbeOutcome& outcome)>;
 
 // Receives the outcome of the probe of index probe; may throw to end the search.
 using TOutcomeSink = std::function<void(std::size_t probe, const TProbeOutcome& outcome)>;
@@ -71,13 +79,14 @@ void SearchTarget(TDNAoligoMismatch& dna, const TProbes& probes, const TSearchSe
 // taking an equal stretch; their evaluation is then spread over the threads like any
 // probe's.
 void SearchTarget(TDNAoligoMismatch& dna, const TProbes& probes, const TSearchSettings& settings,
-                  const TProbeIndex& index, const TOutcomeSink& sink);
+                  const TProbeIndex& index, const TOutcomeSink& sink, const TOutcomePrepare& prepare = {});
 
 // The same for a target held packed only (bases), dna giving the model and the complement
 // rule of its letters: the sites' bases are read from bases, so the text never needs to be
 // in memory. Should a probe need the text (index.NeedsText()), dna's sequence is set from
 // bases first.
 void SearchTarget(TDNAoligoMismatch& dna, const TPackedTarget& bases, const TProbes& probes,
-                  const TSearchSettings& settings, const TProbeIndex& index, const TOutcomeSink& sink);
+                  const TSearchSettings& settings, const TProbeIndex& index, const TOutcomeSink& sink,
+                  const TOutcomePrepare& prepare = {});
 
 }  // namespace dnasuite
