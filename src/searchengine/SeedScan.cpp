@@ -596,9 +596,12 @@ namespace {
 // The windows of one block whose key an index holds: their offsets from the block start
 // and their keys, gathered without a branch (the bitmap decides only whether the write
 // position moves on).
+// Sized for the windows of a block at most (a short target's own length, so that scanning
+// one of thousands of short targets clears no more than it needs).
 struct TBlockHits {
-  std::vector<std::uint32_t> Offsets = std::vector<std::uint32_t>(kBlock);
-  std::vector<std::uint32_t> Keys = std::vector<std::uint32_t>(kBlock);
+  explicit TBlockHits(std::size_t windows) : Offsets(windows), Keys(windows) {}
+  std::vector<std::uint32_t> Offsets;
+  std::vector<std::uint32_t> Keys;
   std::size_t Count = 0;
 };
 
@@ -944,8 +947,9 @@ void TSeedScan::Check(const TIndex& index, const TPackedTarget& target, std::int
 }
 
 void TSeedScan::Scan(const TPackedTarget& target, std::int64_t from, std::int64_t to, TFound& found) const {
-  std::vector<TBlockHits> hits(FIndexes.size());
-  std::vector<std::uint32_t> held(static_cast<std::size_t>(kBlock));
+  const auto windows = static_cast<std::size_t>(std::clamp<std::int64_t>(to - from, 0, kBlock));
+  std::vector<TBlockHits> hits(FIndexes.size(), TBlockHits(windows));
+  std::vector<std::uint32_t> held(windows);
   TScratch scratch;
   for (std::int64_t block = from; block < to; block += kBlock) {
     CollectHits(FIndexes, target, block, std::min(block + kBlock, to), hits);

@@ -135,6 +135,8 @@ using TDone = std::function<void(std::size_t probe, TProbeOutcome&& outcome)>;
 // A thread's own working storage, kept from probe to probe.
 class TWorker {
  public:
+  TWorker(const TWorker&) = delete;  // its evaluator refers to it
+  TWorker& operator=(const TWorker&) = delete;
   // With a model of its own (a copy) when others run beside it, else the run's model.
   TWorker(TOligoMismatch& model, bool ownModel)
       : FOwned(ownModel ? std::make_unique<TOligoMismatch>(model) : nullptr), FModel(ownModel ? *FOwned : model) {}
@@ -152,7 +154,11 @@ class TWorker {
   // already) and fills outcome from FHybSites.
   void Conclude(std::string_view probe, const TSearchSettings& settings, const TSitesSink& evaluate,
                 TSitesList& sites, TProbeOutcome& outcome);
-  TSitesSink Evaluator(const TTarget& target, std::string_view probe, const TSearchSettings& settings);
+  // The evaluation of a batch of probe's candidates on target, as a sink for the searches.
+  // One sink serves every probe (it reads the probe from FEvaluated): made per probe, it
+  // cost an allocation each, which a database of small targets times thousands of probes
+  // felt.
+  const TSitesSink& Evaluator(const TTarget& target, std::string_view probe, const TSearchSettings& settings);
 
   std::unique_ptr<TOligoMismatch> FOwned;
   TOligoMismatch& FModel;
@@ -160,6 +166,12 @@ class TWorker {
   THashTablaclass FPosC;
   TSitesList FSites;
   THybSitesList FHybSites;
+  struct TEvaluated {
+    const TTarget* Target = nullptr;
+    std::string_view Probe;
+    const TSearchSettings* Settings = nullptr;
+  } FEvaluated;
+  TSitesSink FEvaluate;
 };
 
 void TWorker::Run(const TTarget& target, const TProbes& probes, const TSearchUnit& unit,
@@ -178,7 +190,7 @@ void TWorker::Run(const TTarget& target, const TProbes& probes, const TSearchUni
       TProbeOutcome outcome;
       outcome.Method = unit.Method;
       FHybSites.Clear();
-      const TSitesSink evaluate = Evaluator(target, probe, settings);
+      const TSitesSink& evaluate = Evaluator(target, probe, settings);
       Conclude(probe, settings, evaluate, candidates[i], outcome);
       done(unit.Probes[i], std::move(outcome));
     }
@@ -191,16 +203,22 @@ void TWorker::Run(const TTarget& target, const TProbes& probes, const TSearchUni
   }
 }
 
-TSitesSink TWorker::Evaluator(const TTarget& target, std::string_view probe, const TSearchSettings& settings) {
-  return [this, &target, probe, &settings](TSitesList& batch) {
-    if (target.PackedOnly)
-      EvaluateSites(target.Packed, target.Dna, FModel, batch, probe, settings.Mismatches, settings.GCutoff,
-                    settings.Allowed, settings.ResultStorage, FHybSites);
-    else
-      EvaluateSites(target.Dna, FModel, batch, probe, settings.Mismatches, settings.GCutoff, settings.Allowed,
-                    settings.ResultStorage, FHybSites);
-    batch.Clear();
-  };
+const TSitesSink& TWorker::Evaluator(const TTarget& target, std::string_view probe,
+                                    const TSearchSettings& settings) {
+  FEvaluated = {&target, probe, &settings};
+  if (!FEvaluate)
+    FEvaluate = [this](TSitesList& batch) {
+      const TTarget& on = *FEvaluated.Target;
+      const TSearchSettings& with = *FEvaluated.Settings;
+      if (on.PackedOnly)
+        EvaluateSites(on.Packed, on.Dna, FModel, batch, FEvaluated.Probe, with.Mismatches, with.GCutoff, with.Allowed,
+                      with.ResultStorage, FHybSites);
+      else
+        EvaluateSites(on.Dna, FModel, batch, FEvaluated.Probe, with.Mismatches, with.GCutoff, with.Allowed,
+                      with.ResultStorage, FHybSites);
+      batch.Clear();
+    };
+  return FEvaluate;
 }
 
 void TWorker::SearchOne(const TTarget& target, std::size_t probeNumber, std::string_view probe,
@@ -215,7 +233,7 @@ void TWorker::SearchOne(const TTarget& target, std::size_t probeNumber, std::str
 
   FSites.Clear();
   FHybSites.Clear();
-  const TSitesSink evaluate = Evaluator(target, probe, settings);
+  const TSitesSink& evaluate = Evaluator(target, probe, settings);
   if (method == TSearchMethod::SEEDS) {
     // Found already by the target's seed scan: evaluated a batch at a time like the
     // counting search's candidates.
@@ -408,7 +426,8 @@ TProbeIndex::TProbeIndex(const TProbes& probes, const TSearchSettings& settings)
           seeded.push_back({probes[k], wordSize, CalculateHitCutoff(probeLen, wordSize, settings.Mismatches)});
         }
         return TSeedScan(seeded, settings.Mismatches, settings.Strand);
-      }()) {}
+      }()),
+      FPlan(PlanTarget(probes, settings, 0)) {}
 
 void SearchTarget(TDNAoligoMismatch& dna, const TProbes& probes, const TSearchSettings& settings,
                   const TOutcomeSink& sink) {
@@ -427,7 +446,7 @@ void Search(TDNAoligoMismatch& dna, const TPackedTarget* given, const TProbes& p
                                 " probes for " + std::to_string(probes.size()) + " probes");
 
   const std::int64_t length = given != nullptr ? given->Length() : dna.GetDNALength();
-  const TSearchPlan plan = PlanTarget(probes, settings, length);
+  const TSearchPlan& plan = index.Plan();
   const auto uses = [&plan](TSearchMethod method) {
     return std::any_of(plan.Units.begin(), plan.Units.end(), [method](const TSearchUnit& u) { return u.Method == method; });
   };

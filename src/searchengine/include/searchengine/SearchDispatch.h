@@ -69,7 +69,8 @@ struct TSearchPlan {
   std::vector<std::int32_t> WordSizes;
 };
 
-// The plan for every probe of probes on a target of targetLength bases.
+// The plan for every probe of probes on a target of targetLength bases (the same for every
+// length today: each method serves targets of every size).
 TSearchPlan PlanTarget(const TProbes& probes, const TSearchSettings& settings, std::int64_t targetLength);
 
 }  // namespace dnasuite
