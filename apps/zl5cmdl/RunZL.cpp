@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -36,6 +37,9 @@ std::int64_t MaxTargetLength() {
 }
 
 namespace {
+
+// Longest a completed target block waits in the results file's buffer.
+constexpr std::chrono::milliseconds kFlushEvery{250};
 
 // Creates or empties path and writes text to it; throws TResultsFileError when it cannot.
 void WriteIndexFile(const std::string& path, std::string_view text) {
@@ -122,6 +126,7 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
   } packSink(packed);
 
   std::int64_t targetNumber = 0;
+  auto lastFlush = std::chrono::steady_clock::now() - kFlushEvery;
   // One target sequence, loaded in dna from the file at path (or, with bases, packed there
   // only): its block and its search.
   const auto searchTarget = [&](const std::string& path, const TPackedTarget* bases) {
@@ -177,8 +182,13 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
       SearchTarget(dna, searched, settings, index, write, prepare);
     block.BlockEnd = results.Offset();
     blockIndex.Blocks.push_back(block);
-    // A user following a long run sees each target's block as soon as it is complete.
-    results.Flush();
+    // A user following a long run sees each target's block as soon as it is complete, or
+    // within a fraction of a second when the targets are many and small (a flush per target
+    // cost a database of 20,000 sequences a tenth of its run).
+    if (const auto now = std::chrono::steady_clock::now(); now - lastFlush >= kFlushEvery) {
+      results.Flush();
+      lastFlush = now;
+    }
     if (progress) {
       progress->Clear();
       out << "Processing target " << targetNumber << " ... ";

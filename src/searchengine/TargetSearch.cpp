@@ -226,11 +226,6 @@ void TWorker::SearchOne(const TTarget& target, std::size_t probeNumber, std::str
   outcome.Method = method;
   outcome.Sites.clear();
   if (method == TSearchMethod::CONTROL || method == TSearchMethod::SKIPPED) return;
-  const std::int32_t mismatches = settings.Mismatches;
-  const auto probeLen = static_cast<std::int32_t>(probe.size());
-  const std::int32_t wordSize = CalculateWordSize(probeLen, mismatches);
-  const std::int32_t hitCutoff = CalculateHitCutoff(probeLen, wordSize, mismatches);
-
   FSites.Clear();
   FHybSites.Clear();
   const TSitesSink& evaluate = Evaluator(target, probe, settings);
@@ -246,6 +241,10 @@ void TWorker::SearchOne(const TTarget& target, std::size_t probeNumber, std::str
     Conclude(probe, settings, evaluate, FSites, outcome);
     return;
   }
+  const std::int32_t mismatches = settings.Mismatches;
+  const auto probeLen = static_cast<std::int32_t>(probe.size());
+  const std::int32_t wordSize = CalculateWordSize(probeLen, mismatches);
+  const std::int32_t hitCutoff = CalculateHitCutoff(probeLen, wordSize, mismatches);
   {
     const std::shared_ptr<const TLookupTable> table = target.Tables.Acquire(wordSize);
     // A probe with a word size of 0 has every start of the target as a candidate: they
