@@ -238,6 +238,8 @@ namespace {
 // Shortest rest of a file worth reading in parts: below it, starting threads costs more than
 // they save (a database of short records is read by blocks).
 constexpr std::int64_t kMinPartedBody = std::int64_t{16} << 20;
+// Shortest part a thread takes.
+constexpr std::int64_t kMinPart = std::int64_t{4} << 20;
 
 // What one part of a record's body gave.
 struct TPartRead {
@@ -314,21 +316,23 @@ bool TSequenceReader::ReadBodyInParts() {
   // A body longer than the limit goes by blocks, which refuse it as soon as it shows.
   if (bytes < kMinPartedBody || bytes > FMaxLength) return false;
 
-  // Parts of about equal size, each but the first starting a line.
+  // Parts of about equal size, each but the first starting a line, and none much below the
+  // shortest worth a thread (many threads on few cores would only hold many buffers).
+  const std::int64_t parts = std::min<std::int64_t>(FThreads, bytes / kMinPart);
   std::vector<std::int64_t> cuts = {bodyStart};
-  for (std::int64_t k = 1; k < FThreads; ++k) {
-    const std::int64_t cut = NextLineStart(FFile, bodyStart + bytes / FThreads * k, size);
+  for (std::int64_t k = 1; k < parts; ++k) {
+    const std::int64_t cut = NextLineStart(FFile, bodyStart + bytes / parts * k, size);
     if (cut > cuts.back() && cut < size) cuts.push_back(cut);
   }
   cuts.push_back(size);
-  const std::size_t parts = cuts.size() - 1;
-  if (parts < 2) return false;
+  const std::size_t taken = cuts.size() - 1;
+  if (taken < 2) return false;
   std::vector<TBaseSink*> sinks;
-  for (std::size_t k = 0; k < parts; ++k) sinks.push_back(&FParted->Part(k, cuts[k + 1] - cuts[k]));
-  std::vector<TPartRead> read(parts);
+  for (std::size_t k = 0; k < taken; ++k) sinks.push_back(&FParted->Part(k, cuts[k + 1] - cuts[k]));
+  std::vector<TPartRead> read(taken);
   {
     std::vector<std::jthread> workers;
-    for (std::size_t k = 1; k < parts; ++k)
+    for (std::size_t k = 1; k < taken; ++k)
       workers.emplace_back([&, k] { ReadPart(FFile, cuts[k], cuts[k + 1], true, FSplit, *sinks[k], read[k]); });
     ReadPart(FFile, cuts[0], cuts[1], FAtLineStart, FSplit, *sinks[0], read[0]);
   }
@@ -338,7 +342,7 @@ bool TSequenceReader::ReadBodyInParts() {
   std::string held;
   std::int64_t resumeAt = size;
   bool lineStart = FAtLineStart;
-  for (std::size_t k = 0; k < parts; ++k) {
+  for (std::size_t k = 0; k < taken; ++k) {
     const TPartRead& part = read[k];
     if (part.Failed) {
       // Read on by blocks from the start of this part: that reading meets the fault again
