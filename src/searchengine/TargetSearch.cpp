@@ -154,6 +154,22 @@ class TWorker {
   // already) and fills outcome from FHybSites.
   void Conclude(std::string_view probe, const TSearchSettings& settings, const TSitesSink& evaluate,
                 TSitesList& sites, TProbeOutcome& outcome);
+  // Fills outcome from the evaluated sites in FHybSites: the most stable one when only that
+  // one is kept, then the final mismatch filter.
+  void Finish(std::string_view probe, const TSearchSettings& settings, TProbeOutcome& outcome);
+
+ public:
+  // A probe of the seed scan with very many sites is evaluated in pieces, by several threads:
+  // the sites from..from+count-1 of probe k (in search order), their evaluated sites (before
+  // the choice of the most stable one and the final filter) in evaluated.
+  void EvaluatePiece(const TTarget& target, std::size_t k, std::string_view probe, const TSearchSettings& settings,
+                     std::size_t from, std::size_t count, std::vector<THybSite>& evaluated);
+  // The outcome of such a probe from its pieces' evaluated sites, in piece order: the same
+  // as one evaluation of all its sites.
+  void ConcludePieces(std::string_view probe, const TSearchSettings& settings,
+                      std::vector<std::vector<THybSite>>& pieces, TProbeOutcome& outcome);
+
+ private:
   // The evaluation of a batch of probe's candidates on target, as a sink for the searches.
   // One sink serves every probe (it reads the probe from FEvaluated): made per probe, it
   // cost an allocation each, which a database of small targets times thousands of probes
@@ -262,6 +278,35 @@ void TWorker::SearchOne(const TTarget& target, std::size_t probeNumber, std::str
 void TWorker::Conclude(std::string_view probe, const TSearchSettings& settings, const TSitesSink& evaluate,
                        TSitesList& sites, TProbeOutcome& outcome) {
   evaluate(sites);
+  Finish(probe, settings, outcome);
+}
+
+void TWorker::EvaluatePiece(const TTarget& target, std::size_t k, std::string_view probe,
+                            const TSearchSettings& settings, std::size_t from, std::size_t count,
+                            std::vector<THybSite>& evaluated) {
+  FSites.Clear();
+  FHybSites.Clear();
+  const TSitesSink& evaluate = Evaluator(target, probe, settings);
+  const auto seeded = static_cast<std::size_t>(target.Index.SeedIndexOf(k));
+  for (std::size_t done = 0; done < count; done += kEvaluationBatch) {
+    target.Seeded.AppendTo(seeded, from + done, std::min(kEvaluationBatch, count - done), FSites);
+    evaluate(FSites);
+  }
+  const auto items = FHybSites.Items();
+  evaluated.assign(items.begin(), items.end());
+}
+
+void TWorker::ConcludePieces(std::string_view probe, const TSearchSettings& settings,
+                             std::vector<std::vector<THybSite>>& pieces, TProbeOutcome& outcome) {
+  outcome.Method = TSearchMethod::SEEDS;
+  outcome.Sites.clear();
+  FHybSites.Clear();
+  for (std::vector<THybSite>& piece : pieces)
+    for (THybSite& site : piece) FHybSites.Insert(std::move(site));
+  Finish(probe, settings, outcome);
+}
+
+void TWorker::Finish(std::string_view probe, const TSearchSettings& settings, TProbeOutcome& outcome) {
   if (settings.ResultStorage == TResultStorage::RSMORESTABLESITE) KeepMostStable(FHybSites);
   // Every site passes when no count could exceed the limit: no need to count.
   const std::int32_t mismatches = settings.Mismatches;
@@ -272,6 +317,10 @@ void TWorker::Conclude(std::string_view probe, const TSearchSettings& settings, 
     if (passesAll || Reported(settings.Allowed, Compare(probe, site.Sequence), mismatches))
       outcome.Sites.push_back(site);
 }
+
+// Sites of a seed-scan probe evaluated by one thread at a time: a probe with more (a repeat
+// family's, tens of thousands of sites) is evaluated in pieces of this many by all threads.
+constexpr std::size_t kPieceSites = 4096;
 
 // The pieces of a plan run by several threads, their outcomes handed back in probe order
 // by the calling thread. Probes are many and each quick (thousands a second per thread), so
@@ -287,11 +336,27 @@ class TParallelRun {
         FProbes(probes),
         FPlan(plan),
         FSettings(settings),
-        FUnitOfProbe(probes.size(), 0),
+        FItemOfProbe(probes.size(), 0),
         FOutcomes(probes.size()),
+        FSplits(probes.size()),
         FAhead(kUnitsAheadPerThread * threads) {
-    for (std::size_t u = 0; u < plan.Units.size(); ++u)
-      for (const std::size_t k : plan.Units[u].Probes) FUnitOfProbe[k] = u;
+    for (std::size_t u = 0; u < plan.Units.size(); ++u) {
+      const TSearchUnit& unit = plan.Units[u];
+      for (const std::size_t k : unit.Probes) FItemOfProbe[k] = FItems.size();
+      std::size_t count = 0;
+      if (unit.Method == TSearchMethod::SEEDS && unit.Probes.size() == 1)
+        count = target.Seeded.Count(static_cast<std::size_t>(target.Index.SeedIndexOf(unit.Probes[0])));
+      if (count <= 2 * kPieceSites) {
+        FItems.push_back({u, 0, 0, 0});
+        continue;
+      }
+      const std::size_t pieces = (count + kPieceSites - 1) / kPieceSites;
+      TSplit& split = FSplits[unit.Probes[0]];
+      split.Evaluated.resize(pieces);
+      split.Left = pieces;
+      for (std::size_t piece = 0; piece < pieces; ++piece)
+        FItems.push_back({u, piece * kPieceSites, std::min(kPieceSites, count - piece * kPieceSites), piece + 1});
+    }
   }
 
   void Run(std::size_t threads, const TOutcomeSink& sink) {
@@ -310,6 +375,20 @@ class TParallelRun {
   }
 
  private:
+  // One thing a thread takes: a piece of the plan, or a piece of the sites of a probe
+  // evaluated in pieces (Piece > 0: the Piece-th, sites From..From+Count-1).
+  struct TItem {
+    std::size_t Unit;
+    std::size_t From;
+    std::size_t Count;
+    std::size_t Piece;
+  };
+  // A probe evaluated in pieces: each piece's evaluated sites, and how many are not done.
+  struct TSplit {
+    std::vector<std::vector<THybSite>> Evaluated;
+    std::size_t Left = 0;
+  };
+
   void Stop() {
     {
       const std::scoped_lock lock(FMutex);
@@ -319,40 +398,63 @@ class TParallelRun {
     FRoom.notify_all();
   }
 
-  // The next piece a thread may take, or nothing when the work is over.
+  // The next item a thread may take, or nothing when the work is over.
   std::optional<std::size_t> Take() {
     std::unique_lock lock(FMutex);
     const auto mayTake = [this] {
-      return FStopped || FNextUnit >= FPlan.Units.size() || FNextUnit < FirstUnwrittenUnit() + FAhead;
+      return FStopped || FNextItem >= FItems.size() || FNextItem < FirstUnwrittenItem() + FAhead;
     };
     if (!mayTake()) {
       ++FWaitingForRoom;
       FRoom.wait(lock, mayTake);
       --FWaitingForRoom;
     }
-    if (FStopped || FNextUnit >= FPlan.Units.size()) return std::nullopt;
-    return FNextUnit++;
+    if (FStopped || FNextItem >= FItems.size()) return std::nullopt;
+    return FNextItem++;
   }
 
-  // The piece holding the first probe not yet handed back (past the end when all were).
-  std::size_t FirstUnwrittenUnit() const {
-    return FNextProbe < FUnitOfProbe.size() ? FUnitOfProbe[FNextProbe] : FPlan.Units.size();
+  // The first item of the first probe not yet handed back (past the end when all were).
+  std::size_t FirstUnwrittenItem() const {
+    return FNextProbe < FItemOfProbe.size() ? FItemOfProbe[FNextProbe] : FItems.size();
+  }
+
+  // Keeps the outcome of probe k for the calling thread, and wakes it if it waits for it.
+  void Post(std::size_t k, TProbeOutcome&& outcome) {
+    if (FPrepare) FPrepare(k, outcome);
+    bool awaited = false;
+    {
+      const std::scoped_lock lock(FMutex);
+      FOutcomes[k] = std::move(outcome);
+      awaited = k == FNextProbe;
+    }
+    if (awaited) FReady.notify_one();
   }
 
   void Work() {
     try {
       TWorker worker(FTarget.Dna.Oligo(), true);
-      while (const std::optional<std::size_t> u = Take()) {
-        worker.Run(FTarget, FProbes, FPlan.Units[*u], FSettings, [this](std::size_t k, TProbeOutcome&& outcome) {
-          if (FPrepare) FPrepare(k, outcome);
-          bool awaited = false;
-          {
-            const std::scoped_lock lock(FMutex);
-            FOutcomes[k] = std::move(outcome);
-            awaited = k == FNextProbe;
-          }
-          if (awaited) FReady.notify_one();
-        });
+      const TDone post = [this](std::size_t k, TProbeOutcome&& outcome) { Post(k, std::move(outcome)); };
+      while (const std::optional<std::size_t> taken = Take()) {
+        const TItem& item = FItems[*taken];
+        if (item.Piece == 0) {
+          worker.Run(FTarget, FProbes, FPlan.Units[item.Unit], FSettings, post);
+          continue;
+        }
+        const std::size_t k = FPlan.Units[item.Unit].Probes[0];
+        TSplit& split = FSplits[k];
+        worker.EvaluatePiece(FTarget, k, FProbes[k], FSettings, item.From, item.Count,
+                             split.Evaluated[item.Piece - 1]);
+        bool last = false;
+        {
+          const std::scoped_lock lock(FMutex);
+          last = --split.Left == 0;
+        }
+        if (!last) continue;
+        // The last piece done: the probe's outcome from all of them, in order.
+        TProbeOutcome outcome;
+        worker.ConcludePieces(FProbes[k], FSettings, split.Evaluated, outcome);
+        split.Evaluated = {};
+        Post(k, std::move(outcome));
       }
     } catch (...) {
       {
@@ -394,14 +496,16 @@ class TParallelRun {
   const TProbes& FProbes;
   const TSearchPlan& FPlan;
   const TSearchSettings& FSettings;
-  std::vector<std::size_t> FUnitOfProbe;
+  std::vector<TItem> FItems;
+  std::vector<std::size_t> FItemOfProbe;
   std::vector<std::optional<TProbeOutcome>> FOutcomes;  // done, not yet handed back
+  std::vector<TSplit> FSplits;                          // per probe; used by those evaluated in pieces
   std::size_t FAhead;
   std::mutex FMutex;
   std::condition_variable FReady;  // the calling thread waits here for the next outcome
   std::condition_variable FRoom;   // threads wait here for room ahead of the writing
   std::size_t FWaitingForRoom = 0;
-  std::size_t FNextUnit = 0;   // next piece to take
+  std::size_t FNextItem = 0;   // next item to take
   std::size_t FNextProbe = 0;  // next probe to hand back
   bool FStopped = false;
   std::exception_ptr FError;

@@ -191,6 +191,51 @@ TEST(SearchTargetTest, EveryProbeAsSearchedAloneWhateverTheThreads) {
   }
 }
 
+// A probe with tens of thousands of sites (a repeat family) is evaluated in pieces by all
+// the threads: its sites, their order, the most stable one and the filter stay as one thread
+// gives them.
+TEST(SearchTargetTest, ProbeWithVeryManySitesAsSearchedAlone) {
+  std::mt19937 rng(3030);
+  const std::string unit = RandomBases(rng, 12);
+  std::string target;
+  while (target.size() < 240000) target += unit;
+  for (char& c : target)
+    if (rng() % 25 == 0) c = "ACGTN"[rng() % 5];
+  auto dna = Matcher(target);
+  std::string repeat = unit + unit;
+  const std::vector<std::string> probes = {repeat.substr(3, 20), RandomBases(rng, 20), GetComplement(repeat.substr(1, 22)),
+                                           repeat.substr(0, 18)};
+  const std::pair<TAllowed, TResultStorage> settings[] = {{TAllowed::MINOREQUAL, TResultStorage::RSALLSITES},
+                                                          {TAllowed::ONLYDEFINED, TResultStorage::RSALLSITES},
+                                                          {TAllowed::MINOREQUAL, TResultStorage::RSMORESTABLESITE}};
+  for (const auto& [allowed, storage] : settings) {
+    TSearchSettings s;
+    s.Mismatches = 3;
+    s.Strand = TStrand::TSBOTH;
+    s.Allowed = allowed;
+    s.ResultStorage = storage;
+    s.GCutoff = -10;
+    s.SmallWork = 0;
+    std::vector<TProbeOutcome> want;
+    for (const std::string& probe : probes) want.push_back(Reference(*dna, probe, s));
+    if (allowed == TAllowed::MINOREQUAL && storage == TResultStorage::RSALLSITES) {
+      ASSERT_GT(want[0].Sites.size(), 3 * 4096U) << "too few sites for pieces";
+    }
+    for (const std::int32_t threads : {1, 2, 7}) {
+      s.Threads = threads;
+      const std::vector<TProbeOutcome> got = RunSearch(*dna, probes, s);
+      const std::vector<TProbeOutcome> gotPacked = RunPackedSearch(target, probes, s);
+      ASSERT_EQ(got.size(), probes.size());
+      ASSERT_EQ(gotPacked.size(), probes.size());
+      for (std::size_t k = 0; k < probes.size(); ++k) {
+        const std::string what = "threads=" + std::to_string(threads) + " probe " + std::to_string(k);
+        ExpectSame(got[k], want[k], what);
+        ExpectSame(gotPacked[k], want[k], what + " packed");
+      }
+    }
+  }
+}
+
 // An error of the receiver stops every thread and reaches the caller; so does one of the
 // search.
 TEST(SearchTargetTest, ErrorsEndTheSearch) {
