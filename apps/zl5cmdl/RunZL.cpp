@@ -157,6 +157,8 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
       TProbeRecord record(format, static_cast<std::int32_t>(firstProbe + k), searched[k]);
       for (const THybSite& site : outcome.Sites) record.AddSite(site.Position, site.Strand, site.Sequence, site.G);
       outcome.Prepared = record.Line();
+      // Only the line is written: the sites are let go by the thread that made them.
+      outcome.Sites = {};
     };
     const TOutcomeSink write = [&](std::size_t k, const TProbeOutcome& outcome) {
       if (progress) progress->ProbeDone(firstProbe + k);

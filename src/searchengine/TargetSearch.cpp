@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <exception>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -308,14 +309,21 @@ void TWorker::ConcludePieces(std::string_view probe, const TSearchSettings& sett
 
 void TWorker::Finish(std::string_view probe, const TSearchSettings& settings, TProbeOutcome& outcome) {
   if (settings.ResultStorage == TResultStorage::RSMORESTABLESITE) KeepMostStable(FHybSites);
-  // Every site passes when no count could exceed the limit: no need to count.
+  // Every site passes when no count could exceed the limit: no need to count. The sites are
+  // moved, not copied: each holds its text.
   const std::int32_t mismatches = settings.Mismatches;
   const bool passesAll =
       settings.Allowed == TAllowed::ALLSITES ||
       (settings.Allowed == TAllowed::MINOREQUAL && std::int64_t{mismatches} >= static_cast<std::int64_t>(probe.size()));
-  for (const THybSite& site : FHybSites.Items())
-    if (passesAll || Reported(settings.Allowed, Compare(probe, site.Sequence), mismatches))
-      outcome.Sites.push_back(site);
+  std::vector<THybSite> sites = FHybSites.TakeItems();
+  if (!passesAll)
+    std::erase_if(sites, [&](const THybSite& site) {
+      return !Reported(settings.Allowed, Compare(probe, site.Sequence), mismatches);
+    });
+  if (outcome.Sites.empty())
+    outcome.Sites = std::move(sites);
+  else
+    std::move(sites.begin(), sites.end(), std::back_inserter(outcome.Sites));
 }
 
 // Sites of a seed-scan probe evaluated by one thread at a time: a probe with more (a repeat

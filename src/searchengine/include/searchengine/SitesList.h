@@ -76,6 +76,11 @@ class TSiteCursorList {
   }
 
   std::span<const TRecord> Items() const { return FItems; }
+  // The records, moved out: the list is left empty (as after Clear).
+  std::vector<TRecord> TakeItems() {
+    FCursor = 0;
+    return std::exchange(FItems, {});
+  }
 
  private:
   std::vector<TRecord> FItems;
