@@ -174,14 +174,14 @@ std::optional<std::string> TargetListWarning(const TZLparameters& zlParameters) 
          "line.";
 }
 
-std::vector<TTargetFile> ScanTargets(const std::vector<std::string>& paths) {
+std::vector<TTargetFile> ScanTargets(const std::vector<std::string>& paths, std::int32_t threads) {
   std::vector<TTargetFile> targets;
   targets.reserve(paths.size());
   for (const std::string& path : paths) {
     // A pipe or a device can be read only once: counting would eat what the run must read.
     std::error_code ec;
     const std::optional<std::int64_t> records =
-        std::filesystem::is_regular_file(path, ec) ? CountRecords(path) : std::nullopt;
+        std::filesystem::is_regular_file(path, ec) ? CountRecords(path, nullptr, threads) : std::nullopt;
     targets.push_back({path, records.value_or(1), records.has_value()});
   }
   return targets;

@@ -49,9 +49,9 @@ struct TTargetFile {
 };
 
 // Counts the records of every file of paths, in list order, in one streaming pass each that
-// holds nothing but a read block. Prints nothing: a file that cannot be read is reported when
+// holds nothing but a read block (a long plain file split among `threads` threads). Prints nothing: a file that cannot be read is reported when
 // the run reaches it.
-std::vector<TTargetFile> ScanTargets(const std::vector<std::string>& paths);
+std::vector<TTargetFile> ScanTargets(const std::vector<std::string>& paths, std::int32_t threads = 1);
 
 // The number of target sequences of a run: the sum of the files' records.
 std::int64_t CountTargets(const std::vector<TTargetFile>& targets);

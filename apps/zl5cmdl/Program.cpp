@@ -180,7 +180,7 @@ int RunProgram(const std::vector<std::string>& args, const std::string& workPath
     // status tells a script that something was left out.
     if (!ReadDNAList(zlParameters, out)) status = kExitFileError;
     // A file may hold several target sequences: they are counted before anything is written.
-    const std::vector<TTargetFile> targets = ScanTargets(zlParameters.DNAFileList);
+    const std::vector<TTargetFile> targets = ScanTargets(zlParameters.DNAFileList, zlParameters.Threads);
     const std::int64_t targetCount = CountTargets(targets);
     out << targetCount << " target sequences to read...\n";
     TProbes probes;

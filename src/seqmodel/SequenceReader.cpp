@@ -313,8 +313,10 @@ bool TSequenceReader::ReadBodyInParts() {
   const std::int64_t size = FFile.CurrentSize();
   if (bodyStart < 0 || size < bodyStart) return false;
   const std::int64_t bytes = size - bodyStart;
-  // A body longer than the limit goes by blocks, which refuse it as soon as it shows.
-  if (bytes < kMinPartedBody || bytes > FMaxLength) return false;
+  // A body longer than the limit goes by blocks, which refuse it as soon as it shows; so does
+  // a sparse file, whose holes reading by blocks passes over unread.
+  const bool holes = static_cast<std::int64_t>(FFile.SizeHint()) < size;
+  if (bytes < kMinPartedBody || bytes > FMaxLength || holes) return false;
 
   // Parts of about equal size, each but the first starting a line, and none much below the
   // shortest worth a thread (many threads on few cores would only hold many buffers).
@@ -557,6 +559,88 @@ bool TSequenceReader::SkipRecord() {
     }
     return true;
   }
+}
+
+namespace {
+
+// Titles in file[from, to) (a ">" after a line end; atLineStart tells whether from starts a
+// line), up to a Ctrl-Z; nullopt on a read error. *ctrlZ tells whether one was met.
+std::optional<std::int64_t> CountTitles(const TInputFile& file, std::int64_t from, std::int64_t to, bool atLineStart,
+                                        bool& ctrlZ) {
+  std::vector<char> block(TSequenceReader::kReadBlock);
+  std::int64_t titles = 0;
+  ctrlZ = false;
+  for (std::int64_t at = from; at < to;) {
+    const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(to - at, std::ssize(block)));
+    const std::ptrdiff_t got = file.ReadAt(block.data(), wanted, at, nullptr);
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    const char* data = block.data();
+    auto count = static_cast<std::size_t>(got);
+    while (count > 0) {
+      const std::size_t stop = FindBodyEnd(data, count, atLineStart);
+      if (stop == count) break;
+      if (data[stop] == kCtrlZ) {
+        ctrlZ = true;
+        return titles;
+      }
+      ++titles;
+      atLineStart = false;
+      data += stop + 1;
+      count -= stop + 1;
+    }
+    at += got;
+  }
+  return titles;
+}
+
+// CountRecords for a long plain file, its parts counted side by side; nullopt when the
+// file is not one to count that way (or a part could not be read: counting by blocks then
+// meets the fault and reports it).
+std::optional<std::int64_t> CountInParts(const std::string& path, std::int32_t threads) {
+  TInputFile file;
+  if (threads < 2 || !file.Open(path) || !file.Seekable()) return std::nullopt;
+  const std::int64_t size = file.CurrentSize();
+  const std::int64_t parts = std::min<std::int64_t>(threads, size / kMinPart);
+  // A sparse file's holes are passed over unread by blocks; read in parts they would be read.
+  const bool holes = static_cast<std::int64_t>(file.SizeHint()) < size;
+  if (size < kMinPartedBody || parts < 2 || holes) return std::nullopt;
+  std::vector<std::optional<std::int64_t>> titles(static_cast<std::size_t>(parts));
+  std::vector<char> ctrlZ(static_cast<std::size_t>(parts), 0);
+  std::vector<char> lineStart(static_cast<std::size_t>(parts), 0);
+  // Whether each part starts a line: the byte before it is a line end.
+  for (std::int64_t k = 1; k < parts; ++k) {
+    char before = 0;
+    if (file.ReadAt(&before, 1, size / parts * k - 1, nullptr) != 1) return std::nullopt;
+    lineStart[static_cast<std::size_t>(k)] = IsLineEnd(before) ? 1 : 0;
+  }
+  {
+    std::vector<std::jthread> workers;
+    const auto count = [&](std::int64_t k) {
+      bool metCtrlZ = false;
+      // The first line is a title whatever it holds: the file's start never starts a record.
+      titles[static_cast<std::size_t>(k)] =
+          CountTitles(file, size / parts * k, k + 1 == parts ? size : size / parts * (k + 1),
+                      lineStart[static_cast<std::size_t>(k)] != 0, metCtrlZ);
+      ctrlZ[static_cast<std::size_t>(k)] = metCtrlZ ? 1 : 0;
+    };
+    for (std::int64_t k = 1; k < parts; ++k) workers.emplace_back(count, k);
+    count(0);
+  }
+  std::int64_t records = 1;
+  for (std::size_t k = 0; k < titles.size(); ++k) {
+    if (!titles[k]) return std::nullopt;
+    records += *titles[k];
+    if (ctrlZ[k] != 0) break;
+  }
+  return records;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> CountRecords(const std::string& path, std::string* reason, std::int32_t threads) {
+  if (const std::optional<std::int64_t> counted = CountInParts(path, threads)) return counted;
+  return CountRecords(path, reason);
 }
 
 std::optional<std::int64_t> CountRecords(const std::string& path, std::string* reason) {

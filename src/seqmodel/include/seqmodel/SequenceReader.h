@@ -117,6 +117,8 @@ class TSequenceReader {
 // holds nothing but a block: nullopt when the file cannot be opened or read to its end
 // (*reason then says why).
 std::optional<std::int64_t> CountRecords(const std::string& path, std::string* reason = nullptr);
+// The same, a long plain file counted by up to `threads` threads at once, each a part of it.
+std::optional<std::int64_t> CountRecords(const std::string& path, std::string* reason, std::int32_t threads);
 
 // Why a record of status TooLong or OutOfMemory was given up, for a message ("longer than ...").
 std::string RefusalReason(TRecordStatus status, std::int64_t maxLength);
