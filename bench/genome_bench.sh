@@ -204,9 +204,9 @@ if [ $large -eq 1 ]; then
   echo "$cache/chrom250.fa" > chrom.txt
   chrom_bases=$(grep -v '^>' "$cache/chrom250.fa" | tr -d '\n' | wc -c)
   # Memory on the chromosome: at most 1.5 bytes a base + 64 MB.
-  side_by_side "250 Mb chromosome, 1,000 20-mers" chrom.txt "$cache/chr_p20.txt" 0 "$cache/chrom250" "$chrom_bases" 1 1.5 64
-  side_by_side "250 Mb chromosome, 1,000 20-mers" chrom.txt "$cache/chr_p20.txt" 2 "$cache/chrom250" "$chrom_bases" 1 1.5 64
-  side_by_side "250 Mb chromosome, 10,000 20-mers" chrom.txt "$cache/chr_p20x10k.txt" 2 "$cache/chrom250" "$chrom_bases" 1 1.5 64
+  side_by_side "250 Mb chromosome, 1,000 20-mers" chrom.txt "$cache/chr_p20.txt" 0 "$cache/chrom250" "$chrom_bases" "$runs" 1.5 64
+  side_by_side "250 Mb chromosome, 1,000 20-mers" chrom.txt "$cache/chr_p20.txt" 2 "$cache/chrom250" "$chrom_bases" "$runs" 1.5 64
+  side_by_side "250 Mb chromosome, 10,000 20-mers" chrom.txt "$cache/chr_p20x10k.txt" 2 "$cache/chrom250" "$chrom_bases" "$runs" 1.5 64
 fi
 if [ $db -eq 1 ]; then
   # The database as one multi-record file, then as one file per sequence: 20,000 targets of 1.5 kb.
