@@ -293,8 +293,7 @@ void TWorker::EvaluatePiece(const TTarget& target, std::size_t k, std::string_vi
     target.Seeded.AppendTo(seeded, from + done, std::min(kEvaluationBatch, count - done), FSites);
     evaluate(FSites);
   }
-  const auto items = FHybSites.Items();
-  evaluated.assign(items.begin(), items.end());
+  evaluated = FHybSites.TakeItems();
 }
 
 void TWorker::ConcludePieces(std::string_view probe, const TSearchSettings& settings,
