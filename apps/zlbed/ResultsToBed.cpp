@@ -66,11 +66,12 @@ std::optional<double> ParseEnergy(std::string_view text) {
 
 bool IsEnergy(std::string_view text) { return ParseEnergy(text).has_value(); }
 
-// The tab-separated columns of a table row.
-void SplitColumns(std::string_view text, std::vector<std::string_view>& fields) {
+// The pieces of text between separators (a table row's tab-separated columns, or a record's
+// backslash-separated fields); fields is reused from line to line.
+void SplitAt(std::string_view text, char separator, std::vector<std::string_view>& fields) {
   fields.clear();
   for (;;) {
-    const std::size_t end = text.find('\t');
+    const std::size_t end = text.find(separator);
     fields.push_back(text.substr(0, end));
     if (end == std::string_view::npos) return;
     text.remove_prefix(end + 1);
@@ -106,16 +107,6 @@ void AppendNumber(std::string& text, std::int64_t value) {
   text.append(digits, result.ptr);
 }
 
-// The fields of a record without its final backslash; fields is reused from line to line.
-void SplitFields(std::string_view text, std::vector<std::string_view>& fields) {
-  fields.clear();
-  for (;;) {
-    const std::size_t end = text.find('\\');
-    fields.push_back(text.substr(0, end));
-    if (end == std::string_view::npos) return;
-    text.remove_prefix(end + 1);
-  }
-}
 
 }  // namespace
 
@@ -234,7 +225,8 @@ bool TResultsToBed::RecordLine(std::string_view line) {
   if (first == std::string_view::npos || line.back() != '\\' || !ParseCount(line.substr(0, first)))
     return false;
   std::vector<std::string_view>& fields = FFields;
-  SplitFields(line.substr(0, line.size() - 1), fields);
+  // The record's fields, without its final backslash.
+  SplitAt(line.substr(0, line.size() - 1), '\\', fields);
   const std::int64_t count = *ParseCount(fields[0]);
   // Compressed: count, probe number, probe, then three fields a site; detailed: count, then
   // five fields a site (probe number, probe, position, partner, energy).
@@ -303,7 +295,7 @@ void TResultsToBed::WriteSite(std::string_view probeNumber, std::string_view pro
 
 void TResultsToBed::TableRow(std::string_view line) {
   std::vector<std::string_view>& fields = FFields;
-  SplitColumns(line, fields);
+  SplitAt(line, '\t', fields);
   if (fields.size() != kTableColumns)
     Fail("a row of the table format has " + std::to_string(kTableColumns) +
          " tab-separated columns, this one " + std::to_string(fields.size()));

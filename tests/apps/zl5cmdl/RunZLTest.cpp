@@ -19,6 +19,19 @@ using testutil::RunCommand;
 using testutil::TCommandResult;
 using testutil::TTempDir;
 
+// A small fixed-seed generator (15 bits a call), the same on every platform.
+class TSmallRandom {
+ public:
+  explicit TSmallRandom(std::uint32_t seed) : FState(seed) {}
+  std::uint32_t operator()() {
+    FState = FState * 1103515245U + 12345U;
+    return (FState >> 16) & 0x7FFFU;
+  }
+
+ private:
+  std::uint32_t FState;
+};
+
 TEST(ChoosePHSizeTest, OneBucketPerFewHundredPositionsBeyond600) {
   const struct {
     std::int32_t length, mismatches, buckets;
@@ -345,11 +358,7 @@ TEST(RunZLBatchTest, EveryStartOfALongTargetIsEvaluatedOnce) {
 // only the echo of -THREADS itself names the count.
 TEST(RunZLThreadsTest, SameResultsAndConsoleForEveryThreadCount) {
   TTempDir dir;
-  std::uint32_t state = 424242;
-  const auto next = [&state] {
-    state = state * 1103515245U + 12345U;
-    return (state >> 16) & 0x7FFFU;
-  };
+  TSmallRandom next(424242);
   std::string targetList;
   std::vector<std::string> targets;
   for (int t = 0; t < 4; ++t) {
@@ -406,11 +415,7 @@ TEST(RunZLThreadsTest, SameResultsAndConsoleForEveryThreadCount) {
 // and blank lines included.
 TEST(RunZLThreadsTest, LongTargetReadInPartsGivesTheSameResults) {
   TTempDir dir;
-  std::uint32_t state = 99;
-  const auto next = [&state] {
-    state = state * 1103515245U + 12345U;
-    return (state >> 16) & 0x7FFFU;
-  };
+  TSmallRandom next(99);
   std::string text = ">long target\n";
   std::string bases;
   while (text.size() < (std::size_t{17} << 20)) {
