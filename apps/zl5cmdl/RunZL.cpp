@@ -98,18 +98,28 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
   const bool packedLoad = !index.NeedsText();
   TPackedTarget packed;
   // A long record of a one-record file is read by several threads, each packing its own
-  // stretch of lines; the first packs straight into the target.
+  // stretch of lines: the first straight onto the target, each other one into the target's
+  // memory above, past where the parts before it can reach (a base per byte at most), from
+  // where its codes move down into place when it is joined.
   class TPackSink final : public TPartedSink {
    public:
     explicit TPackSink(TPackedTarget& target) : FTarget(target) {}
     void Append(std::string_view bases) override { FTarget.Append(bases); }
     TBaseSink& Part(std::size_t k, std::int64_t bytes) override {
-      if (k == 0) return *this;
+      if (k == 0) {
+        FReach = bytes;
+        return *this;
+      }
       while (FParts.size() < k) FParts.emplace_back();
-      TPart& part = FParts[k - 1];
-      part.Packed.Clear();
-      part.Packed.Reserve(bytes);
-      return part;
+      const std::int64_t at = (FReach + 64 + 63) / 64 * 64;
+      FTarget.Reserve(at + bytes + 64);
+      FParts[k - 1].At = at;
+      FParts[k - 1].Room = bytes;
+      FReach = at + bytes;
+      // Room asked for later may have moved the target: the parts settle their places again.
+      for (std::size_t p = 0; p < k; ++p)
+        FParts[p].Packed = TPackedTarget::PartOf(FTarget, FParts[p].At, FParts[p].Room);
+      return FParts[k - 1];
     }
     void Join(std::size_t k, std::string_view gap) override {
       FTarget.Append(gap);
@@ -120,8 +130,11 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
     struct TPart final : TBaseSink {
       void Append(std::string_view bases) override { Packed.Append(bases); }
       TPackedTarget Packed;
+      std::int64_t At = 0;
+      std::int64_t Room = 0;
     };
     TPackedTarget& FTarget;
+    std::int64_t FReach = 0;  // past every position the parts so far can fill
     std::deque<TPart> FParts;  // parts 1, 2, ...: their places never move
   } packSink(packed);
 

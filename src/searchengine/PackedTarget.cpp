@@ -5,6 +5,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -128,10 +130,12 @@ void TPackedTarget::Grow(std::int64_t bases) {
   const auto usedCodes = static_cast<std::size_t>(FLength / 32 + 2);
   const auto usedMarks = static_cast<std::size_t>(FLength / 64 + 2);
   if (codeWords > FCodeWords) {
+    // A part in another target's memory has no room but its own.
+    if (!FCodes.get_deleter().Owned) throw std::bad_alloc();
     const std::size_t words = std::max(codeWords, 2 * FCodeWords);
     auto grown = NewWords(words);
     if (FCodes) std::copy_n(FCodes.get(), std::min(usedCodes, FCodeWords), grown.get());
-    FCodes = std::move(grown);
+    FCodes.reset(grown.release());
     FCodeWords = words;
     if (FLength == 0) ClearTail();
   }
@@ -222,8 +226,9 @@ void AppendBits(std::uint64_t* destination, std::int64_t held, const std::uint64
   const auto shift = static_cast<unsigned>((held % perWord) * width);
   const auto words = static_cast<std::size_t>((count + perWord - 1) / perWord);
   if (shift == 0) {
+    // Forward, so a source above the destination in the same memory may overlap it.
     if (source != nullptr)
-      std::copy_n(source, words, destination + first);
+      std::copy(source, source + words, destination + first);
     else
       std::fill_n(destination + first, words, std::uint64_t{0});
     return;
@@ -237,10 +242,27 @@ void AppendBits(std::uint64_t* destination, std::int64_t held, const std::uint64
 
 }  // namespace
 
+TPackedTarget TPackedTarget::PartOf(TPackedTarget& target, std::int64_t at, std::int64_t room) {
+  const auto first = static_cast<std::size_t>(at / 32);
+  const auto words = static_cast<std::size_t>(room / 32 + 2);
+  if (at < 0 || at % 64 != 0 || room < 0 || first + words > target.FCodeWords)
+    throw std::invalid_argument("packed target: part at " + std::to_string(at) + " of " + std::to_string(room) +
+                                " positions lies outside the target's room");
+  TPackedTarget part;
+  part.FCodes = std::unique_ptr<std::uint64_t[], TCodesRelease>(target.FCodes.get() + first, TCodesRelease{false});
+  part.FCodeWords = words;
+  part.ClearTail();
+  return part;
+}
+
 void TPackedTarget::Append(const TPackedTarget& other) {
   if (other.FLength == 0) return;
   Grow(FLength + other.FLength);
-  AppendBits(FCodes.get(), FLength, other.FCodes.get(), other.FLength, 2);
+  // Codes already in this target's memory, above the place they go (a part made by
+  // PartOf), move down word by word: each word is read before any write reaches it.
+  const std::uint64_t* source = other.FCodes.get();
+  if (source != FCodes.get() + FLength / 32 || FLength % 32 != 0)
+    AppendBits(FCodes.get(), FLength, source, other.FLength, 2);
   if (other.FHasNonBases) StartMarks();
   if (FNonBases)
     AppendBits(FNonBases.get(), FLength, other.FHasNonBases ? other.FNonBases.get() : nullptr, other.FLength, 1);

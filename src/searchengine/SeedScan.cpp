@@ -1,6 +1,7 @@
 #include "searchengine/SeedScan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <bit>
 #include <exception>
@@ -876,6 +877,8 @@ namespace {
 
 // Shortest stretch of the target worth a thread of its own.
 constexpr std::int64_t kMinStretch = std::int64_t{1} << 16;
+// Chunks of the target per scanning thread.
+constexpr std::int64_t kChunksPerThread = 32;
 
 }  // namespace
 
@@ -975,49 +978,75 @@ TSeedScanSites TSeedScan::Find(const TPackedTarget& target, std::int32_t threads
   const std::int64_t n = target.Length();
   if (n > static_cast<std::int64_t>(kStartMask))
     throw std::invalid_argument("seed scan: target of " + std::to_string(n) + " bases is too long");
-  const auto stretches = static_cast<std::size_t>(
+  // The target is read in chunks that the threads take one after another, so a thread slowed
+  // down (a core shared with other work, a stretch dense in hits) leaves more of them to the
+  // others instead of holding up the end of the scan: several chunks per thread, each a few
+  // blocks at least.
+  const auto workers = static_cast<std::size_t>(
       std::clamp<std::int64_t>(std::min<std::int64_t>(threads, n / kMinStretch), 1, 1024));
-  std::vector<TFound> found(stretches);
-  std::vector<std::exception_ptr> errors(stretches);
-  const auto run = [&](std::size_t s, const std::function<void(std::size_t)>& job) {
-    try {
-      job(s);
-    } catch (...) {
-      errors[s] = std::current_exception();
-    }
-  };
+  const std::int64_t perChunk =
+      workers == 1 ? std::max<std::int64_t>(n, 1)
+                   : std::max(kMinStretch, (n / static_cast<std::int64_t>(workers * kChunksPerThread) + kBlock - 1) /
+                                               kBlock * kBlock);
+  const std::int64_t chunks = (n + perChunk - 1) / perChunk;
+  std::vector<TFound> found(workers);
+  std::vector<std::exception_ptr> errors(workers);
   const auto parallel = [&](const std::function<void(std::size_t)>& job) {
+    const auto run = [&](std::size_t w) {
+      try {
+        job(w);
+      } catch (...) {
+        errors[w] = std::current_exception();
+      }
+    };
     {
       std::vector<std::jthread> pool;
-      for (std::size_t s = 1; s < stretches; ++s) pool.emplace_back(run, s, std::cref(job));
-      run(0, job);
+      for (std::size_t w = 1; w < workers; ++w) pool.emplace_back(run, w);
+      run(0);
     }
     for (const std::exception_ptr& error : errors)
       if (error) std::rethrow_exception(error);
   };
-  parallel([&](std::size_t s) {
-    const auto share = static_cast<std::int64_t>(stretches);
-    const auto k = static_cast<std::int64_t>(s);
-    Scan(target, n / share * k + std::min(k, n % share), n / share * (k + 1) + std::min(k + 1, n % share),
-         found[s]);
+  std::atomic<std::int64_t> nextChunk{0};
+  parallel([&](std::size_t w) {
+    for (std::int64_t c = nextChunk++; c < chunks; c = nextChunk++)
+      Scan(target, c * perChunk, std::min(n, (c + 1) * perChunk), found[w]);
   });
 
-  // Each probe's sites side by side, then sorted into the search order.
+  // Each probe's sites side by side, then sorted into the search order (which makes the
+  // order in which the threads found them irrelevant). Each thread counts its sites per
+  // probe and moves them to their places itself.
   TSeedScanSites sites;
+  std::vector<std::vector<std::size_t>> at(workers);
+  parallel([&](std::size_t w) {
+    at[w].assign(FProbes, 0);
+    for (const std::uint32_t probe : found[w].Probes) ++at[w][probe];
+  });
   sites.FFirst.assign(FProbes + 1, 0);
-  for (const TFound& part : found)
-    for (const std::uint32_t probe : part.Probes) ++sites.FFirst[probe + 1];
-  for (std::size_t p = 0; p < FProbes; ++p) sites.FFirst[p + 1] += sites.FFirst[p];
-  sites.FKeys.resize(sites.FFirst[FProbes]);
-  std::vector<std::size_t> next(sites.FFirst.begin(), sites.FFirst.end() - 1);
-  for (TFound& part : found) {
+  for (std::size_t p = 0; p < FProbes; ++p) {
+    std::size_t next = sites.FFirst[p];
+    for (std::vector<std::size_t>& counts : at) next += std::exchange(counts[p], next);
+    sites.FFirst[p + 1] = next;
+  }
+  // Left uninitialized: every key is written below, by the thread that found it, and the
+  // memory's pages are first touched there, by all threads at once (clearing millions of
+  // keys first cost a twentieth of the scan).
+  sites.FKeys = std::make_unique_for_overwrite<std::uint64_t[]>(sites.FFirst[FProbes]);
+  parallel([&](std::size_t w) {
+    TFound& part = found[w];
+    std::vector<std::size_t>& next = at[w];
     for (std::size_t i = 0; i < part.Probes.size(); ++i) sites.FKeys[next[part.Probes[i]]++] = part.Keys[i];
     part = TFound();
-  }
-  parallel([&](std::size_t s) {
-    for (std::size_t p = s; p < FProbes; p += stretches)
-      std::sort(sites.FKeys.begin() + static_cast<std::ptrdiff_t>(sites.FFirst[p]),
-                sites.FKeys.begin() + static_cast<std::ptrdiff_t>(sites.FFirst[p + 1]));
+    next = {};
+  });
+  // Probes taken a few at a time: one probe may hold most of the sites.
+  std::atomic<std::size_t> nextProbe{0};
+  parallel([&](std::size_t) {
+    constexpr std::size_t kProbesAtOnce = 64;
+    for (std::size_t first = nextProbe.fetch_add(kProbesAtOnce); first < FProbes;
+         first = nextProbe.fetch_add(kProbesAtOnce))
+      for (std::size_t p = first; p < std::min(FProbes, first + kProbesAtOnce); ++p)
+        std::sort(sites.FKeys.get() + sites.FFirst[p], sites.FKeys.get() + sites.FFirst[p + 1]);
   });
   return sites;
 }

@@ -317,6 +317,66 @@ TEST(TPackedTarget, AppendedPieceByPieceHoldsTheTextPackedWhole) {
   }
 }
 
+// Parts packed in the target's own memory above it, as threads reading a file in parts do,
+// then joined in order: each part's codes move down over the gap left below it, at every
+// offset modulo a word, with runs of N and other letters kept by the parts themselves.
+TEST(TPackedTarget, PartsPackedInPlaceJoinAsTheTextPackedWhole) {
+  std::mt19937 rng(4242);
+  TPackedTarget target;
+  for (int round = 0; round < 30; ++round) {
+    std::vector<std::string> parts(1 + rng() % 5);
+    std::string text;
+    for (std::string& part : parts) {
+      for (std::uint32_t k = rng() % 3000; k > 0; --k) {
+        const std::uint32_t kind = rng() % 60;
+        part += kind == 0 ? 'N' : kind == 1 ? 'R' : "ACGT"[rng() % 4];
+      }
+      text += part;
+    }
+    // Each part's room is its length and a few more (a file part's bytes include its line
+    // ends); the first part goes straight onto the target.
+    target.Clear();
+    std::vector<std::int64_t> at(parts.size(), 0);
+    std::vector<std::int64_t> room(parts.size(), 0);
+    std::int64_t reach = static_cast<std::int64_t>(parts[0].size());
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+      room[k] = static_cast<std::int64_t>(parts[k].size() + rng() % 100);
+      at[k] = (reach + 64 + 63) / 64 * 64;
+      reach = at[k] + room[k];
+    }
+    target.Reserve(reach + 64);
+    std::vector<TPackedTarget> packed;
+    packed.emplace_back();
+    for (std::size_t k = 1; k < parts.size(); ++k) packed.push_back(TPackedTarget::PartOf(target, at[k], room[k]));
+    // Parts packed piece by piece, the last one first, then the first onto the target.
+    for (std::size_t k = parts.size(); k-- > 1;)
+      for (std::size_t done = 0; done < parts[k].size();) {
+        const std::size_t piece = std::min<std::size_t>(parts[k].size() - done, rng() % 700);
+        packed[k].Append(std::string_view(parts[k]).substr(done, piece));
+        done += piece;
+      }
+    target.Append(parts[0]);
+    for (std::size_t k = 1; k < parts.size(); ++k) target.Append(packed[k]);
+
+    const TPackedTarget whole(text);
+    ASSERT_EQ(target.Length(), whole.Length()) << round;
+    ASSERT_EQ(target.HasNonBases(), whole.HasNonBases()) << round;
+    ASSERT_EQ(target.Text(), text) << round;
+    for (std::int64_t j = 0; j < whole.Length(); ++j) {
+      ASSERT_EQ(target.Codes(j), whole.Codes(j)) << round << ": " << j;
+      ASSERT_EQ(target.NonBaseMarks(j), whole.NonBaseMarks(j)) << round << ": " << j;
+    }
+  }
+  // A part never grows past its room (whole words of it), nor lies past the target's.
+  TPackedTarget small;
+  small.Reserve(1000);
+  TPackedTarget part = TPackedTarget::PartOf(small, 128, 100);
+  part.Append(std::string(127, 'C'));
+  EXPECT_THROW(part.Append("A"), std::bad_alloc);
+  EXPECT_THROW(TPackedTarget::PartOf(small, 960, 100), std::invalid_argument);
+  EXPECT_THROW(TPackedTarget::PartOf(small, 100, 10), std::invalid_argument);
+}
+
 TEST(TPackedTarget, CountsDifferencesAcrossWordBoundariesAndNonBases) {
   std::mt19937 rng(99);
   std::string target(300, 'A');

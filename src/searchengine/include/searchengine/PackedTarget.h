@@ -11,6 +11,14 @@
 
 namespace dnasuite {
 
+// Frees a packed target's code words, unless they are another target's (a part of it).
+struct TCodesRelease {
+  bool Owned = true;
+  void operator()(std::uint64_t* words) const {
+    if (Owned) delete[] words;
+  }
+};
+
 // The bases of a target as 2-bit codes (A 0, C 1, G 2, T 3), 32 to a word, with a bit per
 // position that marks everything else (N, IUPAC codes, blanks, lower-case letters) and the
 // runs of those characters, so that the target's text can be given back from it. A
@@ -40,8 +48,20 @@ class TPackedTarget {
   // Appends text, one position per character. Throws std::bad_alloc when memory runs out;
   // the target then holds what it held before or some of text.
   void Append(std::string_view text);
-  // Appends every position of other (a part of the same target packed by itself).
+  // Appends every position of other (a part of the same target packed by itself, or by
+  // PartOf in this target's own memory, whose codes then move down into place).
   void Append(const TPackedTarget& other);
+
+  // A part of target packed by another thread straight into target's memory, from 0-based
+  // position at on (a multiple of 64) with room for `room` positions: target must have room
+  // (Reserve) for at + room positions, and hold fewer than at - 64 positions when the part is
+  // appended to it; parts must lie 64 positions apart. The part's codes are then in place
+  // for the move that appends them, which is all the copying a chromosome read in parts
+  // needs (a part packed in memory of its own is copied to memory written for the first
+  // time, which costs more than the packing). The part's marks and runs are its own. It
+  // cannot grow past room, in whole words (std::bad_alloc), and is no longer valid once target's memory
+  // moves (Reserve, Append past its room).
+  static TPackedTarget PartOf(TPackedTarget& target, std::int64_t at, std::int64_t room);
 
   // The target's characters from 0-based position first on, length of them, as they were
   // packed: A, C, G, T from the codes, every other character from the runs kept aside. The
@@ -150,7 +170,7 @@ class TPackedTarget {
   // Left uninitialised by the allocation and written once, by the threads that pack: a
   // chromosome's arrays are not cleared first by one thread. The mark array exists only
   // once some position holds no base; past FLength, the words up to the spare one are clear.
-  std::unique_ptr<std::uint64_t[]> FCodes;     // 32 bases per word, one spare word at the end
+  std::unique_ptr<std::uint64_t[], TCodesRelease> FCodes;  // 32 bases per word, one spare word at the end
   std::unique_ptr<std::uint64_t[]> FNonBases;  // 64 positions per word, one spare word at the end
   std::size_t FCodeWords = 0;                  // words allocated in FCodes
   std::size_t FMarkWords = 0;                  // words allocated in FNonBases

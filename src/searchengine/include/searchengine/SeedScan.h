@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -85,7 +86,7 @@ class TSeedScanSites {
   friend class TSeedScan;
   // Per probe, a run of sort keys (see SeedScan.cpp); probe k's run starts at FFirst[k].
   std::vector<std::size_t> FFirst;
-  std::vector<std::uint64_t> FKeys;
+  std::unique_ptr<std::uint64_t[]> FKeys;
 };
 
 // The close sites of a group of probes on one target at a time. For each probe, the sites
@@ -108,8 +109,8 @@ class TSeedScan {
   TSeedScan(const TSeedScan&) = delete;
   TSeedScan& operator=(const TSeedScan&) = delete;
 
-  // Scans target with `threads` threads (at least 1; each takes an equal stretch of the
-  // target). The result does not depend on the thread count.
+  // Scans target with `threads` threads (at least 1; they take chunks of the target in
+  // turn). The result does not depend on the thread count.
   TSeedScanSites Find(const TPackedTarget& target, std::int32_t threads) const;
 
   // The index of one seed shape (defined in SeedScan.cpp).
