@@ -43,15 +43,15 @@ std::string BoxLine(std::string_view text) {
   return line;
 }
 
-std::string SiteFields(std::int32_t position, TStrand strand, std::string_view sequence, double g) {
-  std::string fields = std::to_string(position);
-  fields += strand == TStrand::TSDIRECT ? 'd' : 'c';
-  fields += '\\';
-  fields += sequence;
-  fields += '\\';
-  fields += Energy(g);
-  fields += '\\';
-  return fields;
+// Appended where they go: a record of thousands of sites builds no string per site.
+void AppendSiteFields(std::string& out, std::int32_t position, TStrand strand, std::string_view sequence, double g) {
+  out += std::to_string(position);
+  out += strand == TStrand::TSDIRECT ? 'd' : 'c';
+  out += '\\';
+  out += sequence;
+  out += '\\';
+  out += Energy(g);
+  out += '\\';
 }
 
 }  // namespace
@@ -71,11 +71,18 @@ void TProbeRecord::AddSite(std::int64_t position, TStrand strand, std::string_vi
     FSites += FProbe;
     FSites += '\\';
   }
-  FSites += SiteFields(position, strand, sequence, g);
+  AppendSiteFields(FSites, position, strand, sequence, g);
 }
 
 std::string TProbeRecord::Line() const {
-  std::string line = std::to_string(FCount);
+  std::string line;
+  LineTo(line);
+  return line;
+}
+
+void TProbeRecord::LineTo(std::string& line) const {
+  line.clear();
+  line += std::to_string(FCount);
   line += '\\';
   if (FFormat != TResultsFormat::RFDETAILED) {
     line += std::to_string(FProbeNumber);
@@ -84,7 +91,6 @@ std::string TProbeRecord::Line() const {
     line += '\\';
   }
   line += FSites;
-  return line;
 }
 
 TResultsFile::TResultsFile(const std::string& path) : FPath(path) {

@@ -51,6 +51,8 @@ class TProbeRecord {
   const std::vector<TRecordSite>& Sites() const { return FTableSites; }
   // The whole line, without its line end (reduced and original formats).
   std::string Line() const;
+  // The same in line, whose room is kept (a line reused from record to record).
+  void LineTo(std::string& line) const;
 
  private:
   TResultsFormat FFormat;

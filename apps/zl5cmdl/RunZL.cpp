@@ -169,7 +169,8 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
         return;
       TProbeRecord record(format, static_cast<std::int32_t>(firstProbe + k), searched[k]);
       for (const THybSite& site : outcome.Sites) record.AddSite(site.Position, site.Strand, site.Sequence, site.G);
-      outcome.Prepared = record.Line();
+      // Into the room outcome.Prepared brings (a line written before, handed back to be reused).
+      record.LineTo(outcome.Prepared);
       // Only the line is written: the sites are let go by the thread that made them.
       outcome.Sites = {};
     };

@@ -58,9 +58,11 @@ constexpr std::size_t kEvaluationBatch = std::size_t{1} << 16;
 
 // Pieces of work a thread may run ahead of the first probe still to be handed back, per
 // thread: enough to keep every thread busy while one probe with tens of thousands of sites
-// (a repeat family) holds up the order, few enough that waiting outcomes stay a small part of
-// the memory. At 4 a piece, two threads on a chromosome sat idle a third of the evaluation.
-constexpr std::size_t kUnitsAheadPerThread = 256;
+// (a repeat family) holds up the order, or the calling thread (which writes) is busy with a
+// piece of its own, few enough that waiting outcomes stay a small part of the memory (a few
+// KB each). At 4 a piece, two threads on a chromosome sat idle a third of the evaluation; at
+// 256, tens of milliseconds.
+constexpr std::size_t kUnitsAheadPerThread = 2048;
 
 // Each batch leaves its most stable site; of those the first of the lowest free energy is
 // the probe's most stable site, as if all candidates had been evaluated together.
@@ -328,11 +330,18 @@ void TWorker::Finish(std::string_view probe, const TSearchSettings& settings, TP
 // Sites of a seed-scan probe evaluated by one thread at a time: a probe with more (a repeat
 // family's, tens of thousands of sites) is evaluated in pieces of this many by all threads.
 constexpr std::size_t kPieceSites = 4096;
+// Largest room of a written line kept for another (a probe's record with thousands of sites
+// is rare enough to be freed).
+constexpr std::size_t kSpareLineRoom = std::size_t{256} << 10;
+// Room of a string that holds no memory of its own.
+const std::size_t kShortLine = std::string().capacity();
 
 // The pieces of a plan run by several threads, their outcomes handed back in probe order
-// by the calling thread. Probes are many and each quick (thousands a second per thread), so
-// the threads wake one another only when needed: a finished probe wakes the calling thread
-// only when it is the one that thread waits for, and the calling thread hands back every
+// by the calling thread, which works on the pieces too whenever no outcome is ready to go:
+// as many threads as asked for run, none waits on a core held by a thread that only writes,
+// and the threads rarely sleep or wake one another (each costs a system call, which on a
+// virtual machine costs more than the work of a small probe). A finished probe wakes the
+// calling thread only when it waits for that one; the calling thread hands back every
 // outcome ready in a row at once, then wakes the threads only if one waits for room ahead.
 class TParallelRun {
  public:
@@ -366,12 +375,13 @@ class TParallelRun {
     }
   }
 
+  // With `threads` threads in all: the calling one and threads - 1 more.
   void Run(std::size_t threads, const TOutcomeSink& sink) {
     std::vector<std::jthread> workers;
-    workers.reserve(threads);
+    workers.reserve(threads - 1);
     try {
-      for (std::size_t t = 0; t < threads; ++t) workers.emplace_back([this] { Work(); });
-      Deliver(sink);
+      for (std::size_t t = 1; t < threads; ++t) workers.emplace_back([this] { Work(); });
+      Lead(sink);
     } catch (...) {
       Stop();
       throw;
@@ -405,12 +415,14 @@ class TParallelRun {
     FRoom.notify_all();
   }
 
+  // True when the next item may be taken now: there is one, and it is not too far ahead of
+  // the writing. FMutex held.
+  bool MayTakeNow() const { return FNextItem < FItems.size() && FNextItem < FirstUnwrittenItem() + FAhead; }
+
   // The next item a thread may take, or nothing when the work is over.
   std::optional<std::size_t> Take() {
     std::unique_lock lock(FMutex);
-    const auto mayTake = [this] {
-      return FStopped || FNextItem >= FItems.size() || FNextItem < FirstUnwrittenItem() + FAhead;
-    };
+    const auto mayTake = [this] { return FStopped || FNextItem >= FItems.size() || MayTakeNow(); };
     if (!mayTake()) {
       ++FWaitingForRoom;
       FRoom.wait(lock, mayTake);
@@ -426,43 +438,63 @@ class TParallelRun {
   }
 
   // Keeps the outcome of probe k for the calling thread, and wakes it if it waits for it.
-  void Post(std::size_t k, TProbeOutcome&& outcome) {
-    if (FPrepare) FPrepare(k, outcome);
+  // The outcome is prepared in spare, the room of a line handed back (when there is one);
+  // spare then takes the next such line, for the thread's next outcome.
+  void Post(std::size_t k, TProbeOutcome&& outcome, std::string& spare) {
+    if (FPrepare) {
+      outcome.Prepared.swap(spare);
+      outcome.Prepared.clear();
+      FPrepare(k, outcome);
+    }
+    // An empty site list is let go here too, by the thread that made it.
+    if (outcome.Sites.empty()) outcome.Sites = {};
     bool awaited = false;
     {
       const std::scoped_lock lock(FMutex);
       FOutcomes[k] = std::move(outcome);
-      awaited = k == FNextProbe;
+      awaited = k == FNextProbe && FLeadWaiting;
+      if (spare.capacity() <= kShortLine && !FSpareLines.empty()) {
+        spare = std::move(FSpareLines.back());
+        FSpareLines.pop_back();
+      }
     }
     if (awaited) FReady.notify_one();
+  }
+
+  // The post of a thread, with its spare line.
+  TDone Poster(std::string& spare) {
+    return [this, &spare](std::size_t k, TProbeOutcome&& outcome) { Post(k, std::move(outcome), spare); };
+  }
+
+  // Runs item number taken with worker's storage.
+  void RunItem(TWorker& worker, std::size_t taken, const TDone& post) {
+    const TItem& item = FItems[taken];
+    if (item.Piece == 0) {
+      worker.Run(FTarget, FProbes, FPlan.Units[item.Unit], FSettings, post);
+      return;
+    }
+    const std::size_t k = FPlan.Units[item.Unit].Probes[0];
+    TSplit& split = FSplits[k];
+    worker.EvaluatePiece(FTarget, k, FProbes[k], FSettings, item.From, item.Count, split.Evaluated[item.Piece - 1]);
+    bool last = false;
+    {
+      const std::scoped_lock lock(FMutex);
+      last = --split.Left == 0;
+    }
+    if (!last) return;
+    // The last piece done: the probe's outcome from all of them, in order.
+    TProbeOutcome outcome;
+    worker.ConcludePieces(FProbes[k], FSettings, split.Evaluated, outcome);
+    split.Evaluated = {};
+    post(k, std::move(outcome));
   }
 
   void Work() {
     try {
       TWorker worker(FTarget.Dna.Oligo(), true);
-      const TDone post = [this](std::size_t k, TProbeOutcome&& outcome) { Post(k, std::move(outcome)); };
-      while (const std::optional<std::size_t> taken = Take()) {
-        const TItem& item = FItems[*taken];
-        if (item.Piece == 0) {
-          worker.Run(FTarget, FProbes, FPlan.Units[item.Unit], FSettings, post);
-          continue;
-        }
-        const std::size_t k = FPlan.Units[item.Unit].Probes[0];
-        TSplit& split = FSplits[k];
-        worker.EvaluatePiece(FTarget, k, FProbes[k], FSettings, item.From, item.Count,
-                             split.Evaluated[item.Piece - 1]);
-        bool last = false;
-        {
-          const std::scoped_lock lock(FMutex);
-          last = --split.Left == 0;
-        }
-        if (!last) continue;
-        // The last piece done: the probe's outcome from all of them, in order.
-        TProbeOutcome outcome;
-        worker.ConcludePieces(FProbes[k], FSettings, split.Evaluated, outcome);
-        split.Evaluated = {};
-        Post(k, std::move(outcome));
-      }
+      std::string spare;
+      const TDone post = Poster(spare);
+      while (const std::optional<std::size_t> taken = Take()) RunItem(worker, *taken, post);
     } catch (...) {
       {
         const std::scoped_lock lock(FMutex);
@@ -474,18 +506,38 @@ class TParallelRun {
     }
   }
 
-  void Deliver(const TOutcomeSink& sink) {
+  // The calling thread: hands back every outcome ready in a row; with none ready, takes an
+  // item if it may, else waits for the next outcome.
+  void Lead(const TOutcomeSink& sink) {
+    TWorker worker(FTarget.Dna.Oligo(), true);
+    std::string spare;
+    const TDone post = Poster(spare);
     std::vector<TProbeOutcome> batch;
     for (std::size_t k = 0; k < FProbes.size();) {
       batch.clear();
+      std::optional<std::size_t> taken;
       {
         std::unique_lock lock(FMutex);
-        FReady.wait(lock, [&] { return FStopped || FOutcomes[k].has_value(); });
         if (FStopped) return;
-        for (std::size_t next = k; next < FProbes.size() && FOutcomes[next].has_value(); ++next) {
-          batch.push_back(std::move(*FOutcomes[next]));
-          FOutcomes[next].reset();
+        if (!FOutcomes[k].has_value()) {
+          if (MayTakeNow()) {
+            taken = FNextItem++;
+          } else {
+            FLeadWaiting = true;
+            FReady.wait(lock, [&] { return FStopped || FOutcomes[k].has_value(); });
+            FLeadWaiting = false;
+            if (FStopped) return;
+          }
         }
+        if (!taken)
+          for (std::size_t next = k; next < FProbes.size() && FOutcomes[next].has_value(); ++next) {
+            batch.push_back(std::move(*FOutcomes[next]));
+            FOutcomes[next].reset();
+          }
+      }
+      if (taken) {
+        RunItem(worker, *taken, post);
+        continue;
       }
       for (const TProbeOutcome& outcome : batch) sink(k++, outcome);
       bool roomWanted = false;
@@ -493,6 +545,13 @@ class TParallelRun {
         const std::scoped_lock lock(FMutex);
         FNextProbe = k;
         roomWanted = FWaitingForRoom > 0;
+        // The lines written go back to the threads to be filled again: a line freed here
+        // would be freed into the memory of the thread that made it, and wait for that
+        // thread's own allocations (the threads would take turns at it, by the thousand).
+        for (TProbeOutcome& outcome : batch)
+          if (outcome.Prepared.capacity() > kShortLine && outcome.Prepared.capacity() <= kSpareLineRoom &&
+              FSpareLines.size() < FAhead)
+            FSpareLines.push_back(std::move(outcome.Prepared));
       }
       if (roomWanted) FRoom.notify_all();
     }
@@ -512,6 +571,8 @@ class TParallelRun {
   std::condition_variable FReady;  // the calling thread waits here for the next outcome
   std::condition_variable FRoom;   // threads wait here for room ahead of the writing
   std::size_t FWaitingForRoom = 0;
+  bool FLeadWaiting = false;  // the calling thread waits for the next outcome
+  std::vector<std::string> FSpareLines;  // written lines, their room kept for the next ones
   std::size_t FNextItem = 0;   // next item to take
   std::size_t FNextProbe = 0;  // next probe to hand back
   bool FStopped = false;

@@ -36,7 +36,8 @@ struct TProbeOutcome {
 
 // Works on the outcome of the probe of index probe on the thread that found it, before it is
 // handed back: the threads then share that work too. Called for several probes at once, in
-// any order; must not touch what another call touches.
+// any order; must not touch what another call touches. outcome.Prepared comes empty, with
+// the room of an earlier outcome's Prepared (once handed back) to be filled again.
 using TOutcomePrepare = std::function<void(std::size_t probe, TProbeOutcome& outcome)>;
 
 // Receives the outcome of the probe of index probe; may throw to end the search.
@@ -78,9 +79,8 @@ void SearchTarget(TDNAoligoMismatch& dna, const TProbes& probes, const TSearchSe
 
 // The same with the probes' index built beforehand (index must have been built for probes
 // and settings): a run of many targets builds it once. The probes of method SEEDS are
-// found first, by one pass over the target with settings.Threads threads, each thread
-// taking an equal stretch; their evaluation is then spread over the threads like any
-// probe's.
+// found first, by one pass over the target with settings.Threads threads, which take
+// chunks of it in turn; their evaluation is then spread over the threads like any probe's.
 void SearchTarget(TDNAoligoMismatch& dna, const TProbes& probes, const TSearchSettings& settings,
                   const TProbeIndex& index, const TOutcomeSink& sink, const TOutcomePrepare& prepare = {});
 
