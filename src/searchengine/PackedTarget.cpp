@@ -121,9 +121,9 @@ void TPackedTarget::Clear() {
   if (FCodes) ClearTail();
 }
 
-void TPackedTarget::Reserve(std::int64_t bases) { Grow(std::max(bases, FLength)); }
+void TPackedTarget::Reserve(std::int64_t bases) { Grow(std::max(bases, FLength), true); }
 
-void TPackedTarget::Grow(std::int64_t bases) {
+void TPackedTarget::Grow(std::int64_t bases, bool exact) {
   const auto codeWords = static_cast<std::size_t>(bases / 32 + 2);
   const auto markWords = static_cast<std::size_t>(bases / 64 + 2);
   // Words in use: up to the spare one after the last position.
@@ -132,7 +132,7 @@ void TPackedTarget::Grow(std::int64_t bases) {
   if (codeWords > FCodeWords) {
     // A part in another target's memory has no room but its own.
     if (!FCodes.get_deleter().Owned) throw std::bad_alloc();
-    const std::size_t words = std::max(codeWords, 2 * FCodeWords);
+    const std::size_t words = exact ? codeWords : std::max(codeWords, 2 * FCodeWords);
     auto grown = NewWords(words);
     if (FCodes) std::copy_n(FCodes.get(), std::min(usedCodes, FCodeWords), grown.get());
     FCodes.reset(grown.release());
@@ -140,7 +140,7 @@ void TPackedTarget::Grow(std::int64_t bases) {
     if (FLength == 0) ClearTail();
   }
   if (FNonBases && markWords > FMarkWords) {
-    const std::size_t words = std::max(markWords, 2 * FMarkWords);
+    const std::size_t words = exact ? markWords : std::max(markWords, 2 * FMarkWords);
     auto grown = NewWords(words);
     std::copy_n(FNonBases.get(), std::min(usedMarks, FMarkWords), grown.get());
     FNonBases = std::move(grown);

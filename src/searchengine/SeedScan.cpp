@@ -817,6 +817,20 @@ TSeedScan::TSeedScan(const std::vector<TSeedScanProbe>& probes, std::int32_t mis
     TIndex::TEntry Entry;
   };
   std::vector<std::vector<TKeyed>> keyed(FIndexes.size());
+  // Every list at its size at once: grown entry by entry, a large probe set's lists were
+  // copied to fresh memory again and again (a fifth of building the index).
+  {
+    std::vector<std::size_t> entries(FIndexes.size(), 0);
+    const std::size_t strands = (direct ? 1 : 0) + (complementary ? 1 : 0);
+    for (const TSeedScanProbe& probe : probes) {
+      const TSeedDesign* design = designs.at(std::min(static_cast<std::int32_t>(probe.Sequence.size()), kMaxWindow));
+      const std::vector<std::size_t>& indexes = used.at(design).second;
+      for (const TSeedDesign::TPlacement& placement : design->Placements)
+        entries[indexes[static_cast<std::size_t>(placement.Shape)]] += strands;
+    }
+    for (std::size_t i = 0; i < FIndexes.size(); ++i) keyed[i].reserve(entries[i]);
+    FPatterns.reserve(strands * probes.size());
+  }
   for (std::size_t p = 0; p < probes.size(); ++p) {
     const TSeedScanProbe& probe = probes[p];
     const auto length = static_cast<std::int32_t>(probe.Sequence.size());
@@ -855,8 +869,23 @@ TSeedScan::TSeedScan(const std::vector<TSeedScanProbe>& probes, std::int32_t mis
     index.Bits.assign(std::max<std::size_t>(keys / 64, 1), 0);
     index.Rank.assign(index.Bits.size(), 0);
     std::vector<TKeyed>& list = keyed[i];
-    std::stable_sort(list.begin(), list.end(),
-                     [](const TKeyed& a, const TKeyed& b) { return a.Key < b.Key; });
+    // Ordered by key, entries of one key in the order they were made: a radix sort, 11 bits of
+    // the key at a time (a merge sort took a third of building the index of 10,000 probes).
+    {
+      constexpr unsigned kDigit = 11;
+      std::vector<TKeyed> sorted(list.size());
+      std::vector<std::size_t> start(std::size_t{1} << kDigit);
+      for (unsigned shift = 0; shift < static_cast<unsigned>(2 * weight); shift += kDigit) {
+        std::fill(start.begin(), start.end(), 0);
+        const auto digit = [shift](const TKeyed& k) { return (k.Key >> shift) & ((1U << kDigit) - 1); };
+        for (const TKeyed& k : list) ++start[digit(k)];
+        std::size_t at = 0;
+        for (std::size_t& count : start) at += std::exchange(count, at);
+        for (const TKeyed& k : list) sorted[start[digit(k)]++] = k;
+        list.swap(sorted);
+      }
+    }
+    index.Entries.reserve(list.size());
     for (std::size_t k = 0; k < list.size(); ++k) {
       if (k == 0 || list[k].Key != list[k - 1].Key) {
         index.First.push_back(static_cast<std::uint32_t>(k));

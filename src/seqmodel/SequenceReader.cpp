@@ -1,6 +1,8 @@
 #include "seqmodel/SequenceReader.h"
 
 #include <algorithm>
+#include <functional>
+#include <atomic>
 #include <array>
 #include <cstring>
 #include <new>
@@ -240,6 +242,22 @@ namespace {
 constexpr std::int64_t kMinPartedBody = std::int64_t{16} << 20;
 // Shortest part a thread takes.
 constexpr std::int64_t kMinPart = std::int64_t{4} << 20;
+// Parts per thread: the threads take them in turn, so a thread on a core slowed by other
+// work (two threads of one file ran 0.07 s and 0.13 s on the same machine) reads fewer.
+constexpr std::int64_t kPartsPerThread = 4;
+
+// Runs job(k) for every part k < parts, on the calling thread and threads - 1 more, each
+// taking the next part not yet taken.
+void RunParts(std::size_t parts, std::int32_t threads, const std::function<void(std::size_t)>& job) {
+  std::atomic<std::size_t> next{0};
+  const auto take = [&] {
+    for (std::size_t k = next++; k < parts; k = next++) job(k);
+  };
+  std::vector<std::jthread> workers;
+  const auto helpers = std::min<std::size_t>(parts, static_cast<std::size_t>(std::max(threads, 1))) - 1;
+  for (std::size_t t = 0; t < helpers; ++t) workers.emplace_back(take);
+  take();
+}
 
 // What one part of a record's body gave.
 struct TPartRead {
@@ -320,7 +338,7 @@ bool TSequenceReader::ReadBodyInParts() {
 
   // Parts of about equal size, each but the first starting a line, and none much below the
   // shortest worth a thread (many threads on few cores would only hold many buffers).
-  const std::int64_t parts = std::min<std::int64_t>(FThreads, bytes / kMinPart);
+  const std::int64_t parts = std::min<std::int64_t>(FThreads * kPartsPerThread, bytes / kMinPart);
   std::vector<std::int64_t> cuts = {bodyStart};
   for (std::int64_t k = 1; k < parts; ++k) {
     const std::int64_t cut = NextLineStart(FFile, bodyStart + bytes / parts * k, size);
@@ -332,12 +350,9 @@ bool TSequenceReader::ReadBodyInParts() {
   std::vector<TBaseSink*> sinks;
   for (std::size_t k = 0; k < taken; ++k) sinks.push_back(&FParted->Part(k, cuts[k + 1] - cuts[k]));
   std::vector<TPartRead> read(taken);
-  {
-    std::vector<std::jthread> workers;
-    for (std::size_t k = 1; k < taken; ++k)
-      workers.emplace_back([&, k] { ReadPart(FFile, cuts[k], cuts[k + 1], true, FSplit, *sinks[k], read[k]); });
-    ReadPart(FFile, cuts[0], cuts[1], FAtLineStart, FSplit, *sinks[0], read[0]);
-  }
+  RunParts(taken, FThreads, [&](std::size_t k) {
+    ReadPart(FFile, cuts[k], cuts[k + 1], k == 0 ? FAtLineStart : true, FSplit, *sinks[k], read[k]);
+  });
 
   // The parts joined in order up to where the body ends. Blanks at the end of a part are
   // bases only when a later part has a character after them, as within one block.
@@ -601,7 +616,7 @@ std::optional<std::int64_t> CountInParts(const std::string& path, std::int32_t t
   TInputFile file;
   if (threads < 2 || !file.Open(path) || !file.Seekable()) return std::nullopt;
   const std::int64_t size = file.CurrentSize();
-  const std::int64_t parts = std::min<std::int64_t>(threads, size / kMinPart);
+  const std::int64_t parts = std::min<std::int64_t>(threads * kPartsPerThread, size / kMinPart);
   // A sparse file's holes are passed over unread by blocks; read in parts they would be read.
   const bool holes = static_cast<std::int64_t>(file.SizeHint()) < size;
   if (size < kMinPartedBody || parts < 2 || holes) return std::nullopt;
@@ -614,19 +629,14 @@ std::optional<std::int64_t> CountInParts(const std::string& path, std::int32_t t
     if (file.ReadAt(&before, 1, size / parts * k - 1, nullptr) != 1) return std::nullopt;
     lineStart[static_cast<std::size_t>(k)] = IsLineEnd(before) ? 1 : 0;
   }
-  {
-    std::vector<std::jthread> workers;
-    const auto count = [&](std::int64_t k) {
-      bool metCtrlZ = false;
-      // The first line is a title whatever it holds: the file's start never starts a record.
-      titles[static_cast<std::size_t>(k)] =
-          CountTitles(file, size / parts * k, k + 1 == parts ? size : size / parts * (k + 1),
-                      lineStart[static_cast<std::size_t>(k)] != 0, metCtrlZ);
-      ctrlZ[static_cast<std::size_t>(k)] = metCtrlZ ? 1 : 0;
-    };
-    for (std::int64_t k = 1; k < parts; ++k) workers.emplace_back(count, k);
-    count(0);
-  }
+  RunParts(static_cast<std::size_t>(parts), threads, [&](std::size_t part) {
+    const auto k = static_cast<std::int64_t>(part);
+    bool metCtrlZ = false;
+    // The first line is a title whatever it holds: the file's start never starts a record.
+    titles[part] = CountTitles(file, size / parts * k, k + 1 == parts ? size : size / parts * (k + 1),
+                               lineStart[part] != 0, metCtrlZ);
+    ctrlZ[part] = metCtrlZ ? 1 : 0;
+  });
   std::int64_t records = 1;
   for (std::size_t k = 0; k < titles.size(); ++k) {
     if (!titles[k]) return std::nullopt;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -322,9 +323,14 @@ std::optional<std::string> ReadTextFile(const std::string& path, std::string* re
   }
   std::string text;
   text.reserve(file.SizeHint());
-  std::string block(kBlock, '\0');
+  // A block no larger than the file when its size is known, left uncleared (each read fills
+  // what it reports): a run reads several small files first, and clearing a megabyte of
+  // fresh memory for each was most of the time it took to read them.
+  const std::size_t blockSize =
+      file.SizeHint() == 0 ? kBlock : std::clamp<std::size_t>(file.SizeHint() + 1, 4096, kBlock);
+  const auto block = std::make_unique_for_overwrite<char[]>(blockSize);
   for (;;) {
-    const std::ptrdiff_t got = file.Read(block.data(), block.size());
+    const std::ptrdiff_t got = file.Read(block.get(), blockSize);
     if (got < 0) {
       if (reason) *reason = file.Error();
       return std::nullopt;
@@ -332,11 +338,11 @@ std::optional<std::string> ReadTextFile(const std::string& path, std::string* re
     if (got == 0) break;
     const auto count = static_cast<std::size_t>(got);
     // A Ctrl-Z ends the text: nothing after it is read.
-    if (const void* z = std::memchr(block.data(), kCtrlZ, count)) {
-      text.append(block.data(), static_cast<std::size_t>(static_cast<const char*>(z) - block.data()));
+    if (const void* z = std::memchr(block.get(), kCtrlZ, count)) {
+      text.append(block.get(), static_cast<std::size_t>(static_cast<const char*>(z) - block.get()));
       break;
     }
-    text.append(block.data(), count);
+    text.append(block.get(), count);
   }
   return text;
 }

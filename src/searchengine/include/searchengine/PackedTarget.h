@@ -151,8 +151,10 @@ class TPackedTarget {
     return static_cast<std::int32_t>((marks * 0x0101010101010101ULL) >> 56);
   }
 
-  // Room for positions 0..bases-1 and the spare words after them, in both arrays.
-  void Grow(std::int64_t bases);
+  // Room for positions 0..bases-1 and the spare words after them, in both arrays: just that
+  // when exact (a size known beforehand), else at least twice the room held, so that
+  // appending piece by piece copies each position a few times at most.
+  void Grow(std::int64_t bases, bool exact = false);
   // The mark array made to exist (all clear) for the positions packed so far.
   void StartMarks();
   // Appends one character at a time, up to the next 64-base group or the end of text;
