@@ -9,8 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <new>
+#include <optional>
 #include <string_view>
+#include <thread>
 
 #include "ProgressLine.h"
 #include "ResultsFile.h"
@@ -55,6 +58,38 @@ void WriteIndexFile(const std::string& path, std::string_view text) {
   if (::close(handle) != 0) fail("Cannot write index file ", errno);
 }
 
+// The probes' index. With threads to spare it is built on a thread of its own while the
+// first target is read: the threads reading a long record take its parts in turn, so they
+// leave the building a core's share instead of waiting for it (it took tens of milliseconds
+// before a chromosome's load for 10,000 probes).
+class TIndexBuild {
+ public:
+  TIndexBuild(const TProbes& probes, const TSearchSettings& settings) {
+    if (settings.Threads < 2) {
+      FIndex.emplace(probes, settings);
+      return;
+    }
+    FBuilder = std::jthread([this, &probes, &settings] {
+      try {
+        FIndex.emplace(probes, settings);
+      } catch (...) {
+        FError = std::current_exception();
+      }
+    });
+  }
+  // The index, once built; throws what building it threw.
+  const TProbeIndex& Get() {
+    if (FBuilder.joinable()) FBuilder.join();
+    if (FError) std::rethrow_exception(FError);
+    return *FIndex;
+  }
+
+ private:
+  std::optional<TProbeIndex> FIndex;
+  std::exception_ptr FError;
+  std::jthread FBuilder;  // last: joined before the rest goes
+};
+
 // The run; lineOpen tells whether a progress line is waiting for its " OK ".
 bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
                    const std::vector<TTargetFile>& targets, std::ostream& out, TProgressLine* progress,
@@ -89,13 +124,13 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
   const TResultsFormat format = zlParameters.ResultsFormat;
   const TSearchSettings settings = SearchSettingsOf(zlParameters);
   // The probes' seed index serves every target of the run.
-  const TProbeIndex index(searched, settings);
+  TIndexBuild index(searched, settings);
   bool allRead = true;
 
   // When no probe needs a target's text, records are packed as they are read (a quarter
   // byte a base) and the text is never held: a chromosome loads in a fraction of the time
   // and memory. The packed target's room is kept from record to record.
-  const bool packedLoad = !index.NeedsText();
+  const bool packedLoad = !TProbeIndex::NeedsText(searched, settings);
   TPackedTarget packed;
   // A long record of a one-record file is read by several threads, each packing its own
   // stretch of lines: the first straight onto the target, each other one into the target's
@@ -193,9 +228,9 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
       results.WriteRecord(record);
     };
     if (bases != nullptr)
-      SearchTarget(dna, *bases, searched, settings, index, write, prepare);
+      SearchTarget(dna, *bases, searched, settings, index.Get(), write, prepare);
     else
-      SearchTarget(dna, searched, settings, index, write, prepare);
+      SearchTarget(dna, searched, settings, index.Get(), write, prepare);
     block.BlockEnd = results.Offset();
     blockIndex.Blocks.push_back(block);
     // A user following a long run sees each target's block as soon as it is complete, or

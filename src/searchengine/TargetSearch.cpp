@@ -581,15 +581,21 @@ class TParallelRun {
 
 }  // namespace
 
+bool TProbeIndex::NeedsText(const TProbes& probes, const TSearchSettings& settings) {
+  return std::any_of(probes.begin(), probes.end(), [&settings](const std::string& probe) {
+    const TSearchMethod method = ChooseMethod(probe, settings, 0);
+    return method != TSearchMethod::SEEDS && method != TSearchMethod::CONTROL && method != TSearchMethod::SKIPPED;
+  });
+}
+
 TProbeIndex::TProbeIndex(const TProbes& probes, const TSearchSettings& settings)
     : FSeedIndex(probes.size(), -1),
+      FNeedsText(NeedsText(probes, settings)),
       FSeeds([&] {
         // Which probes the seed scan searches does not depend on the target.
         std::vector<TSeedScanProbe> seeded;
         for (std::size_t k = 0; k < probes.size(); ++k) {
           const TSearchMethod method = ChooseMethod(probes[k], settings, 0);
-          if (method != TSearchMethod::SEEDS && method != TSearchMethod::CONTROL && method != TSearchMethod::SKIPPED)
-            FNeedsText = true;
           if (method != TSearchMethod::SEEDS) continue;
           const auto probeLen = static_cast<std::int32_t>(probes[k].size());
           const std::int32_t wordSize = CalculateWordSize(probeLen, settings.Mismatches);

@@ -56,12 +56,14 @@ class TProbeIndex {
   // True when some probe is searched by a method that reads the target's text (a word
   // table); else a target held packed only serves every probe.
   bool NeedsText() const { return FNeedsText; }
+  // The same, known before the index is built (which takes a while for many probes).
+  static bool NeedsText(const TProbes& probes, const TSearchSettings& settings);
   // The plan of every target's work: which probes search how does not depend on the target.
   const TSearchPlan& Plan() const { return FPlan; }
 
  private:
   std::vector<std::int64_t> FSeedIndex;
-  bool FNeedsText = false;  // set while FSeeds is built: declared before it
+  bool FNeedsText = false;
   TSeedScan FSeeds;
   TSearchPlan FPlan;
 };
