@@ -1,10 +1,12 @@
 #include "seqmodel/SequenceReader.h"
 
 #include <algorithm>
-#include <functional>
-#include <atomic>
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -350,23 +352,30 @@ bool TSequenceReader::ReadBodyInParts() {
   std::vector<TBaseSink*> sinks;
   for (std::size_t k = 0; k < taken; ++k) sinks.push_back(&FParted->Part(k, cuts[k + 1] - cuts[k]));
   std::vector<TPartRead> read(taken);
-  RunParts(taken, FThreads, [&](std::size_t k) {
-    ReadPart(FFile, cuts[k], cuts[k + 1], k == 0 ? FAtLineStart : true, FSplit, *sinks[k], read[k]);
-  });
 
-  // The parts joined in order up to where the body ends. Blanks at the end of a part are
-  // bases only when a later part has a character after them, as within one block.
+  // The parts joined in order up to where the body ends, each as soon as it and those before
+  // it are read, by the thread that finished the last of them, while the others read on (a
+  // join moves a part's bases into place: done at the end, the moves held up the threads).
+  // Blanks at the end of a part are bases only when a later part has a character after
+  // them, as within one block.
   std::string held;
   std::int64_t resumeAt = size;
   bool lineStart = FAtLineStart;
-  for (std::size_t k = 0; k < taken; ++k) {
+  std::mutex joinMutex;
+  std::vector<char> done(taken, 0);
+  std::size_t joined = 0;   // parts joined (or passed over once the body has ended)
+  bool joining = false;     // a thread is joining parts
+  bool ended = false;       // the body ended at a part: the parts after it are not joined
+  std::exception_ptr joinError;
+  // Joins part k; false when the body ends there.
+  const auto join = [&](std::size_t k) {
     const TPartRead& part = read[k];
     if (part.Failed) {
       // Read on by blocks from the start of this part: that reading meets the fault again
       // and reports it as it always does.
       resumeAt = cuts[k];
       lineStart = k == 0 ? FAtLineStart : true;
-      break;
+      return false;
     }
     if (part.Plain) {
       FParted->Join(k, held);
@@ -380,9 +389,43 @@ bool TSequenceReader::ReadBodyInParts() {
       // Reading on by blocks finds the end right there: a title line or a Ctrl-Z.
       resumeAt = part.StopAt;
       lineStart = true;
-      break;
+      return false;
     }
-  }
+    return true;
+  };
+  // Called by a thread that has read a part: joins every part ready in turn, unless another
+  // thread is doing so (which then sees this one's part too).
+  const auto joinReady = [&] {
+    std::unique_lock lock(joinMutex);
+    if (joining) return;
+    joining = true;
+    while (!ended && joined < taken && done[joined] != 0) {
+      const std::size_t k = joined;
+      lock.unlock();
+      bool more = false;
+      try {
+        more = join(k);
+      } catch (...) {
+        lock.lock();
+        joinError = std::current_exception();
+        ended = true;
+        break;
+      }
+      lock.lock();
+      ++joined;
+      ended = !more;
+    }
+    joining = false;
+  };
+  RunParts(taken, FThreads, [&](std::size_t k) {
+    ReadPart(FFile, cuts[k], cuts[k + 1], k == 0 ? FAtLineStart : true, FSplit, *sinks[k], read[k]);
+    {
+      const std::scoped_lock lock(joinMutex);
+      done[k] = 1;
+    }
+    joinReady();
+  });
+  if (joinError) std::rethrow_exception(joinError);
   if (!FFile.Seek(resumeAt)) return false;
   FPos = FEnd = 0;
   FAtLineStart = lineStart;
