@@ -175,6 +175,16 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
 
   std::int64_t targetNumber = 0;
   auto lastFlush = std::chrono::steady_clock::now() - kFlushEvery;
+  // The console, like the results file, reaches the system at most four times a second:
+  // two writes a target were most of what a database of 20,000 records asked of the system.
+  // With a progress line on the terminal it goes at once, as the two share the screen.
+  auto lastConsoleFlush = lastFlush;
+  const auto flushConsole = [&] {
+    const auto now = std::chrono::steady_clock::now();
+    if (progress == nullptr && now - lastConsoleFlush < kFlushEvery) return;
+    out.flush();
+    lastConsoleFlush = now;
+  };
   // One target sequence, loaded in dna from the file at path (or, with bases, packed there
   // only): its block and its search.
   const auto searchTarget = [&](const std::string& path, const TPackedTarget* bases) {
@@ -190,7 +200,8 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
     if (progress) {
       progress->StartTarget(static_cast<std::size_t>(targetNumber));
     } else {
-      out << "Processing target " << targetNumber << " ... " << std::flush;
+      out << "Processing target " << targetNumber << " ... ";
+      flushConsole();
       lineOpen = true;
     }
 
@@ -244,7 +255,8 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
       progress->Clear();
       out << "Processing target " << targetNumber << " ... ";
     }
-    out << " OK " << std::endl;
+    out << " OK \n";
+    flushConsole();
     lineOpen = false;
   };
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -163,6 +164,13 @@ TScan ScanBlock(const char* data, std::size_t count, bool titleAtStart, bool spl
   return {TSequenceReader::TStep::Continue, count};
 }
 
+// The block to read file by: a quarter MB, or less for a smaller file of known size.
+std::size_t BlockFor(const TInputFile& file) {
+  const std::size_t size = file.SizeHint();
+  return size == 0 ? TSequenceReader::kReadBlock
+                   : std::clamp<std::size_t>(size + 1, std::size_t{4096}, TSequenceReader::kReadBlock);
+}
+
 }  // namespace
 
 TSequenceReader::TSequenceReader(std::int64_t maxLength, bool splitRecords)
@@ -173,15 +181,22 @@ bool TSequenceReader::Open(const std::string& path) {
   FHole = 0;
   FFileEnded = FAtLineStart = FStarted = FSkipPending = false;
   FPending.clear();
-  if (FBlock.size() != kReadBlock) FBlock.resize(kReadBlock);
-  return FFile.Open(path);
+  if (!FFile.Open(path)) return false;
+  // A block no larger than a file of known size, left uncleared (each read fills what it
+  // reports): a database given as thousands of small files cleared a quarter MB for each.
+  const std::size_t wanted = BlockFor(FFile);
+  if (FBlockSize < wanted) {
+    FBlock = std::make_unique_for_overwrite<char[]>(wanted);
+    FBlockSize = wanted;
+  }
+  return true;
 }
 
 bool TSequenceReader::Fill() {
   FPos = FEnd = 0;
   FHole = FFile.SkipHole();
   if (FHole > 0) return true;
-  const std::ptrdiff_t got = FFile.Read(FBlock.data(), FBlock.size());
+  const std::ptrdiff_t got = FFile.Read(FBlock.get(), FBlockSize);
   if (got < 0) return false;
   FEnd = static_cast<std::size_t>(got);
   if (got == 0) FFileEnded = true;
@@ -328,7 +343,10 @@ std::int64_t NextLineStart(const TInputFile& file, std::int64_t from, std::int64
 }  // namespace
 
 bool TSequenceReader::ReadBodyInParts() {
-  if (FParted == nullptr || FThreads < 2 || FHole > 0 || !FFile.Seekable() || !FPending.empty()) return false;
+  // (The stored size settles most files at once, without asking the system anything.)
+  if (FParted == nullptr || FThreads < 2 || FHole > 0 || !FFile.Seekable() || !FPending.empty() ||
+      static_cast<std::int64_t>(FFile.SizeHint()) < kMinPartedBody)
+    return false;
   const std::int64_t bodyStart = FFile.Offset() - static_cast<std::int64_t>(FEnd - FPos);
   const std::int64_t size = FFile.CurrentSize();
   if (bodyStart < 0 || size < bodyStart) return false;
@@ -457,7 +475,7 @@ TRecordStatus TSequenceReader::ReadTitle(std::string& title) {
         if (!Fill()) return TRecordStatus::ReadError;
         continue;
       }
-      const std::string_view block(FBlock.data() + FPos, FEnd - FPos);
+      const std::string_view block(FBlock.get() + FPos, FEnd - FPos);
       const std::size_t end = block.find_first_of(std::string_view("\r\n\x1a", 3));
       const std::size_t piece = std::min(end, block.size());
       if (static_cast<std::size_t>(FMaxLength) - text.size() < piece) return TRecordStatus::TooLong;
@@ -482,18 +500,28 @@ TRecordStatus TSequenceReader::ReadTitle(std::string& title) {
 }
 
 TSequenceReader::TStep TSequenceReader::AppendBlock(std::string& sequence, std::size_t start) {
-  const char* data = FBlock.data() + FPos;
+  const char* data = FBlock.get() + FPos;
   const std::size_t count = FEnd - FPos;
-  const std::size_t base = sequence.size();
-  // Worst case every byte (and every held blank) lands in the sequence.
+  // Worst case every byte (and every held blank) lands in the sequence. They go through a
+  // buffer of the reader's first, left uncleared: growing the sequence by a whole block to
+  // scan into cleared the rest of the block for each record, a quarter MB for each of a
+  // database's 1.5 kb records.
+  const std::size_t room = FPending.size() + count;
   try {
-    sequence.resize(base + FPending.size() + count);
+    if (FScanRoom < room) {
+      FScan = std::make_unique_for_overwrite<char[]>(room);
+      FScanRoom = room;
+    }
   } catch (const std::bad_alloc&) {
     return TStep::OutOfMemory;
   }
-  char* out = sequence.data() + base;
+  char* out = FScan.get();
   const TScan scan = ScanBlock(data, count, FSplit && FAtLineStart, FSplit, out, FPending);
-  sequence.resize(static_cast<std::size_t>(out - sequence.data()));
+  try {
+    sequence.append(FScan.get(), static_cast<std::size_t>(out - FScan.get()));
+  } catch (const std::bad_alloc&) {
+    return TStep::OutOfMemory;
+  }
   const TStep step = scan.Step;
   if (step == TStep::FileEnd) {
     FFileEnded = true;
@@ -603,7 +631,7 @@ bool TSequenceReader::SkipRecord() {
       if (!Fill()) return false;
       continue;
     }
-    const char* data = FBlock.data() + FPos;
+    const char* data = FBlock.get() + FPos;
     const std::size_t at = FindBodyEnd(data, FEnd - FPos, FAtLineStart);
     if (at == FEnd - FPos) {
       FPos = FEnd;
@@ -655,9 +683,9 @@ std::optional<std::int64_t> CountTitles(const TInputFile& file, std::int64_t fro
 // CountRecords for a long plain file, its parts counted side by side; nullopt when the
 // file is not one to count that way (or a part could not be read: counting by blocks then
 // meets the fault and reports it).
-std::optional<std::int64_t> CountInParts(const std::string& path, std::int32_t threads) {
-  TInputFile file;
-  if (threads < 2 || !file.Open(path) || !file.Seekable()) return std::nullopt;
+std::optional<std::int64_t> CountInParts(const TInputFile& file, std::int32_t threads) {
+  if (threads < 2 || !file.Seekable() || static_cast<std::int64_t>(file.SizeHint()) < kMinPartedBody)
+    return std::nullopt;
   const std::int64_t size = file.CurrentSize();
   const std::int64_t parts = std::min<std::int64_t>(threads * kPartsPerThread, size / kMinPart);
   // A sparse file's holes are passed over unread by blocks; read in parts they would be read.
@@ -689,20 +717,10 @@ std::optional<std::int64_t> CountInParts(const std::string& path, std::int32_t t
   return records;
 }
 
-}  // namespace
-
-std::optional<std::int64_t> CountRecords(const std::string& path, std::string* reason, std::int32_t threads) {
-  if (const std::optional<std::int64_t> counted = CountInParts(path, threads)) return counted;
-  return CountRecords(path, reason);
-}
-
-std::optional<std::int64_t> CountRecords(const std::string& path, std::string* reason) {
-  TInputFile file;
-  if (!file.Open(path)) {
-    if (reason) *reason = file.Error();
-    return std::nullopt;
-  }
-  std::vector<char> block(TSequenceReader::kReadBlock);
+// The records of file, read block by block from where it stands (its start).
+std::optional<std::int64_t> CountByBlocks(TInputFile& file, std::string* reason) {
+  const std::size_t blockSize = BlockFor(file);
+  const auto block = std::make_unique_for_overwrite<char[]>(blockSize);
   std::int64_t records = 1;
   bool atLineStart = false;  // the first line is a title whatever it begins with
   for (;;) {
@@ -710,13 +728,13 @@ std::optional<std::int64_t> CountRecords(const std::string& path, std::string* r
       atLineStart = false;  // NULs only: no line end, no title
       continue;
     }
-    const std::ptrdiff_t got = file.Read(block.data(), block.size());
+    const std::ptrdiff_t got = file.Read(block.get(), blockSize);
     if (got < 0) {
       if (reason) *reason = file.Error();
       return std::nullopt;
     }
     if (got == 0) return records;
-    const char* data = block.data();
+    const char* data = block.get();
     auto count = static_cast<std::size_t>(got);
     while (count > 0) {
       const std::size_t at = FindBodyEnd(data, count, atLineStart);
@@ -730,9 +748,25 @@ std::optional<std::int64_t> CountRecords(const std::string& path, std::string* r
   }
 }
 
+}  // namespace
+
 std::string RefusalReason(TRecordStatus status, std::int64_t maxLength) {
   if (status == TRecordStatus::OutOfMemory) return "too large for the memory available";
   return "longer than " + std::to_string(maxLength) + " bases, the most one target may hold";
+}
+
+std::optional<std::int64_t> CountRecords(const std::string& path, std::string* reason, std::int32_t threads) {
+  TInputFile file;
+  if (!file.Open(path)) {
+    if (reason) *reason = file.Error();
+    return std::nullopt;
+  }
+  if (const std::optional<std::int64_t> counted = CountInParts(file, threads)) return counted;
+  return CountByBlocks(file, reason);
+}
+
+std::optional<std::int64_t> CountRecords(const std::string& path, std::string* reason) {
+  return CountRecords(path, reason, 1);
 }
 
 }  // namespace dnasuite

@@ -58,6 +58,7 @@ TInputFile::TInputFile(TInputFile&& other) noexcept
     : FHandle(std::exchange(other.FHandle, -1)),
       FSizeHint(std::exchange(other.FSizeHint, 0)),
       FRegular(std::exchange(other.FRegular, false)),
+      FMayHaveHoles(std::exchange(other.FMayHaveHoles, false)),
       FError(std::move(other.FError)),
       FPeek(other.FPeek),
       FPeekCount(std::exchange(other.FPeekCount, 0)),
@@ -69,6 +70,7 @@ TInputFile& TInputFile::operator=(TInputFile&& other) noexcept {
     FHandle = std::exchange(other.FHandle, -1);
     FSizeHint = std::exchange(other.FSizeHint, 0);
     FRegular = std::exchange(other.FRegular, false);
+    FMayHaveHoles = std::exchange(other.FMayHaveHoles, false);
     FError = std::move(other.FError);
     FPeek = other.FPeek;
     FPeekCount = std::exchange(other.FPeekCount, 0);
@@ -84,6 +86,7 @@ void TInputFile::Close() {
   FHandle = -1;
   FSizeHint = 0;
   FRegular = false;
+  FMayHaveHoles = false;
   FPeekCount = 0;
   FInflater.reset();
 }
@@ -132,6 +135,10 @@ bool TInputFile::Attach(int handle) {
   std::uint64_t stored = static_cast<std::uint64_t>(info.st_size);
   if (info.st_blocks > 0) stored = std::min(stored, static_cast<std::uint64_t>(info.st_blocks) * 512);
   FSizeHint = regular ? static_cast<std::size_t>(stored) : 0;
+  // A file whose stored bytes cover its size has no hole to look for: reading it asks the
+  // system nothing more per block (a database of 20,000 small files asked three times a
+  // block, to find none).
+  FMayHaveHoles = regular && stored < static_cast<std::uint64_t>(info.st_size);
 
   // A pipe may hand out one byte at a time: read until both bytes or the end are there.
   while (FPeekCount < FPeek.size()) {
@@ -177,7 +184,7 @@ bool TInputFile::Attach(int handle) {
 }
 
 std::uint64_t TInputFile::SkipHole() {
-  if (FHandle < 0 || !FRegular || FInflater || FPeekCount > 0) return 0;
+  if (FHandle < 0 || !FMayHaveHoles || FInflater || FPeekCount > 0) return 0;
   const off_t here = ::lseek(FHandle, 0, SEEK_CUR);
   if (here < 0) return 0;
   off_t data = ::lseek(FHandle, here, SEEK_DATA);

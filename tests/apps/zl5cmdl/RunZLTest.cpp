@@ -226,7 +226,8 @@ TEST_F(RunZLTest, ResultsFileThatCannotBeWritten) {
 
 TEST_F(RunZLTest, ResultsFileThatIsAnInputIsRefused) {
   fs::create_symlink("sites.fa", dir.Path() / "link.fa");
-  for (const char* name : {"./probes.txt", "targets.txt", "sites.fa", "link.fa"}) {
+  fs::create_hard_link(dir.Path() / "sites.fa", dir.Path() / "hard.fa");
+  for (const char* name : {"./probes.txt", "targets.txt", "sites.fa", "link.fa", "hard.fa"}) {
     SCOPED_TRACE(name);
     const TCommandResult result = Run({kP}, {"-OUTFILE", name});
     EXPECT_EQ(result.ExitStatus, kExitUsage);

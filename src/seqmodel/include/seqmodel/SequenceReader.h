@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,7 +97,10 @@ class TSequenceReader {
   std::int64_t FMaxLength;
   bool FSplit;
   TInputFile FFile;
-  std::vector<char> FBlock;
+  std::unique_ptr<char[]> FBlock;  // FBlockSize bytes, as many as the open file needs
+  std::size_t FBlockSize = 0;
+  std::unique_ptr<char[]> FScan;  // FScanRoom bytes: a block's characters as scanned
+  std::size_t FScanRoom = 0;
   std::size_t FPos = 0;
   std::size_t FEnd = 0;
   std::uint64_t FHole = 0;    // NULs of a sparse-file hole not yet consumed

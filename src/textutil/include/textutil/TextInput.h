@@ -73,7 +73,8 @@ class TInputFile {
 
   int FHandle = -1;
   std::size_t FSizeHint = 0;
-  bool FRegular = false;  // a regular file: holes can be looked for
+  bool FRegular = false;       // a regular file
+  bool FMayHaveHoles = false;  // a regular file storing fewer bytes than its size: holes are looked for
   std::string FError;
   // The first bytes of a plain file, read at Open to recognise the format and handed out
   // by the first Read.
