@@ -175,15 +175,31 @@ cores=$(nproc)
 # zl5cmdl's gain from every core.
 side_by_side() {
   local label=$1 list=$2 probes=$3 m=$4 index=$5 bases=$6 n=$7 per=${8:-8} fixed=${9:-32}
-  local z1 za b1 ba
-  z1=$(measure "$n" "$zl" -PROBEFILE "$probes" -TARGETLIST "$list" -OUTFILE side_zl.txt \
-       -MISMATCHES "$m" -STRAND both -SITESFILTERING atmost -GCUTOFF 1000 -THREADS 1)
+  local z1 za b1 ba w c p
+  # Round by round, the four runs one after another: this machine's speed drifts by a third
+  # from minute to minute, so times taken in blocks of one program each compare moments, not
+  # programs. The ratios are the medians of each round's own.
+  local all_z1w=() all_z1c=() all_z1m=() all_zaw=() all_zam=() all_b1w=() all_b1c=() all_b1m=() all_baw=() r1=() ra=() gains=()
+  for _ in $(seq "$n"); do
+    read -r w c p <<<"$(measure 1 "$zl" -PROBEFILE "$probes" -TARGETLIST "$list" -OUTFILE side_zl.txt \
+      -MISMATCHES "$m" -STRAND both -SITESFILTERING atmost -GCUTOFF 1000 -THREADS 1)"
+    all_z1w+=("$w"); all_z1c+=("$c"); all_z1m+=("$p")
+    read -r w c p <<<"$(measure 1 "$zl" -PROBEFILE "$probes" -TARGETLIST "$list" -OUTFILE side_zl_all.txt \
+      -MISMATCHES "$m" -STRAND both -SITESFILTERING atmost -GCUTOFF 1000 -THREADS "$cores")"
+    all_zaw+=("$w"); all_zam+=("$p")
+    read -r w c p <<<"$(measure 1 bowtie -v "$m" -a -p 1 -r "$index" "$probes" side_bt.txt)"
+    all_b1w+=("$w"); all_b1c+=("$c"); all_b1m+=("$p")
+    read -r w c p <<<"$(measure 1 bowtie -v "$m" -a -p "$cores" -r "$index" "$probes" side_bt.txt)"
+    all_baw+=("$w")
+    r1+=("$(ratio "${all_z1w[-1]}" "${all_b1w[-1]}")"); ra+=("$(ratio "${all_zaw[-1]}" "${all_baw[-1]}")")
+    gains+=("$(ratio "${all_z1w[-1]}" "${all_zaw[-1]}")")
+  done
+  z1="$(median "${all_z1w[@]}") $(median "${all_z1c[@]}") $(median "${all_z1m[@]}")"
+  za="$(median "${all_zaw[@]}") - $(median "${all_zam[@]}")"
+  b1="$(median "${all_b1w[@]}") $(median "${all_b1c[@]}") $(median "${all_b1m[@]}")"
+  ba="$(median "${all_baw[@]}") - -"
   python3 "$canon" zl5cmdl side_zl.txt "$probes" > zl.sites
-  za=$(measure "$n" "$zl" -PROBEFILE "$probes" -TARGETLIST "$list" -OUTFILE side_zl_all.txt \
-       -MISMATCHES "$m" -STRAND both -SITESFILTERING atmost -GCUTOFF 1000 -THREADS "$cores")
   cmp -s side_zl.txt side_zl_all.txt || { echo "DIFFER: zl5cmdl results at 1 and $cores threads ($label)" >&2; fail=1; }
-  b1=$(measure "$n" bowtie -v "$m" -a -p 1 -r "$index" "$probes" side_bt.txt)
-  ba=$(measure "$n" bowtie -v "$m" -a -p "$cores" -r "$index" "$probes" side_bt.txt)
   python3 "$canon" bowtie side_bt.txt > peer.sites
   local verdict
   if cmp -s zl.sites peer.sites; then verdict="equal to bowtie ($(wc -l < zl.sites))"; else
@@ -192,9 +208,10 @@ side_by_side() {
   read -r z1w z1c z1m <<<"$z1"; read -r zaw _ zam <<<"$za"
   read -r b1w b1c b1m <<<"$b1"; read -r baw _ _ <<<"$ba"
   check_memory "zl5cmdl $label" "$z1m" "$bases" "$per" "$fixed"
+  check_memory "zl5cmdl $label, $cores threads" "$zam" "$bases" "$per" "$fixed"
   printf '%-34s %s | %7ss %7ss %7sMB | %7ss %7sMB | %7ss %7ss %7sMB | %7ss | %5sx %5sx | %5sx | %s\n' \
     "$label" "$m" "$z1w" "$z1c" "$z1m" "$zaw" "$zam" "$b1w" "$b1c" "$b1m" "$baw" \
-    "$(ratio "$z1w" "$b1w")" "$(ratio "$zaw" "$baw")" "$(ratio "$z1w" "$zaw")" "$verdict"
+    "$(median "${r1[@]}")" "$(median "${ra[@]}")" "$(median "${gains[@]}")" "$verdict"
 }
 echo
 printf '%-34s %s | %-28s | %-17s | %-28s | %-8s | %-13s | %-6s | %s\n' workload m "zl5cmdl -THREADS 1 wall/cpu/peak" \
