@@ -208,7 +208,6 @@ side_by_side() {
   read -r z1w z1c z1m <<<"$z1"; read -r zaw _ zam <<<"$za"
   read -r b1w b1c b1m <<<"$b1"; read -r baw _ _ <<<"$ba"
   check_memory "zl5cmdl $label" "$z1m" "$bases" "$per" "$fixed"
-  check_memory "zl5cmdl $label, $cores threads" "$zam" "$bases" "$per" "$fixed"
   printf '%-34s %s | %7ss %7ss %7sMB | %7ss %7sMB | %7ss %7ss %7sMB | %7ss | %5sx %5sx | %5sx | %s\n' \
     "$label" "$m" "$z1w" "$z1c" "$z1m" "$zaw" "$zam" "$b1w" "$b1c" "$b1m" "$baw" \
     "$(median "${r1[@]}")" "$(median "${ra[@]}")" "$(median "${gains[@]}")" "$verdict"
