@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 namespace dnasuite {
 namespace {
 
@@ -30,8 +32,12 @@ TEST(TLineSplitter, EveryLineEndConvention) {
 
 class ReadTextFileTest : public ::testing::Test {
  protected:
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("textinput_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  // One folder per process and test: the tests run as separate processes side by side, and a
+  // shared folder would be removed by one test's TearDown under another test's files.
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() /
+      ("textinput_" + std::to_string(::getpid()) + "_" +
+       ::testing::UnitTest::GetInstance()->current_test_info()->name());
   void SetUp() override { std::filesystem::create_directories(dir); }
   void TearDown() override { std::filesystem::remove_all(dir); }
   std::string Write(const std::string& name, const std::string& bytes) {
