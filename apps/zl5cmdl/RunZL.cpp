@@ -19,6 +19,7 @@
 #include "ResultsFile.h"
 #include "searchengine/PackedTarget.h"
 #include "searchengine/SitesList.h"
+#include "searchengine/TargetQueue.h"
 #include "searchengine/TargetSearch.h"
 #include "seqmodel/DNAoligo.h"
 #include "seqmodel/SequenceReader.h"
@@ -185,63 +186,61 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
     out.flush();
     lastConsoleFlush = now;
   };
-  // One target sequence, loaded in dna from the file at path (or, with bases, packed there
-  // only): its block and its search.
-  const auto searchTarget = [&](const std::string& path, const TPackedTarget* bases) {
-    ++targetNumber;
-    const std::int64_t dnaLength = bases != nullptr ? bases->Length() : dna.GetDNALength();
+  // Every probe searched on a target, its record written in probe order as soon as it and
+  // the probes before it are done.
+  // The record of a probe with sites, made by the thread that found them (the threads share
+  // that work); the table format's rows are made by the writer, which holds their model.
+  const TOutcomePrepare prepare = [&](std::size_t k, TProbeOutcome& outcome) {
+    if (format == TResultsFormat::RFTABLE || outcome.Sites.empty() || outcome.Method == TSearchMethod::CONTROL ||
+        outcome.Method == TSearchMethod::SKIPPED)
+      return;
+    TProbeRecord record(format, static_cast<std::int32_t>(firstProbe + k), searched[k]);
+    for (const THybSite& site : outcome.Sites) record.AddSite(site.Position, site.Strand, site.Sequence, site.G);
+    // Into the room outcome.Prepared brings (a line written before, handed back to be reused).
+    record.LineTo(outcome.Prepared);
+    // Only the line is written: the sites are let go by the thread that made them.
+    outcome.Sites = {};
+  };
+  const TOutcomeSink write = [&](std::size_t k, const TProbeOutcome& outcome) {
+    if (progress) progress->ProbeDone(firstProbe + k);
+    const std::string& probe = searched[k];
+    const auto probeNumber = static_cast<std::int32_t>(firstProbe + k);
+    if (outcome.Method == TSearchMethod::CONTROL) {
+      results.WriteControlLine(probeNumber, probe);
+      return;
+    }
+    // A probe that could report no site leaves no record at all.
+    if (outcome.Method == TSearchMethod::SKIPPED) return;
+    if (!outcome.Prepared.empty()) {
+      results.WriteRecordLine(outcome.Prepared);
+      return;
+    }
+    TProbeRecord record(format, probeNumber, probe);
+    for (const THybSite& site : outcome.Sites) record.AddSite(site.Position, site.Strand, site.Sequence, site.G);
+    results.WriteRecord(record);
+  };
+
+  // A target's block opens with its lines and its console line...
+  const auto openBlock = [&](std::int64_t number, const std::string& name, std::int64_t length,
+                             const std::string& path) {
     TBlockSpan block;
-    block.Target = targetNumber;
+    block.Target = number;
     block.BlockStart = results.Offset();
-    results.WriteTargetLines(dna.Name(), dnaLength, path);
+    results.WriteTargetLines(name, length, path);
     block.RecordsStart = results.Offset();
     // With a progress line on the terminal the target's console line is written whole when
     // the target is done, so the two never share a screen line; the text is the same.
     if (progress) {
-      progress->StartTarget(static_cast<std::size_t>(targetNumber));
+      progress->StartTarget(static_cast<std::size_t>(number));
     } else {
-      out << "Processing target " << targetNumber << " ... ";
+      out << "Processing target " << number << " ... ";
       flushConsole();
       lineOpen = true;
     }
-
-    // Every probe searched on the target, its record written in probe order as soon as it
-    // and the probes before it are done.
-    // The record of a probe with sites, made by the thread that found them (the threads share
-    // that work); the table format's rows are made by the writer, which holds their model.
-    const TOutcomePrepare prepare = [&](std::size_t k, TProbeOutcome& outcome) {
-      if (format == TResultsFormat::RFTABLE || outcome.Sites.empty() || outcome.Method == TSearchMethod::CONTROL ||
-          outcome.Method == TSearchMethod::SKIPPED)
-        return;
-      TProbeRecord record(format, static_cast<std::int32_t>(firstProbe + k), searched[k]);
-      for (const THybSite& site : outcome.Sites) record.AddSite(site.Position, site.Strand, site.Sequence, site.G);
-      // Into the room outcome.Prepared brings (a line written before, handed back to be reused).
-      record.LineTo(outcome.Prepared);
-      // Only the line is written: the sites are let go by the thread that made them.
-      outcome.Sites = {};
-    };
-    const TOutcomeSink write = [&](std::size_t k, const TProbeOutcome& outcome) {
-      if (progress) progress->ProbeDone(firstProbe + k);
-      const std::string& probe = searched[k];
-      const auto probeNumber = static_cast<std::int32_t>(firstProbe + k);
-      if (outcome.Method == TSearchMethod::CONTROL) {
-        results.WriteControlLine(probeNumber, probe);
-        return;
-      }
-      // A probe that could report no site leaves no record at all.
-      if (outcome.Method == TSearchMethod::SKIPPED) return;
-      if (!outcome.Prepared.empty()) {
-        results.WriteRecordLine(outcome.Prepared);
-        return;
-      }
-      TProbeRecord record(format, probeNumber, probe);
-      for (const THybSite& site : outcome.Sites) record.AddSite(site.Position, site.Strand, site.Sequence, site.G);
-      results.WriteRecord(record);
-    };
-    if (bases != nullptr)
-      SearchTarget(dna, *bases, searched, settings, index.Get(), write, prepare);
-    else
-      SearchTarget(dna, searched, settings, index.Get(), write, prepare);
+    return block;
+  };
+  // ... and closes once its records are written.
+  const auto closeBlock = [&](TBlockSpan block) {
     block.BlockEnd = results.Offset();
     blockIndex.Blocks.push_back(block);
     // A user following a long run sees each target's block as soon as it is complete, or
@@ -253,11 +252,61 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
     }
     if (progress) {
       progress->Clear();
-      out << "Processing target " << targetNumber << " ... ";
+      out << "Processing target " << block.Target << " ... ";
     }
     out << " OK \n";
     flushConsole();
     lineOpen = false;
+  };
+
+  // Short records (a database of genes or 16S sequences) give a target too little work to
+  // share among threads: with threads to spare, each is searched whole by one thread while
+  // the others search the records after it, and their blocks are written in order. With a
+  // progress line on the terminal, which follows each target's probes, they go one by one.
+  const bool queueable = settings.Threads > 1 && progress == nullptr;
+  const auto queued = [&](std::int64_t length) {
+    return queueable && static_cast<double>(length) * static_cast<double>(searched.size()) < settings.SmallWork;
+  };
+  const TTargetQueue::TWrite writeQueued = [&](TQueuedTarget& target) {
+    const TBlockSpan block = openBlock(target.Number, target.Name, target.Length, target.Source);
+    for (const auto& [k, outcome] : target.Outcomes) write(k, outcome);
+    closeBlock(block);
+  };
+  std::optional<TTargetQueue> queue;
+  // Everything queued is written before any other line reaches the results or the console.
+  const auto finishQueue = [&] {
+    if (queue) queue->Finish();
+  };
+  // The record just loaded in dna (or packed), handed to the queue.
+  const auto queueTarget = [&](const std::string& path, std::int64_t length) {
+    if (!queue)
+      queue.emplace(dna.Oligo(), searched, settings, index.Get(), prepare, writeQueued, settings.Threads);
+    std::unique_ptr<TQueuedTarget> target = queue->Take();
+    target->Number = ++targetNumber;
+    target->Name = dna.Name();
+    target->Length = length;
+    target->Source = path;
+    if (packedLoad) {
+      target->IsPacked = true;
+      std::swap(target->Packed, packed);  // the room of a written target comes back for the next load
+    } else {
+      target->Text = dna.Sequence();
+    }
+    queue->Add(std::move(target));
+  };
+
+  // One target sequence, loaded in dna from the file at path (or, with bases, packed there
+  // only): its block and its search.
+  const auto searchTarget = [&](const std::string& path, const TPackedTarget* bases) {
+    finishQueue();
+    ++targetNumber;
+    const std::int64_t dnaLength = bases != nullptr ? bases->Length() : dna.GetDNALength();
+    const TBlockSpan block = openBlock(targetNumber, dna.Name(), dnaLength, path);
+    if (bases != nullptr)
+      SearchTarget(dna, *bases, searched, settings, index.Get(), write, prepare);
+    else
+      SearchTarget(dna, searched, settings, index.Get(), write, prepare);
+    closeBlock(block);
   };
 
   // A load that fails leaves its target searched as an empty sequence, its block titled by
@@ -269,6 +318,7 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
   };
   // A target of the run outside this part: numbered, not searched, no block.
   const auto passTarget = [&] {
+    finishQueue();
     ++targetNumber;
     results.PassTarget();
   };
@@ -283,7 +333,9 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
     if (!target.Readable) {
       // A file whose records could not be counted is one target, loaded as one sequence: an
       // unreadable one fails (and reports) as it always has, a part read before a fault
-      // (damaged compressed data) dropped too; a pipe is read once, whole.
+      // (damaged compressed data) dropped too; a pipe is read once, whole. Its load may report
+      // on the console, after the blocks before it.
+      finishQueue();
       dna.Clear();
       if (!dna.LoadFromFile(path)) loadFailed();
       searchTarget(path, nullptr);
@@ -291,6 +343,7 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
     }
     TSequenceReader reader(maxLength);
     if (!reader.Open(path)) {
+      finishQueue();
       out << "Cannot open file " << path << '\n';
       dna.Clear();
       loadFailed();
@@ -324,6 +377,14 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
         if (status == TRecordStatus::ReadError) break;
         continue;
       }
+      if (status == TRecordStatus::Read) {
+        const std::int64_t length = packedLoad ? packed.Length() : dna.GetDNALength();
+        if (queued(length)) {
+          queueTarget(path, length);
+          continue;
+        }
+      }
+      finishQueue();
       if (status == TRecordStatus::TooLong || status == TRecordStatus::OutOfMemory) {
         out << "Target file " << path << ", record " << record << ": " << RefusalReason(status, maxLength)
             << "; not searched\n";
@@ -336,6 +397,7 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
       if (status == TRecordStatus::ReadError) break;
     }
   }
+  finishQueue();
   blockIndex.FileSize = results.Offset();
   results.Close();
   if (indexed) WriteIndexFile(zlParameters.IndexFile, FormatShardIndex(blockIndex));

@@ -153,4 +153,8 @@ TDNAoligoMismatch::TDNAoligoMismatch(const std::string& fileSrc, const std::stri
   SetAddress(FOligo.get());
 }
 
+TDNAoligoMismatch::TDNAoligoMismatch(const TOligoMismatch& model) : FOligo(std::make_unique<TOligoMismatch>(model)) {
+  SetAddress(FOligo.get());
+}
+
 }  // namespace dnasuite

@@ -411,6 +411,88 @@ TEST(RunZLThreadsTest, SameResultsAndConsoleForEveryThreadCount) {
   }
 }
 
+// Short records are searched side by side, one thread each, and written in order: a database
+// file of short records with a few long ones among them (searched by all the threads at once),
+// an empty record, a missing file and a one-record file after it give the same results file,
+// block index and console at any thread count, in every format, with the target text kept
+// (probes with other letters) or packed only, and for a part of the targets.
+TEST(RunZLThreadsTest, ShortRecordsSideBySideGiveTheSameRunAsOneThread) {
+  TTempDir dir;
+  TSmallRandom next(2026);
+  std::string database;
+  std::vector<std::string> bases;
+  for (int r = 0; r < 90; ++r) {
+    std::size_t length = 200 + next() % 1400;
+    if (r % 29 == 7) length = 9000 + next() % 2000;
+    if (r == 40) length = 0;
+    std::string record(length, 'A');
+    for (char& c : record) c = "ACGT"[next() & 3U];
+    if (!record.empty()) bases.push_back(record);
+    database += ">rec" + std::to_string(r) + " of the database\n";
+    for (std::size_t at = 0; at < record.size(); at += 70) database += record.substr(at, 70) + "\n";
+  }
+  dir.Write("db.fa", database);
+  dir.Write("single.fa", ">single\n" + bases[3] + bases[5] + "\n");
+  dir.Write("targets.txt", "db.fa\nmissing.fa\nsingle.fa\ndb.fa\n");
+  std::string plain;
+  std::string mixed;
+  for (int k = 0; k < 120; ++k) {
+    const std::string& from = bases[next() % bases.size()];
+    const std::size_t len = 14 + next() % 15;
+    std::string probe = from.substr(next() % (from.size() - len), len);
+    if (next() % 2 == 0) probe = GetComplement(probe);
+    for (unsigned n = next() % 3; n > 0; --n) probe[next() % len] = "ACGT"[next() & 3U];
+    plain += probe + "\n";
+    if (k % 31 == 4) probe.insert(0, 1, 'X');
+    if (k == 50) probe[2] = 'N';
+    mixed += probe + "\n";
+  }
+  dir.Write("plain.txt", plain);
+  dir.Write("mixed.txt", mixed);
+
+  struct TRun {
+    const char* probes;
+    const char* format;
+    std::vector<std::string> extra;
+  };
+  const std::vector<TRun> runs = {{"plain.txt", "reduced", {}},
+                                  {"mixed.txt", "original", {}},
+                                  {"mixed.txt", "table", {}},
+                                  {"plain.txt", "reduced", {"-TARGETSHARD", "2/3"}}};
+  for (const TRun& run : runs) {
+    std::string firstResults;
+    std::string firstIndex;
+    std::string firstConsole;
+    int firstStatus = 0;
+    for (const char* threads : {"1", "2", "7"}) {
+      std::vector<std::string> argv = {ZL5CMDL_EXE, "-PROBEFILE", run.probes, "-TARGETLIST", "targets.txt",
+                                       "-OUTFILE",  "r.txt",      "-MISMATCHES", "2",     "-STRAND",
+                                       "both",      "-GCUTOFF",   "1000",       "-RESULTSFORMAT", run.format,
+                                       "-INDEXFILE", "r.idx",     "-THREADS",   threads};
+      argv.insert(argv.end(), run.extra.begin(), run.extra.end());
+      const TCommandResult result = RunCommand(argv, dir.Path());
+      const std::string results = ReadWholeFile(dir.Path() / "r.txt");
+      const std::string index = ReadWholeFile(dir.Path() / "r.idx");
+      const std::string console = std::regex_replace(result.Output, std::regex("-THREADS +[0-9]+"), "-THREADS n");
+      const std::string what = std::string(run.probes) + ", " + run.format + ", " + threads + " threads" +
+                               (run.extra.empty() ? "" : ", a part");
+      if (firstResults.empty()) {
+        firstResults = results;
+        firstIndex = index;
+        firstConsole = console;
+        EXPECT_GT(std::count(results.begin(), results.end(), '\n'), 200) << "too few lines to compare: " << what;
+        EXPECT_THAT(console, HasSubstr("Cannot open file missing.fa")) << what;
+        firstStatus = result.ExitStatus;
+        continue;
+      }
+      EXPECT_EQ(result.ExitStatus, firstStatus) << what;
+      EXPECT_TRUE(results == firstResults) << what;
+      EXPECT_EQ(index, firstIndex) << what;
+      EXPECT_EQ(console, firstConsole) << what;
+    }
+  }
+}
+
 // A chromosome-sized one-record file is read by several threads at once, each packing a
 // stretch of lines: the results are those of one thread reading it, runs of N, lower case
 // and blank lines included.

@@ -115,6 +115,9 @@ class TDNAoligoMismatch : public TDNAoligoClass {
   // initiation energy file fileMis read. A file that cannot be read is reported by the
   // model on standard output; construction goes on.
   TDNAoligoMismatch(const std::string& fileSrc, const std::string& fileMis);
+  // An empty sequence and a copy of model, with no file read again: the matcher of a
+  // thread searching targets of its own beside the run's matcher.
+  explicit TDNAoligoMismatch(const TOligoMismatch& model);
   // One matcher per run, owning its model: neither copied nor moved.
   TDNAoligoMismatch(const TDNAoligoMismatch&) = delete;
   TDNAoligoMismatch& operator=(const TDNAoligoMismatch&) = delete;
