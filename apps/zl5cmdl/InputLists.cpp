@@ -1,10 +1,17 @@
 #include "InputLists.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "ResultsFile.h"
@@ -175,15 +182,55 @@ std::optional<std::string> TargetListWarning(const TZLparameters& zlParameters) 
 }
 
 std::vector<TTargetFile> ScanTargets(const std::vector<std::string>& paths, std::int32_t threads) {
-  std::vector<TTargetFile> targets;
-  targets.reserve(paths.size());
-  for (const std::string& path : paths) {
-    // A pipe or a device can be read only once: counting would eat what the run must read.
-    std::error_code ec;
-    const std::optional<std::int64_t> records =
-        std::filesystem::is_regular_file(path, ec) ? CountRecords(path, nullptr, threads) : std::nullopt;
-    targets.push_back({path, records.value_or(1), records.has_value()});
+  std::vector<TTargetFile> targets(paths.size());
+  // A pipe or a device can be read only once: counting would eat what the run must read.
+  const auto regular = [](const std::string& path, struct stat& status) {
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+  };
+  const auto count = [&](std::size_t k, bool isRegular, std::int32_t with) {
+    const std::optional<std::int64_t> records = isRegular ? CountRecords(paths[k], nullptr, with) : std::nullopt;
+    targets[k] = {paths[k], records.value_or(1), records.has_value()};
+  };
+  if (threads < 2 || paths.size() < 2) {
+    struct stat status {};
+    for (std::size_t k = 0; k < paths.size(); ++k) count(k, regular(paths[k], status), threads);
+    return targets;
   }
+  // Many files (a database kept a sequence a file) are counted side by side, a file a thread:
+  // opening and reading a small file is mostly the system's work, which the threads then
+  // share. A large file is left for all the threads at once, each counting a part of it.
+  constexpr off_t kLargeFile = off_t{64} << 20;
+  std::atomic<std::size_t> next{0};
+  std::mutex lock;
+  std::vector<std::size_t> large;
+  std::exception_ptr error;
+  const auto work = [&] {
+    try {
+      struct stat status {};
+      for (std::size_t k; (k = next.fetch_add(1)) < paths.size();) {
+        const bool isRegular = regular(paths[k], status);
+        if (isRegular && status.st_size >= kLargeFile) {
+          const std::lock_guard<std::mutex> guard(lock);
+          large.push_back(k);
+          continue;
+        }
+        count(k, isRegular, 1);
+      }
+    } catch (...) {
+      // The others stop at their next file; the caller gets what went wrong.
+      next = paths.size();
+      const std::lock_guard<std::mutex> guard(lock);
+      if (!error) error = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    const auto helpersWanted = std::min<std::size_t>(static_cast<std::size_t>(threads), paths.size()) - 1;
+    for (std::size_t t = 0; t < helpersWanted; ++t) helpers.emplace_back(work);
+    work();
+  }
+  if (error) std::rethrow_exception(error);
+  for (const std::size_t k : large) count(k, true, threads);
   return targets;
 }
 

@@ -48,9 +48,10 @@ struct TTargetFile {
   bool Readable = true;
 };
 
-// Counts the records of every file of paths, in list order, in one streaming pass each that
-// holds nothing but a read block (a long plain file split among `threads` threads). Prints nothing: a file that cannot be read is reported when
-// the run reaches it.
+// Counts the records of every file of paths, in one streaming pass each that holds nothing
+// but a read block: with several `threads`, small files side by side, a file a thread, and a
+// large plain file split among them all. The files come back in list order. Prints nothing: a
+// file that cannot be read is reported when the run reaches it.
 std::vector<TTargetFile> ScanTargets(const std::vector<std::string>& paths, std::int32_t threads = 1);
 
 // The number of target sequences of a run: the sum of the files' records.

@@ -175,5 +175,43 @@ TEST(ReadDNAListTest, AppendsPathsVerbatimDuplicatesIncluded) {
   EXPECT_EQ(record.DNAFileList.size(), 4u);
 }
 
+// A list of many files is counted by several threads side by side, each file whole (a large
+// one in parts by them all): the counts come back in list order, whatever the thread count,
+// unreadable entries (missing, a folder) marked as such.
+TEST(ScanTargetsTest, FilesCountedSideBySideComeBackInListOrder) {
+  TTempDir dir;
+  std::vector<std::string> paths;
+  std::vector<std::int64_t> records;
+  for (int k = 0; k < 40; ++k) {
+    std::string text;
+    for (int r = 0; r <= k % 5; ++r) text.append(">r").append(std::to_string(r)).append("\nACGT\n");
+    std::string name = std::to_string(k);
+    name.insert(0, 1, 'f');
+    name += ".fa";
+    paths.push_back(dir.Write(name, text));
+    records.push_back(k % 5 + 1);
+  }
+  paths.insert(paths.begin() + 7, (dir.Path() / "missing.fa").string());
+  records.insert(records.begin() + 7, -1);
+  paths.insert(paths.begin() + 20, dir.Path().string());
+  records.insert(records.begin() + 20, -1);
+  // Large enough to be counted by all the threads at once.
+  std::string large;
+  const std::string record = ">rec\n" + std::string(4000, 'A') + "\n";
+  while (large.size() < (std::size_t{65} << 20)) large += record;
+  paths.insert(paths.begin() + 30, dir.Write("large.fa", large));
+  records.insert(records.begin() + 30, static_cast<std::int64_t>(large.size() / 4006));
+  for (const std::int32_t threads : {1, 2, 5}) {
+    SCOPED_TRACE(threads);
+    const std::vector<TTargetFile> targets = ScanTargets(paths, threads);
+    ASSERT_EQ(targets.size(), paths.size());
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+      EXPECT_EQ(targets[k].Path, paths[k]);
+      EXPECT_EQ(targets[k].Readable, records[k] > 0) << paths[k];
+      EXPECT_EQ(targets[k].Records, records[k] > 0 ? records[k] : 1) << paths[k];
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dnasuite
