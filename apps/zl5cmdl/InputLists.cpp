@@ -184,16 +184,23 @@ std::optional<std::string> TargetListWarning(const TZLparameters& zlParameters) 
 std::vector<TTargetFile> ScanTargets(const std::vector<std::string>& paths, std::int32_t threads) {
   std::vector<TTargetFile> targets(paths.size());
   // A pipe or a device can be read only once: counting would eat what the run must read.
-  const auto regular = [](const std::string& path, struct stat& status) {
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+  // Also notes the file's identity in targets[k].
+  const auto regular = [&](std::size_t k, struct stat& status) {
+    if (::stat(paths[k].c_str(), &status) != 0) return false;
+    targets[k].Identified = true;
+    targets[k].Device = static_cast<std::uint64_t>(status.st_dev);
+    targets[k].Inode = static_cast<std::uint64_t>(status.st_ino);
+    return S_ISREG(status.st_mode);
   };
   const auto count = [&](std::size_t k, bool isRegular, std::int32_t with) {
     const std::optional<std::int64_t> records = isRegular ? CountRecords(paths[k], nullptr, with) : std::nullopt;
-    targets[k] = {paths[k], records.value_or(1), records.has_value()};
+    targets[k].Path = paths[k];
+    targets[k].Records = records.value_or(1);
+    targets[k].Readable = records.has_value();
   };
   if (threads < 2 || paths.size() < 2) {
     struct stat status {};
-    for (std::size_t k = 0; k < paths.size(); ++k) count(k, regular(paths[k], status), threads);
+    for (std::size_t k = 0; k < paths.size(); ++k) count(k, regular(k, status), threads);
     return targets;
   }
   // Many files (a database kept a sequence a file) are counted side by side, a file a thread:
@@ -208,7 +215,7 @@ std::vector<TTargetFile> ScanTargets(const std::vector<std::string>& paths, std:
     try {
       struct stat status {};
       for (std::size_t k; (k = next.fetch_add(1)) < paths.size();) {
-        const bool isRegular = regular(paths[k], status);
+        const bool isRegular = regular(k, status);
         if (isRegular && status.st_size >= kLargeFile) {
           const std::lock_guard<std::mutex> guard(lock);
           large.push_back(k);

@@ -46,6 +46,11 @@ struct TTargetFile {
   // false: the records could not be counted, the file being unreadable (to its end) or not a
   // regular file (a pipe can be read only once); it is then one target, read as one sequence.
   bool Readable = true;
+  // The file's device and inode as the count found them (Identified false when it could not
+  // look): tells the file from the results file without asking the system again.
+  bool Identified = false;
+  std::uint64_t Device = 0;
+  std::uint64_t Inode = 0;
 };
 
 // Counts the records of every file of paths, in one streaming pass each that holds nothing

@@ -77,8 +77,10 @@ std::filesystem::path FileIdentity(std::filesystem::path path) {
 
 // The input that the results file would overwrite, if it names one (through any path,
 // link or hard link): creating the results file empties it before it is read. An input that
-// does not exist yet counts too: the target list may name the results file to come.
-std::optional<std::string> InputNamedAsResults(const TZLparameters& zlParameters) {
+// does not exist yet counts too: the target list may name the results file to come. targets
+// (the target files as counted, in list order) give the identities found then.
+std::optional<std::string> InputNamedAsResults(const TZLparameters& zlParameters,
+                                               const std::vector<TTargetFile>& targets) {
   std::vector<std::string> inputs = {zlParameters.ProbeFile, zlParameters.DNAListFileName,
                                      zlParameters.NNFile, zlParameters.NNInitFile};
   inputs.insert(inputs.end(), zlParameters.DNAFileList.begin(), zlParameters.DNAFileList.end());
@@ -89,7 +91,20 @@ std::optional<std::string> InputNamedAsResults(const TZLparameters& zlParameters
   struct stat resultsInfo {};
   const bool resultsExists = ::stat(zlParameters.ResultsFile.c_str(), &resultsInfo) == 0;
   const bool resultsAbsent = !resultsExists && errno == ENOENT;
-  for (const std::string& input : inputs) {
+  constexpr std::size_t kFirstTarget = 4;  // the inputs before the target files
+  for (std::size_t k = 0; k < inputs.size(); ++k) {
+    const std::string& input = inputs[k];
+    const TTargetFile* counted =
+        k >= kFirstTarget && k - kFirstTarget < targets.size() && targets[k - kFirstTarget].Identified &&
+                targets[k - kFirstTarget].Path == input
+            ? &targets[k - kFirstTarget]
+            : nullptr;
+    if (counted != nullptr && (resultsExists || resultsAbsent)) {
+      if (resultsExists && counted->Device == static_cast<std::uint64_t>(resultsInfo.st_dev) &&
+          counted->Inode == static_cast<std::uint64_t>(resultsInfo.st_ino))
+        return input;
+      continue;
+    }
     struct stat info {};
     if ((resultsExists || resultsAbsent) && ::stat(input.c_str(), &info) == 0) {
       if (resultsExists && info.st_dev == resultsInfo.st_dev && info.st_ino == resultsInfo.st_ino) return input;
@@ -104,12 +119,13 @@ std::optional<std::string> InputNamedAsResults(const TZLparameters& zlParameters
 
 // The input or results file that the index file would overwrite, if it names one, by the
 // same rules as for the results file.
-std::optional<std::string> IndexFileClash(const TZLparameters& zlParameters) {
+std::optional<std::string> IndexFileClash(const TZLparameters& zlParameters,
+                                          const std::vector<TTargetFile>& targets) {
   if (zlParameters.IndexFile.empty()) return std::nullopt;
   TZLparameters asResults = zlParameters;
   asResults.ResultsFile = zlParameters.IndexFile;
   asResults.DNAFileList.push_back(zlParameters.ResultsFile);
-  return InputNamedAsResults(asResults);
+  return InputNamedAsResults(asResults, targets);
 }
 
 }  // namespace
@@ -207,12 +223,12 @@ int RunProgram(const std::vector<std::string>& args, const std::string& workPath
     if (const std::string warning = ProbeLettersWarning(probes); !warning.empty()) warnings << warning << '\n';
     warnings.flush();
 
-    if (const std::optional<std::string> input = InputNamedAsResults(zlParameters)) {
+    if (const std::optional<std::string> input = InputNamedAsResults(zlParameters, targets)) {
       out << "Error: The results file " << zlParameters.ResultsFile << " is the input file " << *input
           << "; name another results file.\n";
       return kExitUsage;
     }
-    if (const std::optional<std::string> clash = IndexFileClash(zlParameters)) {
+    if (const std::optional<std::string> clash = IndexFileClash(zlParameters, targets)) {
       out << "Error: The index file " << zlParameters.IndexFile << " is the file " << *clash
           << "; name another index file.\n";
       return kExitUsage;

@@ -22,6 +22,11 @@ constexpr std::size_t kBlock = 1 << 20;
 // Compressed bytes are read in blocks of this size; inflate writes straight into the
 // caller's buffer, so the decompressed text is copied only once.
 constexpr std::size_t kCompressedBlock = 1 << 18;
+// A regular file up to this size is read whole by one read at open, which also shows its end:
+// a database kept as thousands of small files asked the system for three reads a file (the
+// format's first bytes, the rest, the end), now one. Fits the compressed input block.
+constexpr std::size_t kWholeAtOpen = 64 << 10;
+static_assert(kWholeAtOpen + 1 <= kCompressedBlock);
 constexpr unsigned char kGzipMagic[2] = {0x1f, 0x8b};
 // zlib: 15 window bits, plus 16 to accept the gzip wrapper only.
 constexpr int kGzipWindowBits = 15 + 16;
@@ -60,8 +65,10 @@ TInputFile::TInputFile(TInputFile&& other) noexcept
       FRegular(std::exchange(other.FRegular, false)),
       FMayHaveHoles(std::exchange(other.FMayHaveHoles, false)),
       FError(std::move(other.FError)),
-      FPeek(other.FPeek),
-      FPeekCount(std::exchange(other.FPeekCount, 0)),
+      FPeek(std::move(other.FPeek)),
+      FPeekAt(std::exchange(other.FPeekAt, 0)),
+      FPeekEnd(std::exchange(other.FPeekEnd, 0)),
+      FAtEnd(std::exchange(other.FAtEnd, false)),
       FInflater(std::move(other.FInflater)) {}
 
 TInputFile& TInputFile::operator=(TInputFile&& other) noexcept {
@@ -72,8 +79,10 @@ TInputFile& TInputFile::operator=(TInputFile&& other) noexcept {
     FRegular = std::exchange(other.FRegular, false);
     FMayHaveHoles = std::exchange(other.FMayHaveHoles, false);
     FError = std::move(other.FError);
-    FPeek = other.FPeek;
-    FPeekCount = std::exchange(other.FPeekCount, 0);
+    FPeek = std::move(other.FPeek);
+    FPeekAt = std::exchange(other.FPeekAt, 0);
+    FPeekEnd = std::exchange(other.FPeekEnd, 0);
+    FAtEnd = std::exchange(other.FAtEnd, false);
     FInflater = std::move(other.FInflater);
   }
   return *this;
@@ -87,7 +96,8 @@ void TInputFile::Close() {
   FSizeHint = 0;
   FRegular = false;
   FMayHaveHoles = false;
-  FPeekCount = 0;
+  FPeekAt = FPeekEnd = 0;
+  FAtEnd = false;
   FInflater.reset();
 }
 
@@ -140,17 +150,32 @@ bool TInputFile::Attach(int handle) {
   // block, to find none).
   FMayHaveHoles = regular && stored < static_cast<std::uint64_t>(info.st_size);
 
-  // A pipe may hand out one byte at a time: read until both bytes or the end are there.
-  while (FPeekCount < FPeek.size()) {
-    const std::ptrdiff_t got = ReadRaw(FPeek.data() + FPeekCount, FPeek.size() - FPeekCount);
+  const auto fileSize = static_cast<std::uint64_t>(info.st_size);
+  if (regular && fileSize <= kWholeAtOpen) {
+    // One byte more than the file holds is asked for: getting exactly its size means the end
+    // was reached (a file grown meanwhile gives more, and is read on as usual).
+    FPeek.resize(static_cast<std::size_t>(fileSize) + 1);
+    const std::ptrdiff_t got = ReadRaw(FPeek.data(), FPeek.size());
     if (got < 0) {
       Close();
       return false;
     }
-    if (got == 0) break;
-    FPeekCount += static_cast<std::size_t>(got);
+    FPeekEnd = static_cast<std::size_t>(got);
+    FAtEnd = static_cast<std::uint64_t>(got) == fileSize;
+  } else {
+    // A pipe may hand out one byte at a time: read until both bytes or the end are there.
+    FPeek.resize(2);
+    while (FPeekEnd < FPeek.size()) {
+      const std::ptrdiff_t got = ReadRaw(FPeek.data() + FPeekEnd, FPeek.size() - FPeekEnd);
+      if (got < 0) {
+        Close();
+        return false;
+      }
+      if (got == 0) break;
+      FPeekEnd += static_cast<std::size_t>(got);
+    }
   }
-  if (FPeekCount < 2 || static_cast<unsigned char>(FPeek[0]) != kGzipMagic[0] ||
+  if (FPeekEnd < 2 || static_cast<unsigned char>(FPeek[0]) != kGzipMagic[0] ||
       static_cast<unsigned char>(FPeek[1]) != kGzipMagic[1])
     return true;
 
@@ -161,11 +186,13 @@ bool TInputFile::Attach(int handle) {
     return false;
   }
   inflater->ready = true;
-  // The two bytes already read begin the compressed stream.
-  std::memcpy(inflater->input.data(), FPeek.data(), FPeekCount);
+  // The bytes already read begin the compressed stream (the whole of it when the end was seen).
+  std::memcpy(inflater->input.data(), FPeek.data(), FPeekEnd);
   inflater->stream.next_in = inflater->input.data();
-  inflater->stream.avail_in = static_cast<uInt>(FPeekCount);
-  FPeekCount = 0;
+  inflater->stream.avail_in = static_cast<uInt>(FPeekEnd);
+  inflater->inputEnded = FAtEnd;
+  FPeekAt = FPeekEnd = 0;
+  FAtEnd = false;
   FInflater = std::move(inflater);
 
   // The trailer's last four bytes hold the (last member's) text size modulo 2^32.
@@ -184,7 +211,7 @@ bool TInputFile::Attach(int handle) {
 }
 
 std::uint64_t TInputFile::SkipHole() {
-  if (FHandle < 0 || !FMayHaveHoles || FInflater || FPeekCount > 0) return 0;
+  if (FHandle < 0 || !FMayHaveHoles || FInflater || FPeekAt < FPeekEnd) return 0;
   const off_t here = ::lseek(FHandle, 0, SEEK_CUR);
   if (here < 0) return 0;
   off_t data = ::lseek(FHandle, here, SEEK_DATA);
@@ -210,7 +237,7 @@ std::int64_t TInputFile::Offset() const {
   const off_t at = ::lseek(FHandle, 0, SEEK_CUR);
   if (at < 0) return -1;
   // Bytes read ahead to recognise the format and not handed out yet.
-  return static_cast<std::int64_t>(at) - static_cast<std::int64_t>(FPeekCount);
+  return static_cast<std::int64_t>(at) - static_cast<std::int64_t>(FPeekEnd - FPeekAt);
 }
 
 bool TInputFile::Seek(std::int64_t offset) {
@@ -222,7 +249,8 @@ bool TInputFile::Seek(std::int64_t offset) {
     FError = ErrnoText(errno);
     return false;
   }
-  FPeekCount = 0;
+  FPeekAt = FPeekEnd = 0;
+  FAtEnd = false;
   return true;
 }
 
@@ -263,13 +291,14 @@ std::ptrdiff_t TInputFile::Read(char* buffer, std::size_t size) {
 
 std::ptrdiff_t TInputFile::ReadPlain(char* buffer, std::size_t size) {
   std::size_t done = 0;
-  if (FPeekCount > 0) {
-    done = std::min(FPeekCount, size);
-    std::memcpy(buffer, FPeek.data(), done);
-    std::memmove(FPeek.data(), FPeek.data() + done, FPeekCount - done);
-    FPeekCount -= done;
+  if (FPeekAt < FPeekEnd) {
+    done = std::min(FPeekEnd - FPeekAt, size);
+    std::memcpy(buffer, FPeek.data() + FPeekAt, done);
+    FPeekAt += done;
     if (done == size) return static_cast<std::ptrdiff_t>(done);
   }
+  // The whole file came at open: nothing is left to ask the system for.
+  if (FAtEnd) return static_cast<std::ptrdiff_t>(done);
   const std::ptrdiff_t got = ReadRaw(buffer + done, size - done);
   if (got < 0) return -1;
   return static_cast<std::ptrdiff_t>(done) + got;

@@ -167,5 +167,37 @@ TEST_F(CompressedInputTest, MovedFileKeepsReading) {
   EXPECT_EQ(std::string(head, 10) + rest.substr(0, done), text);
 }
 
+// A small regular file is read whole when opened; around that size, plain or compressed, read
+// in blocks of any size, moved half-read, or read on after a seek, it gives the same bytes.
+TEST_F(CompressedInputTest, SmallFilesReadWholeAtOpenGiveTheSameBytes) {
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{65535},
+                                 std::size_t{65536}, std::size_t{65537}, std::size_t{300000}}) {
+    SCOPED_TRACE(size);
+    const std::string text = GenomeLikeText().substr(0, size);
+    const std::string plain = Write("small.fa", text);
+    const std::string gz = Write("small.gz", Gzip(text));
+    for (const std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 20}) {
+      EXPECT_EQ(ReadAll(plain, block), text) << block;
+      EXPECT_EQ(ReadAll(gz, block), text) << block;
+    }
+    if (size < 10) continue;
+    TInputFile first;
+    ASSERT_TRUE(first.Open(plain));
+    char head[5];
+    ASSERT_EQ(first.Read(head, sizeof head), 5);
+    EXPECT_EQ(first.Offset(), 5);
+    TInputFile file(std::move(first));
+    EXPECT_EQ(file.Offset(), 5);
+    std::string rest(size, '\0');
+    ASSERT_EQ(file.Read(rest.data(), 3), 3);
+    EXPECT_EQ(std::string(head, 5) + rest.substr(0, 3), text.substr(0, 8));
+    ASSERT_TRUE(file.Seek(2));
+    std::size_t done = 0;
+    for (std::ptrdiff_t got; (got = file.Read(rest.data() + done, rest.size() - done)) > 0;)
+      done += static_cast<std::size_t>(got);
+    EXPECT_EQ(rest.substr(0, done), text.substr(2));
+  }
+}
+
 }  // namespace
 }  // namespace dnasuite

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dnasuite {
 
@@ -76,10 +77,12 @@ class TInputFile {
   bool FRegular = false;       // a regular file
   bool FMayHaveHoles = false;  // a regular file storing fewer bytes than its size: holes are looked for
   std::string FError;
-  // The first bytes of a plain file, read at Open to recognise the format and handed out
-  // by the first Read.
-  std::array<char, 2> FPeek{};
-  std::size_t FPeekCount = 0;
+  // The first bytes of a plain file (all of a small regular one), read at Open to recognise
+  // the format and handed out by the first Reads: FPeek[FPeekAt, FPeekEnd) is still to come.
+  std::vector<char> FPeek;
+  std::size_t FPeekAt = 0;
+  std::size_t FPeekEnd = 0;
+  bool FAtEnd = false;  // the read at Open reached the end: once FPeek is handed out, nothing follows
   std::unique_ptr<TInflater> FInflater;  // set for a compressed file only
 };
 
