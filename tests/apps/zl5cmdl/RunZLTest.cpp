@@ -32,6 +32,25 @@ class TSmallRandom {
   std::uint32_t FState;
 };
 
+// length random bases.
+std::string RandomBases(std::size_t length, TSmallRandom& next) {
+  std::string bases(length, 'A');
+  for (char& c : bases) c = "ACGT"[next() & 3U];
+  return bases;
+}
+
+// A probe of minLength to minLength + spread - 1 bases taken from one of targets at random,
+// on either strand, with up to two bases changed: it has sites at up to two mismatches.
+std::string SampledProbe(const std::vector<std::string>& targets, std::size_t minLength, std::size_t spread,
+                         TSmallRandom& next) {
+  const std::string& target = targets[next() % targets.size()];
+  const std::size_t len = minLength + next() % spread;
+  std::string probe = target.substr(next() % (target.size() - len), len);
+  if (next() % 2 == 0) probe = GetComplement(probe);
+  for (unsigned n = next() % 3; n > 0; --n) probe[next() % len] = "ACGT"[next() & 3U];
+  return probe;
+}
+
 TEST(ChoosePHSizeTest, OneBucketPerFewHundredPositionsBeyond600) {
   const struct {
     std::int32_t length, mismatches, buckets;
@@ -364,8 +383,7 @@ TEST(RunZLThreadsTest, SameResultsAndConsoleForEveryThreadCount) {
   std::vector<std::string> targets;
   for (int t = 0; t < 4; ++t) {
     // Large enough together with the probes to be searched by several threads.
-    std::string target(9000 + 1500 * t, 'A');
-    for (char& c : target) c = "ACGT"[next() & 3U];
+    const std::string target = RandomBases(9000 + 1500 * t, next);
     targets.push_back(target);
     const std::string name = std::string("target") + std::to_string(t) + ".fa";
     dir.Write(name, std::string(">target ") + std::to_string(t) + "\n" + target + "\n");
@@ -375,11 +393,7 @@ TEST(RunZLThreadsTest, SameResultsAndConsoleForEveryThreadCount) {
   dir.Write("targets.txt", targetList);
   std::string probes;
   for (int k = 0; k < 150; ++k) {
-    const std::string& target = targets[next() % targets.size()];
-    const std::size_t len = 12 + next() % 19;
-    std::string probe = target.substr(next() % (target.size() - len), len);
-    if (next() % 2 == 0) probe = GetComplement(probe);
-    for (unsigned n = next() % 3; n > 0; --n) probe[next() % len] = "ACGT"[next() & 3U];
+    std::string probe = SampledProbe(targets, 12, 19, next);
     if (k % 37 == 5) probe.insert(0, 1, 'X');
     if (k % 53 == 9) probe.insert(0, 1, 'E');
     if (k == 20) probe[3] = 'N';
@@ -425,8 +439,7 @@ TEST(RunZLThreadsTest, ShortRecordsSideBySideGiveTheSameRunAsOneThread) {
     std::size_t length = 200 + next() % 1400;
     if (r % 29 == 7) length = 9000 + next() % 2000;
     if (r == 40) length = 0;
-    std::string record(length, 'A');
-    for (char& c : record) c = "ACGT"[next() & 3U];
+    const std::string record = RandomBases(length, next);
     if (!record.empty()) bases.push_back(record);
     database += ">rec" + std::to_string(r) + " of the database\n";
     for (std::size_t at = 0; at < record.size(); at += 70) database += record.substr(at, 70) + "\n";
@@ -437,11 +450,7 @@ TEST(RunZLThreadsTest, ShortRecordsSideBySideGiveTheSameRunAsOneThread) {
   std::string plain;
   std::string mixed;
   for (int k = 0; k < 120; ++k) {
-    const std::string& from = bases[next() % bases.size()];
-    const std::size_t len = 14 + next() % 15;
-    std::string probe = from.substr(next() % (from.size() - len), len);
-    if (next() % 2 == 0) probe = GetComplement(probe);
-    for (unsigned n = next() % 3; n > 0; --n) probe[next() % len] = "ACGT"[next() & 3U];
+    std::string probe = SampledProbe(bases, 14, 15, next);
     plain += probe + "\n";
     if (k % 31 == 4) probe.insert(0, 1, 'X');
     if (k == 50) probe[2] = 'N';
