@@ -15,6 +15,7 @@
 #include <string_view>
 #include <thread>
 
+#include "ErrorReport.h"
 #include "ProgressLine.h"
 #include "ResultsFile.h"
 #include "searchengine/PackedTarget.h"
@@ -94,7 +95,7 @@ class TIndexBuild {
 // The run; lineOpen tells whether a progress line is waiting for its " OK ".
 bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
                    const std::vector<TTargetFile>& targets, std::ostream& out, TProgressLine* progress,
-                   bool& lineOpen) {
+                   bool& lineOpen, [[maybe_unused]] std::ostream& errors) {
   TDNAoligoMismatch dna(zlParameters.NNFile, zlParameters.NNInitFile);
   TResultsFile results(zlParameters.ResultsFile);
   // An index left by an earlier run must not outlive this run's results file: it is emptied
@@ -407,10 +408,10 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
 }  // namespace
 
 bool RunZL(const TProbes& probes, const TZLparameters& zlParameters, const std::vector<TTargetFile>& targets,
-           std::ostream& out, TProgressLine* progress) {
+           std::ostream& out, TProgressLine* progress, std::ostream& errors) {
   bool lineOpen = false;
   try {
-    return SearchTargets(probes, zlParameters, targets, out, progress, lineOpen);
+    return SearchTargets(probes, zlParameters, targets, out, progress, lineOpen, errors);
   } catch (const TResultsFileError&) {
     if (progress) progress->Clear();
     // The caller's message belongs on a line of its own, not after "Processing target t ... ".

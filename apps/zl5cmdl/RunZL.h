@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iostream>
 #include <ostream>
 #include <vector>
 
@@ -28,8 +29,8 @@ std::int64_t MaxTargetLength();
 // an empty target and the run goes on). Throws TResultsFileError when the results file cannot
 // be created or written. With a progress line (a terminal on standard error), each target's
 // console line is written when the target is done and the progress line shows the run
-// meanwhile.
+// meanwhile. Every error and refusal written on out is also reported on errors (ReportError).
 bool RunZL(const TProbes& probes, const TZLparameters& zlParameters, const std::vector<TTargetFile>& targets,
-           std::ostream& out, TProgressLine* progress = nullptr);
+           std::ostream& out, TProgressLine* progress = nullptr, std::ostream& errors = std::cerr);
 
 }  // namespace dnasuite

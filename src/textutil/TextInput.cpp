@@ -380,6 +380,9 @@ std::optional<std::string> ReadTextFile(const std::string& path, std::string* re
     }
     text.append(block.get(), count);
   }
+  // A byte-order mark (editors on some systems write one) is no part of the text: kept, it
+  // would hide a FASTA probe file's first ">" or make the first line's name another.
+  if (text.starts_with(kUtf8ByteOrderMark)) text.erase(0, kUtf8ByteOrderMark.size());
   return text;
 }
 

@@ -86,8 +86,11 @@ class TInputFile {
   std::unique_ptr<TInflater> FInflater;  // set for a compressed file only
 };
 
-// The whole content of a text file, up to (not including) its first Ctrl-Z (code 26).
-// nullopt when the file cannot be opened or read; *reason then says why.
+// The UTF-8 byte-order mark that may open a text file.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// The whole content of a text file, up to (not including) its first Ctrl-Z (code 26), without
+// a UTF-8 byte-order mark at its start. nullopt when the file cannot be opened or read; *reason then says why.
 std::optional<std::string> ReadTextFile(const std::string& path, std::string* reason = nullptr);
 
 // Splits text into lines: a line ends at LF, CR, or CR LF; the line end is not part of
