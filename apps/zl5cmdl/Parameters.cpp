@@ -6,10 +6,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "shardindex/ShardIndex.h"
 
@@ -254,10 +256,68 @@ bool SetParams(const TArrayData& paramData, TParameterList& parameterList, TZLpa
     }
     const std::string& value = paramData[i + 1];
     parameterList[row].Status = TStatus::TSGIVEN;
+    parameterList[row].Value = value;
     out << ' ' << value << " ... OK\n";
     StoreValue(row, value, parameters, warnings);
   }
   return paramCorrect;
+}
+
+namespace {
+
+// The shortest text that reads back as the same number.
+std::string ExactText(double number) {
+  char text[32];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, number);
+  return ec == std::errc() ? std::string(text, end) : std::to_string(number);
+}
+
+// The value of a row as the run took it, for the rows that have such a form.
+std::optional<std::string> TakenValue(int row, const TZLparameters& parameters) {
+  switch (row) {
+    case kProbeFileRow:
+      return parameters.ProbeFile;
+    case kTargetListRow:
+      return parameters.DNAListFileName;
+    case kGCutoffRow:
+      return ExactText(parameters.GCutoff);
+    case kMismatchesRow:
+      return std::to_string(parameters.Mismatches);
+    case kStrandRow:
+      return parameters.Strand == TStrand::TSDIRECT          ? "direct"
+             : parameters.Strand == TStrand::TSCOMPLEMENTARY ? "comple"
+                                                             : "both";
+    case kSitesFilteringRow:
+      return parameters.Allowed == TAllowed::ONLYDEFINED  ? "allowed"
+             : parameters.Allowed == TAllowed::MINOREQUAL ? "atmost"
+             : parameters.Allowed == TAllowed::ALLSITES   ? "more"
+                                                          : "none";
+    case kSitesAmbigRow:
+      return parameters.ResultStorage == TResultStorage::RSALLSITES ? "all" : "moststable";
+    case kResultsFormatRow:
+      return FormatWord(parameters.ResultsFormat);
+    case kSodiumRow:
+      return ExactText(parameters.SodiumConc);
+    case kProbeConcRow:
+      return ExactText(parameters.ProbeConc);
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::vector<TRunSetting> RunSettings(const TParameterList& parameterList, const TZLparameters& parameters) {
+  constexpr int kOfOneProcess[] = {kOutFileRow, kThreadsRow, kProbeShardRow, kTargetShardRow, kIndexFileRow};
+  std::vector<TRunSetting> settings;
+  for (int row = 1; row <= kParameterRows; ++row) {
+    if (std::find(std::begin(kOfOneProcess), std::end(kOfOneProcess), row) != std::end(kOfOneProcess)) continue;
+    const TParameterStatus& entry = parameterList[row];
+    std::optional<std::string> value = TakenValue(row, parameters);
+    if (!value) value = entry.Status == TStatus::TSGIVEN ? entry.Value : "(default)";
+    settings.push_back({entry.Parameter, std::move(*value)});
+  }
+  return settings;
 }
 
 void ShowHelp(std::ostream& out) {

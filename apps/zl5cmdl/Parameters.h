@@ -7,8 +7,10 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "searchengine/StdTypes.h"
+#include "shardindex/ShardIndex.h"
 #include "textutil/TextUtil.h"
 
 namespace dnasuite::params {
@@ -16,10 +18,12 @@ namespace dnasuite::params {
 // Status of one parameter after the command line was applied. No operation assigns TSERROR.
 enum class TStatus : std::uint8_t { TSDEFAULT = 0, TSGIVEN = 1, TSABSCENT = 2, TSERROR = 3 };
 
-// One row of the parameter table: the name without its leading "-", and its status.
+// One row of the parameter table: the name without its leading "-", its status, and the
+// value last given for it (empty when none was).
 struct TParameterStatus {
   std::string Parameter;
   TStatus Status = TStatus::TSDEFAULT;
+  std::string Value;
 };
 
 // Row numbers: a parameter's identity. Rows 1 to 3 are the required ones.
@@ -77,6 +81,14 @@ int CheckParam(std::string_view parameter, const TParameterList& parameterList);
 // given), saying what they are taken as.
 bool SetParams(const TArrayData& paramData, TParameterList& parameterList, TZLparameters& parameters,
                std::ostream& out, std::ostream* warnings = nullptr);
+
+// The settings that make a run the run it is, recorded in the index of each of its parts so
+// that parts of different runs are not merged: every row of the table, in row order, but those
+// that only say how or where one process runs (-OUTFILE, -THREADS, -PROBESHARD, -TARGETSHARD,
+// -INDEXFILE). A value is the setting as the run took it (a keyword as its word, a number in
+// its shortest exact form), so that two spellings of one setting agree; a row without such a
+// form gives the text last given for it, or "(default)".
+std::vector<TRunSetting> RunSettings(const TParameterList& parameterList, const TZLparameters& parameters);
 
 // Prints the help text. It leaves out the parameters that split a run into shards
 // (-PROBESHARD, -TARGETSHARD, -INDEXFILE), which the manual page describes.

@@ -236,7 +236,8 @@ int RunProgram(const std::vector<std::string>& args, const std::string& workPath
     try {
       std::optional<TProgressLine> progress;
       if (showProgress) progress.emplace(stderr, static_cast<std::size_t>(targetCount), probes.size());
-      if (!RunZL(probes, zlParameters, targets, out, progress ? &*progress : nullptr, warnings))
+      const TRunRecord record{params::RunSettings(parameterList, zlParameters), status != kExitOk};
+      if (!RunZL(probes, zlParameters, targets, out, progress ? &*progress : nullptr, warnings, record))
         status = kExitFileError;
     } catch (const TResultsFileError& error) {
       out << "Error: " << error.what() << '\n';

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -60,6 +62,34 @@ void WriteIndexFile(const std::string& path, std::string_view text) {
   if (::close(handle) != 0) fail("Cannot write index file ", errno);
 }
 
+// What the index records of the run besides its blocks: its settings, digests of the inputs
+// as read (the probes, the target list, the energy files), and every target file as found
+// before the search. Each part of a split run counts all the target files, so each records
+// them all: a file changed between two parts shows, whichever part searches it.
+void RecordRun(TShardIndex& blockIndex, const TRunRecord& record, const TProbes& probes,
+               const TZLparameters& zlParameters) {
+  blockIndex.Settings = record.Settings;
+  TDigest probesDigest;
+  probesDigest.Add(probes.size());
+  for (const std::string& probe : probes) probesDigest.Add(probe);
+  probesDigest.Add(zlParameters.ProbeNames.size());
+  for (const std::string& name : zlParameters.ProbeNames) probesDigest.Add(name);
+  blockIndex.ProbesDigest = probesDigest.Value();
+  TDigest listDigest;
+  listDigest.Add(zlParameters.DNAFileList.size());
+  for (const std::string& entry : zlParameters.DNAFileList) listDigest.Add(entry);
+  blockIndex.TargetListDigest = listDigest.Value();
+  TDigest energyDigest;
+  for (const std::string& path : {zlParameters.NNFile, zlParameters.NNInitFile}) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    energyDigest.Add(in.is_open() && !in.bad() ? "read" : "unreadable").Add(text);
+  }
+  blockIndex.EnergyDigest = energyDigest.Value();
+  blockIndex.TargetFiles.reserve(zlParameters.DNAFileList.size());
+  for (const std::string& path : zlParameters.DNAFileList) blockIndex.TargetFiles.push_back(StampFile(path));
+}
+
 // The probes' index. With threads to spare it is built on a thread of its own while the
 // first target is read: the threads reading a long record take its parts in turn, so they
 // leave the building a core's share instead of waiting for it (it took tens of milliseconds
@@ -95,7 +125,7 @@ class TIndexBuild {
 // The run; lineOpen tells whether a progress line is waiting for its " OK ".
 bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
                    const std::vector<TTargetFile>& targets, std::ostream& out, TProgressLine* progress,
-                   bool& lineOpen, [[maybe_unused]] std::ostream& errors) {
+                   bool& lineOpen, [[maybe_unused]] std::ostream& errors, const TRunRecord& runRecord) {
   TDNAoligoMismatch dna(zlParameters.NNFile, zlParameters.NNInitFile);
   TResultsFile results(zlParameters.ResultsFile);
   // An index left by an earlier run must not outlive this run's results file: it is emptied
@@ -112,6 +142,7 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
   blockIndex.Targets = CountTargets(targets);
   blockIndex.TargetPart = {zlParameters.TargetShard, zlParameters.TargetShards};
   blockIndex.HeaderEnd = results.Offset();
+  if (indexed) RecordRun(blockIndex, runRecord, probes, zlParameters);
   const TItemRange probeRange = ShardRange(blockIndex.ProbePart, blockIndex.Probes);
   const TItemRange targetRange = ShardRange(blockIndex.TargetPart, blockIndex.Targets);
   // A part of the probes is searched as a probe set of its own: its probe k is probe
@@ -400,6 +431,7 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
   }
   finishQueue();
   blockIndex.FileSize = results.Offset();
+  blockIndex.Failed = runRecord.Failing || !allRead;
   results.Close();
   if (indexed) WriteIndexFile(zlParameters.IndexFile, FormatShardIndex(blockIndex));
   return allRead;
@@ -408,10 +440,10 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
 }  // namespace
 
 bool RunZL(const TProbes& probes, const TZLparameters& zlParameters, const std::vector<TTargetFile>& targets,
-           std::ostream& out, TProgressLine* progress, std::ostream& errors) {
+           std::ostream& out, TProgressLine* progress, std::ostream& errors, const TRunRecord& record) {
   bool lineOpen = false;
   try {
-    return SearchTargets(probes, zlParameters, targets, out, progress, lineOpen, errors);
+    return SearchTargets(probes, zlParameters, targets, out, progress, lineOpen, errors, record);
   } catch (const TResultsFileError&) {
     if (progress) progress->Clear();
     // The caller's message belongs on a line of its own, not after "Processing target t ... ".

@@ -9,6 +9,7 @@
 #include "InputLists.h"
 #include "searchengine/StdTypes.h"
 #include "searchengine/TargetSearch.h"  // ChoosePHSize
+#include "shardindex/ShardIndex.h"
 
 namespace dnasuite {
 class TProgressLine;
@@ -21,6 +22,14 @@ namespace dnasuite {
 // (so that the refusal of giant targets can be tried on small files).
 std::int64_t MaxTargetLength();
 
+// What the block index of a run (-INDEXFILE) records about it besides its blocks and inputs:
+// its settings (params::RunSettings) and whether it has already failed (an input that could
+// not be read), so that its final status is known when the index is written.
+struct TRunRecord {
+  std::vector<TRunSetting> Settings;
+  bool Failing = false;
+};
+
 // Searches every probe on every target sequence of targets (the files of
 // zlParameters.DNAFileList with their record counts, from ScanTargets), in list order and
 // record by record, and writes the results file zlParameters.ResultsFile, which it creates or
@@ -30,7 +39,11 @@ std::int64_t MaxTargetLength();
 // be created or written. With a progress line (a terminal on standard error), each target's
 // console line is written when the target is done and the progress line shows the run
 // meanwhile. Every error and refusal written on out is also reported on errors (ReportError).
+// With zlParameters.IndexFile, the index written once the results file is complete holds
+// record, the digests of the probes, the target list and the energy files, the stamps of the
+// target files, and status 1 when record.Failing or a target could not be read.
 bool RunZL(const TProbes& probes, const TZLparameters& zlParameters, const std::vector<TTargetFile>& targets,
-           std::ostream& out, TProgressLine* progress = nullptr, std::ostream& errors = std::cerr);
+           std::ostream& out, TProgressLine* progress = nullptr, std::ostream& errors = std::cerr,
+           const TRunRecord& record = {});
 
 }  // namespace dnasuite

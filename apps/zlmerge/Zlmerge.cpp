@@ -69,6 +69,12 @@ class TShard {
 
   const std::string& Path() const { return FPath; }
   const TShardIndex& Index() const { return FIndex; }
+  // Lets go of the settings and file stamps once they are checked: a part's index lists every
+  // target file of the run, which thousands of parts would hold many times over.
+  void ForgetRunRecord() {
+    FIndex.Settings = {};
+    FIndex.TargetFiles = {};
+  }
 
   // Opens the results file and checks that it is as long as its index says.
   void Open() {
@@ -170,6 +176,16 @@ std::string PartName(const TShardIndex& index) {
          std::to_string(index.TargetPart.Count);
 }
 
+// Every part records the settings and inputs of its run: a part that records any other than
+// the first part given comes from another run, whatever its results look like (only the
+// reduced format's header shows the settings, and no header shows an input edited between
+// two parts). The first difference is named.
+void CheckOneRun(const TShard& first, const TShard& shard) {
+  if (const std::optional<TRunDifference> difference = FirstRunDifference(first.Index(), shard.Index()))
+    FileError(difference->What + " is " + difference->First + " in " + first.Path() + " and " +
+              difference->Second + " in " + shard.Path() + ": they are not parts of one run");
+}
+
 // The shards arranged by (target part, probe part), each part present once, all of one run.
 std::map<std::pair<std::int32_t, std::int32_t>, TShard*> ArrangeShards(std::vector<TShard>& shards) {
   const TShardIndex& first = shards.front().Index();
@@ -226,11 +242,19 @@ void RaiseOpenFileLimit() {
   }
 }
 
-void Merge(const std::string& outputPath, const std::vector<std::string>& shardPaths) {
+// Merges the shards into outputPath; returns the parts whose run ended with status 1.
+std::vector<std::string> Merge(const std::string& outputPath, const std::vector<std::string>& shardPaths) {
   std::vector<TShard> shards;
   shards.reserve(shardPaths.size());
-  for (const std::string& path : shardPaths) shards.emplace_back(path);
+  for (const std::string& path : shardPaths) {
+    shards.emplace_back(path);
+    CheckOneRun(shards.front(), shards.back());
+    if (shards.size() > 1) shards.back().ForgetRunRecord();
+  }
   const auto grid = ArrangeShards(shards);
+  std::vector<std::string> failed;
+  for (const auto& [part, shard] : grid)
+    if (shard->Index().Failed) failed.push_back(shard->Path());
   const TShardIndex& layout = shards.front().Index();
 
   // Every shard opens with the whole run's header; one that differs comes from other
@@ -273,6 +297,7 @@ void Merge(const std::string& outputPath, const std::vector<std::string>& shardP
     for (TShard* shard : row) shard->Close();
   }
   output.Commit();
+  return failed;
 }
 
 }  // namespace
@@ -314,13 +339,20 @@ int RunZlmerge(const std::vector<std::string>& args, std::ostream& out, std::ost
   if (const std::optional<std::string> input = OutputIsInput(*outputPath, shardPaths))
     return usageError("the merged file " + *outputPath + " is the input " + *input + "; name another file");
 
+  std::vector<std::string> failed;
   try {
-    Merge(*outputPath, shardPaths);
+    failed = Merge(*outputPath, shardPaths);
   } catch (const TMergeError& error) {
     err << "zlmerge: " << error.what() << '\n';
     return error.Status();
   }
-  return kExitDone;
+  // The merged file holds what the whole run would have written, and ends as it would have.
+  for (const std::string& part : failed)
+    err << "zlmerge: the run of " << part
+        << " ended with status 1 (an input or a target could not be read; its console says which)\n";
+  if (failed.empty()) return kExitDone;
+  err << "zlmerge: " << *outputPath << " is written; the merge ends with status 1, as the whole run would\n";
+  return kExitFile;
 }
 
 }  // namespace dnasuite

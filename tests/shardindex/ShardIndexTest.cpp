@@ -3,7 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <limits>
 #include <string>
 
@@ -54,6 +59,13 @@ TEST(ShardRangeTest, PartTexts) {
 
 TShardIndex SampleIndex() {
   TShardIndex index;
+  index.Failed = true;
+  index.Settings = {{"MISMATCHES", "2"}, {"PROBEFILE", "a b\\c\n.txt"}};
+  index.ProbesDigest = 0x0123456789abcdefULL;
+  index.TargetListDigest = 0xff;
+  index.EnergyDigest = ~std::uint64_t{0};
+  index.TargetFiles = {{"t/a b.fa", true, 1234, 1700000000, 42}, {"t/missing.fa", false, 0, 0, 0},
+                       {"t/old.fa", true, 0, -5, 999999999}};
   index.Probes = 10;
   index.ProbePart = {2, 3};
   index.Targets = 5;
@@ -65,7 +77,16 @@ TShardIndex SampleIndex() {
 }
 
 constexpr const char* kSampleText =
-    "zl5cmdl shard index 1\n"
+    "zl5cmdl shard index 2\n"
+    "status 1\n"
+    "setting MISMATCHES 2\n"
+    "setting PROBEFILE a b\\\\c\\n.txt\n"
+    "digest probes 0123456789abcdef\n"
+    "digest targetlist 00000000000000ff\n"
+    "digest energy ffffffffffffffff\n"
+    "file 1234 1700000000.000000042 t/a b.fa\n"
+    "file none t/missing.fa\n"
+    "file 0 -5.999999999 t/old.fa\n"
     "probes 10 part 2 3\n"
     "targets 5 part 2 2\n"
     "header 100\n"
@@ -101,23 +122,127 @@ TEST(ShardIndexTest, RefusesWhatDoesNotAddUp) {
   } cases[] = {
       {"", "line 1: not a zl5cmdl shard index"},
       {"results\n", "line 1: not a zl5cmdl shard index"},
-      {good.substr(0, good.size() - 1), "line 8: the line has no line end"},
+      {replaced("index 2", "index x"), "line 1: not a zl5cmdl shard index"},
+      // An index of another version is refused as such, whatever follows its first line.
+      {"zl5cmdl shard index 1\nprobes 10 part 2 3\n",
+       "line 1: an index of version 1, written by an earlier zl5cmdl, which does not record the run's settings "
+       "and inputs: run this part again"},
+      {replaced("index 2", "index 3"), "line 1: an index of version 3, written by a later zl5cmdl"},
+      {good.substr(0, good.size() - 1), "line 17: the line has no line end"},
       {good.substr(0, good.find("end")), "the index ends before its \"end\" line"},
-      {replaced("part 2 3", "part 4 3"), "line 2: part 4 of 3 does not exist"},
-      {replaced("probes 10", "probes -10"), "line 2: \"-10\" is not a whole number"},
-      {replaced("header 100", "header 100 7"), "line 4: a \"header\" line with 1 values expected"},
-      {replaced("target 4 200 230 230\n", ""), "line 6: target 5 is not the next target"},
-      {replaced("target 5 230 260 999\n", ""), "line 7: target 5 is missing"},
-      {replaced("target 3 100", "target 3 101"), "line 5: the block of target 3 does not follow"},
-      {replaced("230 260 999", "230 220 999"), "line 7: the block of target 5 does not follow"},
-      {replaced("end 999", "end 998"), "line 8: the file's end is not where its last block ends"},
+      {replaced("status 1", "status 2"), "line 2: \"2\" is not a whole number in range"},
+      {replaced("status 1\n", ""), "line 2: a \"status\" line with 1 values expected"},
+      {replaced("setting MISMATCHES 2", "setting MISMATCHES"), "line 3: a \"setting\" line with 2 words and a text"},
+      {replaced("setting MISMATCHES 2", "setting  2"), "line 3: a setting without a name"},
+      {replaced("c\\n.txt", "c\\t.txt"), "line 4: a backslash stands before neither"},
+      {replaced("0123456789abcdef", "0123456789ABCDEF"), "line 5: \"0123456789ABCDEF\" is not a digest"},
+      {replaced("probes 0123456789abcdef", "probes 123"), "line 5: \"123\" is not a digest"},
+      {replaced("digest targetlist 00000000000000ff\n", ""), "line 6: the digest of the targetlist expected"},
+      {replaced(".000000042", ".42"), "line 8: \"1700000000.42\" is not a time"},
+      {replaced("1700000000.000000042 t/a b.fa", "1700000000.000000042"), "line 8: a \"file\" line without a path"},
+      {replaced("part 2 3", "part 4 3"), "line 11: part 4 of 3 does not exist"},
+      {replaced("probes 10", "probes -10"), "line 11: \"-10\" is not a whole number"},
+      {replaced("header 100", "header 100 7"), "line 13: a \"header\" line with 1 values expected"},
+      {replaced("target 4 200 230 230\n", ""), "line 15: target 5 is not the next target"},
+      {replaced("target 5 230 260 999\n", ""), "line 16: target 5 is missing"},
+      {replaced("target 3 100", "target 3 101"), "line 14: the block of target 3 does not follow"},
+      {replaced("230 260 999", "230 220 999"), "line 16: the block of target 5 does not follow"},
+      {replaced("end 999", "end 998"), "line 17: the file's end is not where its last block ends"},
       {good + "end 999\n", "text follows the \"end\" line"},
-      {replaced("targets 5 part 2 2", "targets 5 part 1 2"), "line 5: target 3 is not the next target of part 1"},
+      {replaced("targets 5 part 2 2", "targets 5 part 1 2"), "line 14: target 3 is not the next target of part 1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_THAT([&] { ParseShardIndex(c.text); }, ThrowsMessage<TShardIndexError>(HasSubstr(c.message)));
   }
+}
+
+// Parts of one run record the same run; the first thing recorded otherwise is named with its
+// two values. Where the parts lie and how their runs ended are not the run's settings.
+TEST(ShardIndexTest, FirstRunDifference) {
+  const TShardIndex base = SampleIndex();
+  const struct {
+    const char* what;
+    void (*change)(TShardIndex&);
+    TRunDifference expected;
+  } cases[] = {
+      {"a setting", [](TShardIndex& i) { i.Settings[0].Value = "0"; }, {"-MISMATCHES", "2", "0"}},
+      {"a setting more",
+       [](TShardIndex& i) { i.Settings.push_back({"STRAND", "both"}); },
+       {"the list of settings", "-MISMATCHES, -PROBEFILE", "-MISMATCHES, -PROBEFILE, -STRAND"}},
+      {"the probes",
+       [](TShardIndex& i) { i.ProbesDigest = 1; },
+       {"the digest of the probes read from the probe file", "0123456789abcdef", "0000000000000001"}},
+      {"the target list",
+       [](TShardIndex& i) { i.TargetListDigest = 0; },
+       {"the digest of the entries of the target list", "00000000000000ff", "0000000000000000"}},
+      {"the energy files",
+       [](TShardIndex& i) { i.EnergyDigest = 0; },
+       {"the digest of the energy files", "ffffffffffffffff", "0000000000000000"}},
+      {"a target file's time to the nanosecond",
+       [](TShardIndex& i) { i.TargetFiles[0].ModifiedNanoseconds = 43; },
+       {"the target file t/a b.fa", "1234 bytes, modified 2023-11-14 22:13:20.000000042 UTC",
+        "1234 bytes, modified 2023-11-14 22:13:20.000000043 UTC"}},
+      {"a target file's size",
+       [](TShardIndex& i) { i.TargetFiles[2].Size = 1; },
+       {"the target file t/old.fa", "0 bytes, modified 1969-12-31 23:59:55.999999999 UTC",
+        "1 bytes, modified 1969-12-31 23:59:55.999999999 UTC"}},
+      {"a target file found",
+       [](TShardIndex& i) { i.TargetFiles[1] = {"t/missing.fa", true, 7, 1700000000, 0}; },
+       {"the target file t/missing.fa", "not found", "7 bytes, modified 2023-11-14 22:13:20.000000000 UTC"}},
+      {"a target file less",
+       [](TShardIndex& i) { i.TargetFiles.pop_back(); },
+       {"the number of target files", "3", "2"}},
+      {"a target file renamed",
+       [](TShardIndex& i) { i.TargetFiles[1].Path = "t/other.fa"; },
+       {"target file 2 of the list", "t/missing.fa", "t/other.fa"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TShardIndex changed = base;
+    c.change(changed);
+    const std::optional<TRunDifference> difference = FirstRunDifference(base, changed);
+    ASSERT_TRUE(difference.has_value());
+    EXPECT_EQ(difference->What, c.expected.What);
+    EXPECT_EQ(difference->First, c.expected.First);
+    EXPECT_EQ(difference->Second, c.expected.Second);
+  }
+  // The first difference is named: a setting before the inputs.
+  TShardIndex both = base;
+  both.ProbesDigest = 1;
+  both.Settings[1].Value = "p.txt";
+  EXPECT_EQ(FirstRunDifference(base, both)->What, "-PROBEFILE");
+  // Another part of the same run, ended otherwise.
+  TShardIndex otherPart = base;
+  otherPart.Failed = false;
+  otherPart.ProbePart = {1, 3};
+  otherPart.Blocks.clear();
+  otherPart.HeaderEnd = otherPart.FileSize = 7;
+  EXPECT_EQ(FirstRunDifference(base, otherPart), std::nullopt);
+}
+
+TEST(ShardIndexTest, DigestCountsEachTextWithItsLength) {
+  const auto digest = [](std::initializer_list<std::string_view> texts) {
+    TDigest d;
+    for (const std::string_view text : texts) d.Add(text);
+    return d.Value();
+  };
+  EXPECT_NE(digest({"ab", "c"}), digest({"a", "bc"}));
+  EXPECT_NE(digest({"", "a"}), digest({"a", ""}));
+  EXPECT_NE(digest({"ACGT"}), digest({"ACGA"}));
+  EXPECT_NE(digest({}), digest({""}));
+  EXPECT_EQ(digest({"ACGT", "x"}), digest({"ACGT", "x"}));
+}
+
+// A file's stamp is what the system holds, to the nanosecond; a file not there has none.
+TEST(ShardIndexTest, StampOfAFile) {
+  const std::string path = ::testing::TempDir() + "/shardindex_stamp_test.txt";
+  std::ofstream(path, std::ios::trunc) << "12345";
+  const timespec times[2] = {{1700000000, 42}, {1700000000, 123456789}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  EXPECT_EQ(StampFile(path), (TFileStamp{path, true, 5, 1700000000, 123456789}));
+  std::remove(path.c_str());
+  EXPECT_EQ(StampFile(path), (TFileStamp{path, false, 0, 0, 0}));
 }
 
 }  // namespace

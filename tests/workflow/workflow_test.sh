@@ -2,7 +2,8 @@
 # The Snakemake workflow end to end: a run split into 3 probe parts x 2 target parts must merge
 # into the very bytes of one zl5cmdl run, in every results format, with named probes and a
 # multi-record target file; a part that fails must fail the run, show zl5cmdl's message and
-# leave no merged file, and the rerun must redo only the parts that are missing.
+# leave no merged file, and the rerun must redo only the parts that are missing; parts run with
+# other settings must fail the merge, with zlmerge's message naming the setting.
 # usage: workflow_test.sh ZL5CMDL ZLMERGE SOURCE_DIR     (exit 77: snakemake is not installed)
 set -euo pipefail
 zl5cmdl=$(realpath "$1")
@@ -109,3 +110,23 @@ for part in $done_before; do
 done
 grep -qx p2-t1 <<<"$rerun" || fail "the rerun did not redo the failed part"
 echo "ok: a failed part leaves no merged file; the rerun redid only $(echo $rerun)"
+
+# A part run with other settings (a wrapper gives probe part 2, target part 1 another -MISMATCHES),
+# in the table format, whose results show no setting: the merge refuses it and leaves no merged file.
+dir=$(fresh_copy mixed)
+cat >"$dir/zl5cmdl-wrapper" <<EOF
+#!/bin/sh
+case "\$*" in
+*"-PROBESHARD 2/3 -TARGETSHARD 1/2"*) exec "$zl5cmdl" "\$@" -MISMATCHES 0 ;;
+esac
+exec "$zl5cmdl" "\$@"
+EOF
+chmod +x "$dir/zl5cmdl-wrapper"
+if workflow "$dir" probes=probes_named.fa targets=targets.txt outfile=merged.txt probe_shards=3 target_shards=2 \
+  zl_args="$zl_args -RESULTSFORMAT table" zl5cmdl=./zl5cmdl-wrapper zlmerge="$zlmerge"; then
+  fail "the workflow merged a part run with other settings"
+fi
+message='zlmerge: -MISMATCHES is 2 in merged.txt.shards/p1-t1.txt and 0 in merged.txt.shards/p2-t1.txt: they are not parts'
+grep -qF "$message" "$dir/snakemake.log" || fail "zlmerge's message is not in the workflow's output: $(cat "$dir/snakemake.log")"
+[ ! -e "$dir/merged.txt" ] || fail "a merged file was left from parts of different runs"
+echo "ok: parts run with other settings are not merged"

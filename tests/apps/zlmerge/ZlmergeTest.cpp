@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -131,7 +133,13 @@ TEST_F(ZlmergeTest, RefusesPartsThatDoNotMakeOneRun) {
   const std::string noIndex = Shard("noindex", 2, 2, 2, 2);
   fs::remove(noIndex + ".idx");
   const std::string damaged = Shard("damaged", 2, 2, 2, 2);
-  std::ofstream(damaged + ".idx", std::ios::trunc) << "zl5cmdl shard index 1\nprobes 18 part 2 2\n";
+  const std::string damagedIndex = ReadWholeFile(damaged + ".idx");
+  std::ofstream(damaged + ".idx", std::ios::trunc) << damagedIndex.substr(0, damagedIndex.find("\ntargets ") + 1);
+  // An index as an earlier zl5cmdl wrote it, before the run's settings were recorded.
+  const std::string older = Shard("older", 2, 2, 2, 2);
+  const std::string olderIndex = ReadWholeFile(older + ".idx");
+  std::ofstream(older + ".idx", std::ios::trunc) << "zl5cmdl shard index 1\n"
+                                                 << olderIndex.substr(olderIndex.find("\nprobes ") + 1);
 
   const std::string output = (Dir() / "merged.txt").string();
   const struct {
@@ -140,11 +148,15 @@ TEST_F(ZlmergeTest, RefusesPartsThatDoNotMakeOneRun) {
   } cases[] = {
       {{grid[0], grid[1], grid[3]}, "no shard given for probe part 2 of 2, target part 1 of 2"},
       {{grid[0], grid[1], grid[2], grid[3], grid[2]}, "are both probe part 2 of 2, target part 1 of 2"},
-      {{grid[0], otherSettings, grid[2], grid[3]}, "differs from that of"},
+      {{grid[0], otherSettings, grid[2], grid[3]},
+       "-MISMATCHES is 2 in " + grid[0] + " and 1 in " + otherSettings + ": they are not parts of one run"},
       {{grid[0], grid[1], grid[2], otherGrid}, "is a part of another run"},
       {{grid[0], grid[1], grid[2], changed}, "bytes where its index says"},
       {{grid[0], grid[1], grid[2], noIndex}, "cannot open the index " + noIndex + ".idx"},
-      {{grid[0], grid[1], grid[2], damaged}, damaged + ".idx, line 2: the index ends before its \"targets\" line"},
+      {{grid[0], grid[1], grid[2], damaged}, "the index ends before its \"targets\" line"},
+      {{grid[0], grid[1], grid[2], older},
+       older + ".idx, line 1: an index of version 1, written by an earlier zl5cmdl, which does not record the "
+               "run's settings and inputs: run this part again with this zl5cmdl"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -209,7 +221,171 @@ TEST_F(ZlmergeTest, IndexFileOfZl5cmdl) {
   EXPECT_THAT(result.Output, HasSubstr("Error: Cannot create index file no/such/folder/r.idx: "));
   // A run without a part writes the index of the whole file.
   ASSERT_EQ(Zl5cmdl("r.txt", {"-INDEXFILE", "r.idx"}).ExitStatus, 0);
-  EXPECT_THAT(ReadWholeFile(Dir() / "r.idx"), StartsWith("zl5cmdl shard index 1\nprobes "));
+  EXPECT_THAT(ReadWholeFile(Dir() / "r.idx"),
+              StartsWith("zl5cmdl shard index 2\nstatus 0\nsetting PROBEFILE probes_named.fa\n"));
+}
+
+// Two probe parts of runs that differ in one setting or input: whatever the results format
+// shows of it (the table and original formats show no setting, no format shows an input edited
+// between the parts), zlmerge refuses them, naming what differs, its two values and the two
+// parts, and writes nothing.
+TEST_F(ZlmergeTest, RefusesPartsOfDifferentRuns) {
+  // A copy of zl5cmdl whose energy files differ in one free energy.
+  const fs::path otherEnergy = Dir() / "other-energy";
+  fs::create_directories(otherEnergy);
+  fs::copy_file(ZL5CMDL_EXE, otherEnergy / "zl5cmdl");
+  fs::copy_file(fs::path(DNASUITE_ENERGY_DIR) / "NNdata2.thm", otherEnergy / "NNdata2.thm");
+  std::string init = ReadWholeFile(fs::path(DNASUITE_ENERGY_DIR) / "InitialVal.thm");
+  ASSERT_NE(init.find("\t0.98"), std::string::npos);
+  init.replace(init.find("\t0.98"), 5, "\t0.99");
+  std::ofstream(otherEnergy / "InitialVal.thm", std::ios::binary) << init;
+
+  // Edits made between the two parts, keeping every count.
+  const auto replaceIn = [](const std::string& file, std::string from, std::string to) {
+    return [file, from, to](const fs::path& folder) {
+      std::string text = ReadWholeFile(folder / file);
+      ASSERT_NE(text.find(from), std::string::npos) << file;
+      text.replace(text.find(from), from.size(), to);
+      const auto before = fs::last_write_time(folder / file);
+      std::ofstream(folder / file, std::ios::binary | std::ios::trunc) << text;
+      // A later time than the file had, whatever the clock's resolution.
+      fs::last_write_time(folder / file, before + std::chrono::seconds(5));
+    };
+  };
+  const auto copyTo = [](const std::string& from, const std::string& to) {
+    return [from, to](const fs::path& folder) { fs::copy_file(folder / from, folder / to); };
+  };
+  const std::function<void(const fs::path&)> nothing = [](const fs::path&) {};
+  const auto editProbe = replaceIn("probes_named.fa", "TTTATCTCACTCACCACCTG", "TTTATCTCACTCACCACCTA");
+  const std::string digestOfProbes = "the digest of the probes read from the probe file is ";
+
+  const struct {
+    const char* format;
+    std::vector<std::string> second;  // parameters of the second part
+    std::function<void(const fs::path&)> between;
+    std::string message;
+    std::string exe = ZL5CMDL_EXE;
+  } cases[] = {
+      {"original", {"-MISMATCHES", "0"}, nothing, "-MISMATCHES is 2 in "},
+      {"table", {"-MISMATCHES", "0"}, nothing, "-MISMATCHES is 2 in "},
+      {"table", {"-STRAND", "direct"}, nothing, "-STRAND is both in "},
+      {"table", {"-GCUTOFF", "-7.5"}, nothing, "-GCUTOFF is -5 in "},
+      {"table", {"-SITESFILTERING", "more"}, nothing, "-SITESFILTERING is atmost in "},
+      {"table", {"-SITESAMBIG", "moststable"}, nothing, "-SITESAMBIG is all in "},
+      {"table", {"-NA", "0.05"}, nothing, "-NA is 0.115 in "},
+      {"table", {"-CONC", "2.5e-7"}, nothing, "-CONC is 0.001 in "},
+      {"table", {"-RESULTSFORMAT", "original"}, nothing, "-RESULTSFORMAT is table in "},
+      {"table", {"-PROBEFILE", "copy.fa"}, copyTo("probes_named.fa", "copy.fa"), "-PROBEFILE is probes_named.fa in "},
+      {"table", {"-TARGETLIST", "list.txt"}, copyTo("targets.txt", "list.txt"), "-TARGETLIST is targets.txt in "},
+      {"reduced", {}, editProbe, digestOfProbes},
+      {"original", {}, editProbe, digestOfProbes},
+      {"table", {}, editProbe, digestOfProbes},
+      {"table",
+       {},
+       replaceIn("targets.txt", "targets/chr_a.fa\ntargets/multi.fa\ntargets/chr_b.fa",
+                 "targets/chr_b.fa\ntargets/multi.fa\ntargets/chr_a.fa"),
+       "the digest of the entries of the target list is "},
+      {"table", {}, replaceIn("targets/chr_b.fa", "GTCAGACGCTAG", "GTCAGACGCTAA"),
+       "the target file targets/chr_b.fa is 2071 bytes, modified "},
+      {"table", {}, nothing, "the digest of the energy files is ", (otherEnergy / "zl5cmdl").string()},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    const std::string name = "case" + std::to_string(++number);
+    SCOPED_TRACE(name + ": " + c.message);
+    const fs::path folder = Dir() / name;
+    fs::copy(fs::path(DNASUITE_TEST_DATA) / "workflow", folder, fs::copy_options::recursive);
+    const auto part = [&](const std::string& file, const char* shard, const std::string& exe,
+                          const std::vector<std::string>& extra) {
+      std::vector<std::string> args = {exe,      "-PROBEFILE", "probes_named.fa", "-TARGETLIST", "targets.txt",
+                                       "-MISMATCHES", "2",     "-STRAND",         "both",        "-GCUTOFF",
+                                       "-5",     "-RESULTSFORMAT", c.format,      "-PROBESHARD", shard,
+                                       "-OUTFILE", file,       "-INDEXFILE",      file + ".idx"};
+      args.insert(args.end(), extra.begin(), extra.end());
+      const TCommandResult result = RunCommand(args, folder);
+      EXPECT_EQ(result.ExitStatus, 0) << result.Output;
+      return (folder / file).string();
+    };
+    const std::string first = part("p1.txt", "1/2", ZL5CMDL_EXE, {});
+    c.between(folder);
+    const std::string second = part("p2.txt", "2/2", c.exe, c.second);
+    const std::string merged = (folder / "merged.txt").string();
+    EXPECT_EQ(Merge(merged, {first, second}), 1);
+    EXPECT_THAT(Err, StartsWith("zlmerge: " + c.message));
+    EXPECT_THAT(Err, HasSubstr(" in " + first + " and "));
+    EXPECT_THAT(Err, HasSubstr(" in " + second + ": they are not parts of one run\n"));
+    EXPECT_FALSE(fs::exists(merged));
+    // Given the other way round, the values are named the other way round.
+    EXPECT_EQ(Merge(merged, {second, first}), 1);
+    EXPECT_THAT(Err, HasSubstr(" in " + second + " and "));
+    EXPECT_FALSE(fs::exists(merged));
+  }
+}
+
+// What only names how or where a part runs, and other spellings of the same settings, leave the
+// parts one run.
+TEST_F(ZlmergeTest, SpellingsOfOneSettingAreOneRun) {
+  ASSERT_EQ(Zl5cmdl("whole.txt", {"-RESULTSFORMAT", "table"}).ExitStatus, 0);
+  const std::string first = Shard("s", 1, 2, 1, 1, {"-RESULTSFORMAT", "table", "-THREADS", "1"});
+  const std::string second =
+      Shard("s", 2, 2, 1, 1,
+            {"-RESULTSFORMAT", "TABLE", "-THREADS", "2", "-MISMATCHES", "+2", "-STRAND", "Both", "-GCUTOFF", "-5.000",
+             "-SITESFILTERING", "atmost", "-SITESAMBIG", "ALL", "-NA", "0.1150", "-CONC", "1e-3"});
+  ASSERT_EQ(Merge((Dir() / "merged.txt").string(), {first, second}), 0) << Err;
+  EXPECT_EQ(ReadWholeFile(Dir() / "merged.txt"), ReadWholeFile(Dir() / "whole.txt"));
+}
+
+// A part whose run ended with status 1 (a target or the target list it could not read) merges
+// into what the whole run writes; the merge then ends with status 1 as that run does, naming
+// the parts that failed.
+TEST_F(ZlmergeTest, APartThatFailedFailsTheMerge) {
+  std::ofstream(Dir() / "with-missing.txt") << ReadWholeFile(Dir() / "targets.txt") << "targets/missing.fa\n";
+  const struct {
+    const char* list;
+    int probeParts;
+    int targetParts;
+    std::vector<int> failing;  // the parts (in grid order, from 0) whose run ends with status 1
+  } cases[] = {
+      // The missing file is target 6 of 6: only the second target part reads it.
+      {"with-missing.txt", 1, 2, {1}},
+      // No target list: every part fails before its search.
+      {"no-such-list.txt", 2, 1, {0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    const std::string name = std::string(c.list).substr(0, 4);
+    const auto run = [&](const std::string& out, std::vector<std::string> extra) {
+      std::vector<std::string> args = {ZL5CMDL_EXE, "-PROBEFILE", "probes_named.fa", "-TARGETLIST", c.list,
+                                       "-OUTFILE",  out};
+      args.insert(args.end(), extra.begin(), extra.end());
+      return RunCommand(args, Dir());
+    };
+    ASSERT_EQ(run(name + "-whole.txt", {}).ExitStatus, 1);
+    std::vector<std::string> shards;
+    for (int p = 1; p <= c.probeParts; ++p)
+      for (int t = 1; t <= c.targetParts; ++t) {
+        const std::string file = name + "-" + std::to_string(p) + std::to_string(t) + ".txt";
+        const TCommandResult result =
+            run(file, {"-PROBESHARD", std::to_string(p) + "/" + std::to_string(c.probeParts), "-TARGETSHARD",
+                       std::to_string(t) + "/" + std::to_string(c.targetParts), "-INDEXFILE", file + ".idx"});
+        const bool fails = std::count(c.failing.begin(), c.failing.end(), static_cast<int>(shards.size())) > 0;
+        EXPECT_EQ(result.ExitStatus, fails ? 1 : 0) << file;
+        EXPECT_THAT(ReadWholeFile(Dir() / (file + ".idx")), HasSubstr(fails ? "\nstatus 1\n" : "\nstatus 0\n"));
+        shards.push_back((Dir() / file).string());
+      }
+    const std::string merged = (Dir() / (name + "-merged.txt")).string();
+    EXPECT_EQ(Merge(merged, shards), 1);
+    EXPECT_EQ(ReadWholeFile(merged), ReadWholeFile(Dir() / (name + "-whole.txt")));
+    for (std::size_t k = 0; k < shards.size(); ++k) {
+      const std::string named = "zlmerge: the run of " + shards[k] + " ended with status 1";
+      if (std::count(c.failing.begin(), c.failing.end(), static_cast<int>(k)) > 0) {
+        EXPECT_THAT(Err, HasSubstr(named));
+      } else {
+        EXPECT_THAT(Err, ::testing::Not(HasSubstr(named)));
+      }
+    }
+    EXPECT_THAT(Err, HasSubstr("zlmerge: " + merged + " is written; the merge ends with status 1"));
+  }
 }
 
 }  // namespace
