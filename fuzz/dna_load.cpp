@@ -3,6 +3,7 @@
 
 #include "FuzzSupport.h"
 #include "seqmodel/DNAClass.h"
+#include "textutil/TextInput.h"
 
 using namespace dnasuite;
 
@@ -11,10 +12,12 @@ namespace {
 // What a sequence file of these (uncompressed) bytes holds, worked out from the file
 // format: the title runs to the first CR, LF or Ctrl-Z; the sequence is the rest up to a
 // Ctrl-Z, line ends dropped, letters upper-cased, trailing spaces and tabs dropped.
+// A UTF-8 byte-order mark at the start is no part of the title.
 void Expected(const std::string& bytes, std::string& title, std::string& sequence) {
   const std::string text = bytes.substr(0, bytes.find('\x1a'));
   const std::size_t titleEnd = text.find_first_of("\r\n");
   title = text.substr(0, titleEnd);
+  if (title.starts_with(kUtf8ByteOrderMark)) title.erase(0, kUtf8ByteOrderMark.size());
   sequence.clear();
   if (titleEnd == std::string::npos) return;
   for (std::size_t i = titleEnd + 1; i < text.size(); ++i) {
@@ -23,6 +26,22 @@ void Expected(const std::string& bytes, std::string& title, std::string& sequenc
     sequence += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   }
   sequence.erase(sequence.find_last_not_of(" \t") + 1);
+}
+
+// Whether these (uncompressed) bytes are FASTQ, which is refused: the first line, after a
+// byte-order mark, begins with "@" and the third with "+" (lines end at LF, CR or CR LF).
+bool IsFastq(const std::string& bytes) {
+  std::string text = bytes.substr(0, bytes.find('\x1a'));
+  if (text.starts_with(kUtf8ByteOrderMark)) text.erase(0, kUtf8ByteOrderMark.size());
+  if (!text.starts_with('@')) return false;
+  std::size_t at = 0;
+  for (int line = 1; line < 3; ++line) {
+    at = text.find_first_of("\r\n", at);
+    if (at == std::string::npos) return false;
+    if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ++at;
+    ++at;
+  }
+  return at < text.size() && text[at] == '+';
 }
 
 }  // namespace
@@ -37,6 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Compressed data is either read or refused (damaged data); what a refused file leaves
     // is not defined beyond the message.
     if (!ok) return 0;
+  } else if (IsFastq(bytes)) {
+    FUZZ_CHECK(!ok, "a FASTQ file is refused");
+    return 0;
   } else {
     FUZZ_CHECK(ok, "a readable file loads");
     std::string title;

@@ -43,8 +43,9 @@ std::optional<std::string> TargetListWarning(const TZLparameters& zlParameters);
 struct TTargetFile {
   std::string Path;
   std::int64_t Records = 1;
-  // false: the records could not be counted, the file being unreadable (to its end) or not a
-  // regular file (a pipe can be read only once); it is then one target, read as one sequence.
+  // false: the records could not be counted, the file being unreadable (to its end), FASTQ or
+  // not a regular file (a pipe can be read only once); it is then one target, read as one
+  // sequence (a FASTQ file is refused unread).
   bool Readable = true;
   // The file's device and inode as the count found them (Identified false when it could not
   // look): tells the file from the results file without asking the system again.

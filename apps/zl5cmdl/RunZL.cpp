@@ -125,7 +125,7 @@ class TIndexBuild {
 // The run; lineOpen tells whether a progress line is waiting for its " OK ".
 bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
                    const std::vector<TTargetFile>& targets, std::ostream& out, TProgressLine* progress,
-                   bool& lineOpen, [[maybe_unused]] std::ostream& errors, const TRunRecord& runRecord) {
+                   bool& lineOpen, std::ostream& errors, const TRunRecord& runRecord) {
   TDNAoligoMismatch dna(zlParameters.NNFile, zlParameters.NNInitFile);
   TResultsFile results(zlParameters.ResultsFile);
   // An index left by an earlier run must not outlive this run's results file: it is emptied
@@ -354,6 +354,42 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
     ++targetNumber;
     results.PassTarget();
   };
+  // A fault of a target file: on the console as it always was, after the blocks before it,
+  // and on standard error with its reason (a progress line on the terminal is cleared first).
+  const auto report = [&](const std::string& console, std::string_view message, const std::string& path,
+                          std::string_view reason) {
+    finishQueue();
+    out << console << '\n';
+    out.flush();
+    if (progress) progress->Clear();
+    ReportError(errors, message, path, reason);
+  };
+  // A first line that is not a title is read as one all the same, as the format says: only
+  // pointed out, since what it held is then missing from the bases.
+  const auto checkFirstLine = [&](const TSequenceReader& reader, const std::string& path) {
+    const TFirstLine first = reader.FirstLine();
+    if (first == TFirstLine::Title) return;
+    if (progress) progress->Clear();
+    errors << "Warning: the first line of target file " << path
+           << (first == TFirstLine::Blank
+                   ? " is empty: it is read as the title of an empty first target."
+                   : " does not begin with >: it is read as the title of the first target, not as bases.")
+           << '\n';
+    errors.flush();
+  };
+  const auto records = [](std::int64_t count) {
+    return std::to_string(count) + (count == 1 ? " record" : " records");
+  };
+  // A record counted but not read (its file changed since, or could not be read on): written
+  // as a target that cannot be read, so the blocks stay those the header counts.
+  const auto missingTarget = [&](const std::string& path) {
+    if (!targetRange.Contains(targetNumber)) {
+      passTarget();
+      return;
+    }
+    loadFailed();
+    searchTarget(path, nullptr);
+  };
   for (const TTargetFile& target : targets) {
     const std::string& path = target.Path;
     // A file whose targets all lie outside the part is not opened.
@@ -365,21 +401,39 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
     if (!target.Readable) {
       // A file whose records could not be counted is one target, loaded as one sequence: an
       // unreadable one fails (and reports) as it always has, a part read before a fault
-      // (damaged compressed data) dropped too; a pipe is read once, whole. Its load may report
-      // on the console, after the blocks before it.
+      // (damaged compressed data) dropped too; a pipe is read once, whole. A FASTQ file is
+      // refused unread.
       finishQueue();
       dna.Clear();
-      if (!dna.LoadFromFile(path)) loadFailed();
+      TSequenceReader whole(maxLength, false);
+      if (!whole.Open(path)) {
+        report("Cannot open file " + path, "Cannot open file", path, whole.Error());
+        loadFailed();
+      } else {
+        const TRecordStatus status = dna.LoadRecord(whole, path);
+        if (status != TRecordStatus::Fastq) checkFirstLine(whole, path);
+        if (status == TRecordStatus::TooLong || status == TRecordStatus::OutOfMemory) {
+          const std::string reason = RefusalReason(status, maxLength);
+          report("Cannot open file " + path + ": " + reason, "Cannot open file", path, reason);
+          loadFailed();
+        } else if (status == TRecordStatus::Fastq) {
+          report("Target file " + path + ": " + whole.Error() + "; not searched", "Target file not searched", path,
+                 whole.Error());
+          loadFailed();
+        } else if (status != TRecordStatus::Read) {
+          report("Cannot open file " + path, "Cannot read file", path, whole.Error());
+          loadFailed();
+        }
+      }
       searchTarget(path, nullptr);
       continue;
     }
     TSequenceReader reader(maxLength);
     if (!reader.Open(path)) {
-      finishQueue();
-      out << "Cannot open file " << path << '\n';
-      dna.Clear();
-      loadFailed();
-      searchTarget(path, nullptr);
+      // Counted, then gone: each of its records is a target that cannot be read.
+      report("Cannot open file " + path, "Cannot open file", path, reader.Error());
+      allRead = false;
+      for (std::int64_t k = 0; k < target.Records && targetNumber < targetRange.End; ++k) missingTarget(path);
       continue;
     }
     // Only a file of one record is read in parts: a record of a longer file has no known end.
@@ -393,9 +447,12 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
       } catch (const std::bad_alloc&) {
       }
     }
-    // Record by record; a record too long or too large for memory is refused by itself and
-    // the reader goes on with the next one.
-    for (std::int64_t record = 1;; ++record) {
+    // Record by record, as many as were counted: the header and the numbers of every later
+    // target rest on that count. A record too long or too large for memory is refused by
+    // itself and the reader goes on with the next one.
+    std::int64_t record = 0;
+    bool failed = false;  // the file could not be read on (reported)
+    while (record < target.Records) {
       // Past the part's last target the rest of the file is not needed.
       if (targetNumber >= targetRange.End) break;
       dna.Clear();
@@ -403,10 +460,25 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
       const TRecordStatus status = packedLoad ? dna.LoadRecord(reader, path, packSink, loadThreads)
                                               : dna.LoadRecord(reader, path);
       if (status == TRecordStatus::End) break;
-      // A record before the part is read only to reach the next; what it holds does not matter.
+      ++record;
+      if (record == 1 && status != TRecordStatus::Fastq) checkFirstLine(reader, path);
+      failed = status == TRecordStatus::ReadError || status == TRecordStatus::Fastq;
+      if (status == TRecordStatus::ReadError) {
+        report("Cannot open file " + path, "Cannot read file", path, reader.Error());
+      } else if (status == TRecordStatus::Fastq) {
+        // The file became FASTQ after it was counted.
+        report("Target file " + path + ": " + reader.Error() + "; not searched", "Target file not searched", path,
+               reader.Error());
+      }
+      // A record before the part is read only to reach the next; what it holds does not
+      // matter, unless it is where the file could not be read on (reported above: the part's
+      // records of the file after it are missing).
       if (!targetRange.Contains(targetNumber)) {
         passTarget();
-        if (status == TRecordStatus::ReadError) break;
+        if (failed) {
+          allRead = false;
+          break;
+        }
         continue;
       }
       if (status == TRecordStatus::Read) {
@@ -416,17 +488,38 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
           continue;
         }
       }
-      finishQueue();
       if (status == TRecordStatus::TooLong || status == TRecordStatus::OutOfMemory) {
-        out << "Target file " << path << ", record " << record << ": " << RefusalReason(status, maxLength)
-            << "; not searched\n";
+        const std::string reason = RefusalReason(status, maxLength);
+        report("Target file " + path + ", record " + std::to_string(record) + ": " + reason + "; not searched",
+               "Target not searched: record " + std::to_string(record) + " of", path, reason);
         loadFailed();
-      } else if (status == TRecordStatus::ReadError) {
-        out << "Cannot open file " << path << '\n';
+      } else if (failed) {
         loadFailed();
       }
       searchTarget(path, packedLoad ? &packed : nullptr);
-      if (status == TRecordStatus::ReadError) break;
+      if (failed) break;
+    }
+    // The part ends within the file: its other records are no concern of this run.
+    if (targetNumber >= targetRange.End && record < target.Records) continue;
+    if (record < target.Records) {
+      // Fewer records than counted: the file lost some since (or could not be read on).
+      const std::int64_t missing = target.Records - record;
+      if (!failed) {
+        const std::string found = records(target.Records) + " counted, " + std::to_string(record) + " read";
+        report("Target file " + path + " changed during the run: " + found + "; the missing " +
+                   std::to_string(missing) + " written as unreadable targets",
+               "Target file changed during the run", path, found);
+      }
+      for (std::int64_t k = 0; k < missing && targetNumber < targetRange.End; ++k) missingTarget(path);
+      allRead = false;
+    } else if (!failed && reader.MoreRecords()) {
+      // More records than counted: the file gained some since. The targets after them keep
+      // the numbers the header gave, so the new ones are left out.
+      const std::string counted = records(target.Records) + " counted";
+      report("Target file " + path + " changed during the run: " + counted + ", more found; those after record " +
+                 std::to_string(target.Records) + " not searched",
+             "Target file changed during the run", path, counted + ", more found");
+      allRead = false;
     }
   }
   finishQueue();

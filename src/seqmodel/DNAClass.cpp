@@ -184,6 +184,8 @@ bool TDNAClass::LoadFromFile(const std::string& fileName) {
   if (reader.Open(fileName)) status = LoadRecord(reader, fileName);
   if (status == TRecordStatus::TooLong || status == TRecordStatus::OutOfMemory)
     std::cout << "Cannot open file " << fileName << ": " << RefusalReason(status, kMaxTargetLength) << '\n';
+  else if (status == TRecordStatus::Fastq)
+    std::cout << "Cannot open file " << fileName << ": " << reader.Error() << '\n';
   else if (status != TRecordStatus::Read)
     std::cout << "Cannot open file " << fileName << '\n';
   FLength = static_cast<std::int64_t>(FSequence.size());

@@ -173,6 +173,64 @@ std::size_t BlockFor(const TInputFile& file) {
 
 }  // namespace
 
+bool TFastqSniffer::Feed(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size() && !FDecided;) {
+    const char c = bytes[i];
+    if (c == kCtrlZ) {
+      Decide(false);
+      break;
+    }
+    switch (FState) {
+      case TState::Mark:
+        // A byte-order mark, whole, may stand before the first line; part of one is text.
+        if (c == kUtf8ByteOrderMark[FMarked]) {
+          ++i;
+          if (++FMarked == kUtf8ByteOrderMark.size()) FState = TState::First;
+        } else if (FMarked > 0) {
+          Decide(false);
+        } else {
+          FState = TState::First;
+        }
+        break;
+      case TState::First:
+        if (c != '@') {
+          Decide(false);
+        } else {
+          FState = TState::Line;
+          ++i;
+        }
+        break;
+      case TState::Line: {
+        const std::size_t end = bytes.find_first_of(std::string_view("\r\n\x1a", 3), i);
+        if (end == std::string_view::npos) return false;
+        i = end;
+        if (bytes[end] == kCtrlZ) continue;
+        ++i;
+        if (bytes[end] == '\r') {
+          FState = TState::AfterCr;
+        } else {
+          ++FLine;
+          FState = TState::LineStart;
+        }
+        break;
+      }
+      case TState::AfterCr:
+        if (c == '\n') ++i;  // CR LF is one line end
+        ++FLine;
+        FState = TState::LineStart;
+        break;
+      case TState::LineStart:
+        if (FLine == 3) {
+          Decide(c == '+');
+        } else {
+          FState = TState::Line;
+        }
+        break;
+    }
+  }
+  return FDecided;
+}
+
 TSequenceReader::TSequenceReader(std::int64_t maxLength, bool splitRecords)
     : FMaxLength(std::max<std::int64_t>(maxLength, 0)), FSplit(splitRecords) {}
 
@@ -181,6 +239,9 @@ bool TSequenceReader::Open(const std::string& path) {
   FHole = 0;
   FFileEnded = FAtLineStart = FStarted = FSkipPending = false;
   FPending.clear();
+  FSniffer = TFastqSniffer();
+  FFastq = false;
+  FFirstLine = TFirstLine::Title;
   if (!FFile.Open(path)) return false;
   // A block no larger than a file of known size, left uncleared (each read fills what it
   // reports): a database given as thousands of small files cleared a quarter MB for each.
@@ -194,25 +255,66 @@ bool TSequenceReader::Open(const std::string& path) {
 
 bool TSequenceReader::Fill() {
   FPos = FEnd = 0;
+  if (FFastq) return false;
   FHole = FFile.SkipHole();
-  if (FHole > 0) return true;
+  if (FHole > 0) {
+    // NULs: no line end, and no "@" or "+" where one is looked for.
+    FSniffer.Feed(std::string_view("", 1));
+    return true;
+  }
   const std::ptrdiff_t got = FFile.Read(FBlock.get(), FBlockSize);
   if (got < 0) return false;
   FEnd = static_cast<std::size_t>(got);
   if (got == 0) FFileEnded = true;
+  if (!FSniffer.Decided()) {
+    if (got == 0)
+      FSniffer.End();
+    else if (FSniffer.Feed(std::string_view(FBlock.get(), FEnd)) && FSniffer.Fastq()) {
+      // Reads and qualities would make one long record of nonsense: nothing is handed out.
+      FFastq = true;
+      FEnd = 0;
+      return false;
+    }
+  }
   return true;
 }
 
+const std::string& TSequenceReader::Error() const {
+  static const std::string fastq(kFastqReason);
+  return FFastq ? fastq : FFile.Error();
+}
+
+bool TSequenceReader::MoreRecords() {
+  if (!FFile.IsOpen() || FFastq) return false;
+  if (!FStarted) return true;
+  if (FSkipPending) {
+    FSkipPending = false;
+    if (!SkipRecord()) return false;
+  }
+  // A record ends at the next title's ">" or at the end of the file.
+  return !FFileEnded;
+}
+
 TRecordStatus TSequenceReader::Next(std::string& title, std::string& sequence) {
+  if (FFastq) return TRecordStatus::Fastq;
   if (!FFile.IsOpen()) return TRecordStatus::ReadError;
   if (FSkipPending) {
     FSkipPending = false;
-    if (!SkipRecord()) return TRecordStatus::ReadError;
+    if (!SkipRecord()) return FFastq ? TRecordStatus::Fastq : TRecordStatus::ReadError;
   }
   if (FStarted && FFileEnded) return TRecordStatus::End;
+  const bool first = !FStarted;
   FStarted = true;
   TRecordStatus status = ReadTitle(title);
+  if (first && status == TRecordStatus::Read) {
+    // An editor's byte-order mark is no part of the title (nor of what it begins with).
+    if (title.starts_with(kUtf8ByteOrderMark)) title.erase(0, kUtf8ByteOrderMark.size());
+    FFirstLine = title.starts_with('>')           ? TFirstLine::Title
+                 : !title.empty()                 ? TFirstLine::Other
+                 : FAtLineStart ? TFirstLine::Blank : TFirstLine::Title;
+  }
   if (status == TRecordStatus::Read) status = ReadBody(sequence);
+  if (FFastq) return TRecordStatus::Fastq;
   if (status == TRecordStatus::TooLong || status == TRecordStatus::OutOfMemory) {
     FPending.clear();
     FPending.shrink_to_fit();
@@ -680,12 +782,29 @@ std::optional<std::int64_t> CountTitles(const TInputFile& file, std::int64_t fro
   return titles;
 }
 
+// Whether a plain file's first lines read as FASTQ, read from its start without moving its
+// position; nullopt when they cannot be read.
+std::optional<bool> FastqAt(const TInputFile& file) {
+  std::array<char, 1 << 16> buffer{};
+  TFastqSniffer sniffer;
+  for (std::int64_t at = 0; !sniffer.Decided();) {
+    const std::ptrdiff_t got = file.ReadAt(buffer.data(), buffer.size(), at, nullptr);
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    sniffer.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    at += got;
+  }
+  sniffer.End();
+  return sniffer.Fastq();
+}
+
 // CountRecords for a long plain file, its parts counted side by side; nullopt when the
-// file is not one to count that way (or a part could not be read: counting by blocks then
-// meets the fault and reports it).
+// file is not one to count that way (or a part could not be read, or it is FASTQ: counting
+// by blocks then meets the fault, or the FASTQ, and reports it).
 std::optional<std::int64_t> CountInParts(const TInputFile& file, std::int32_t threads) {
   if (threads < 2 || !file.Seekable() || static_cast<std::int64_t>(file.SizeHint()) < kMinPartedBody)
     return std::nullopt;
+  if (FastqAt(file) != false) return std::nullopt;
   const std::int64_t size = file.CurrentSize();
   const std::int64_t parts = std::min<std::int64_t>(threads * kPartsPerThread, size / kMinPart);
   // A sparse file's holes are passed over unread by blocks; read in parts they would be read.
@@ -723,9 +842,11 @@ std::optional<std::int64_t> CountByBlocks(TInputFile& file, std::string* reason)
   const auto block = std::make_unique_for_overwrite<char[]>(blockSize);
   std::int64_t records = 1;
   bool atLineStart = false;  // the first line is a title whatever it begins with
+  TFastqSniffer sniffer;     // a FASTQ file has no records to count
   for (;;) {
     if (file.SkipHole() > 0) {
       atLineStart = false;  // NULs only: no line end, no title
+      sniffer.Feed(std::string_view("", 1));
       continue;
     }
     const std::ptrdiff_t got = file.Read(block.get(), blockSize);
@@ -736,6 +857,10 @@ std::optional<std::int64_t> CountByBlocks(TInputFile& file, std::string* reason)
     if (got == 0) return records;
     const char* data = block.get();
     auto count = static_cast<std::size_t>(got);
+    if (!sniffer.Decided() && sniffer.Feed(std::string_view(data, count)) && sniffer.Fastq()) {
+      if (reason) *reason = kFastqReason;
+      return std::nullopt;
+    }
     while (count > 0) {
       const std::size_t at = FindBodyEnd(data, count, atLineStart);
       if (at == count) break;

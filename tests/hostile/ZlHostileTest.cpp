@@ -53,7 +53,9 @@ std::vector<TCase> Cases() {
          // The title line is the one the sequence model still holds: the previous target's.
          expected.insert(expected.end(), {expected[0], "0", "adir"});
          EXPECT_EQ(body, expected);
-       }},
+       },
+       false,
+       {"zl5cmdl: Cannot open file 'adir': Is a directory\n"}},
       {"damaged compressed target: the bases before the fault are not searched",
        [](const TZlBench& b) {
          std::mt19937 random(4);
@@ -70,7 +72,9 @@ std::vector<TCase> Cases() {
          ASSERT_EQ(body.size(), 3u) << "no record";
          EXPECT_EQ(body[1], "0");
          EXPECT_EQ(body[2], "a.fa");
-       }},
+       },
+       false,
+       {"zl5cmdl: Cannot read file 'a.fa': compressed data ends early (truncated file)\n"}},
       {"mismatch energy file is a folder",
        [](const TZlBench& b) {
          fs::remove(b.Bin() / "NNdata2.thm");
@@ -113,7 +117,8 @@ std::vector<TCase> Cases() {
        [](const auto& body) {
          EXPECT_EQ(body, (std::vector<std::string>{"", "0", "a.fa"}));
        },
-       true},
+       true,
+       {"zl5cmdl: Cannot open file 'a.fa': Permission denied\n"}},
       // Garbage and extreme targets.
       {"binary garbage as the target",
        [](const TZlBench& b) { b.Write("a.fa", Garbage(1 << 16, 1)); },
@@ -124,7 +129,10 @@ std::vector<TCase> Cases() {
        [](const auto& body) {
          ASSERT_GE(body.size(), 3u);
          EXPECT_EQ(body[2], "a.fa");
-       }},
+       },
+       false,
+       {"Warning: the first line of target file a.fa does not begin with >: it is read as the title of the "
+        "first target, not as bases.\n"}},
       {"binary garbage as the probe file",
        [](const TZlBench& b) { b.Write("probes.txt", Garbage(1 << 16, 2)); },
        {"-STRAND", "both", "-MISMATCHES", "2"},
@@ -432,7 +440,8 @@ std::vector<TCase> Cases() {
          EXPECT_EQ(body, expected);
        },
        false,
-       {},
+       {"zl5cmdl: Target not searched: record 1 of 'big.fa': longer than 1000000 bases, the most one target "
+        "may hold\n"},
        {kTestLimit},
        0,
        true},
@@ -448,7 +457,8 @@ std::vector<TCase> Cases() {
        "results.txt",
        ExpectGiantRefused,
        false,
-       {},
+       {"zl5cmdl: Target not searched: record 1 of 'big.fa': longer than 4294967295 bases, the most one "
+        "target may hold\n"},
        {},
        0,
        true},
@@ -463,7 +473,8 @@ std::vector<TCase> Cases() {
        "results.txt",
        ExpectGiantRefused,
        false,
-       {},
+       {"zl5cmdl: Target not searched: record 1 of 'big.fa': longer than 1000000 bases, the most one target "
+        "may hold\n"},
        {kTestLimit}},
       {"compressed target larger than the memory allowed (ulimit -v)",
        [](const TZlBench& b) {
@@ -481,7 +492,7 @@ std::vector<TCase> Cases() {
        "results.txt",
        ExpectGiantRefused,
        false,
-       {},
+       {"zl5cmdl: Target not searched: record 1 of 'big.fa': too large for the memory available\n"},
        {},
        std::uint64_t{200} << 20},
   };

@@ -332,9 +332,12 @@ TEST(RunProgramTest, WarningsChangeNothingButStandardError) {
                        workPath, out, false, err),
             kExitFileError);  // the "paths" cannot be opened, as before
   const std::vector<std::string> warnings = testutil::SplitLines(err.str());
-  ASSERT_EQ(warnings.size(), 2u) << err.str();
+  ASSERT_EQ(warnings.size(), 4u) << err.str();
   EXPECT_THAT(warnings[0], HasSubstr("the target list " + titled + " reads like the title line"));
   EXPECT_THAT(warnings[1], HasSubstr("Warning: 1 probe holds"));
+  // The "paths" that cannot be opened are errors, said there too.
+  EXPECT_EQ(warnings[2], "zl5cmdl: Cannot open file '>chr1 sequence': No such file or directory");
+  EXPECT_EQ(warnings[3], "zl5cmdl: Cannot open file 'ACGT': No such file or directory");
   EXPECT_THAT(out.str(), Not(HasSubstr("Warning")));
 }
 

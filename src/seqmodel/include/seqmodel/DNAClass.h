@@ -83,7 +83,9 @@ class TDNAClass {
   // trailing white space and everything after a Ctrl-Z dropped). Callers Clear() first.
   // A file that cannot be opened or read prints "Cannot open file <fileName>" on standard
   // output and keeps what was appended before; the result is then false. A sequence longer
-  // than kMaxTargetLength, or too large for the memory, is not kept: the message then says so.
+  // than kMaxTargetLength, or too large for the memory, is not kept: the message then says so,
+  // as it does for a FASTQ file (see TSequenceReader), which is not read. A UTF-8 byte-order
+  // mark at the start is no part of the title.
   virtual bool LoadFromFile(const std::string& fileName);
   // Appends the next record of reader, opened on fileName (see TSequenceReader::Next): its
   // title becomes Name when read whole; counters reset, FileName set, strand Direct after a

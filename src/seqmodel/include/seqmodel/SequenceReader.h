@@ -21,6 +21,14 @@ enum class TRecordStatus : std::uint8_t {
   OutOfMemory,  // its title or sequence could not be held in memory
   ReadError,    // the file could not be read on (Error() says why); no record follows
   End,          // no record is left
+  Fastq,        // the file is FASTQ, not FASTA (Error() says so): nothing of it is read as records
+};
+
+// How the first line of a file reads as its first record's title.
+enum class TFirstLine : std::uint8_t {
+  Title,  // it begins with ">" (or there is none: an empty file, or it is not read yet)
+  Blank,  // it is empty: the first record has no title, and no bases when a title follows
+  Other,  // it holds text without a leading ">": that text is a title, not bases
 };
 
 // Takes a record's sequence a piece at a time, as the reader produces it, instead of a string
@@ -43,6 +51,36 @@ class TPartedSink : public TBaseSink {
   virtual void Join(std::size_t k, std::string_view gap) = 0;
 };
 
+// Tells FASTQ text from its first bytes, handed over block by block as they are read: FASTQ
+// when the first line (after a UTF-8 byte-order mark) begins with "@" and the third with "+"
+// (lines end at LF, CR or CR LF). Decided at the third line's first byte, or sooner.
+class TFastqSniffer {
+ public:
+  // Takes the next bytes of the text (a Ctrl-Z ends it); true once decided.
+  bool Feed(std::string_view bytes);
+  // The text has ended: what is still undecided is not FASTQ.
+  void End() { Decide(false); }
+  bool Decided() const { return FDecided; }
+  bool Fastq() const { return FFastq; }
+
+ private:
+  void Decide(bool fastq) {
+    if (FDecided) return;
+    FDecided = true;
+    FFastq = fastq;
+  }
+  enum class TState : std::uint8_t { Mark, First, Line, AfterCr, LineStart };
+  TState FState = TState::Mark;
+  std::size_t FMarked = 0;  // bytes of a byte-order mark seen
+  int FLine = 1;            // the line being read, 1-based
+  bool FDecided = false;
+  bool FFastq = false;
+};
+
+// What a FASTQ target is told apart by, for messages.
+inline constexpr std::string_view kFastqReason =
+    "FASTQ (its first line begins with @ and its third with +), not FASTA";
+
 // Reads a FASTA-style file one record at a time, a block of kReadBlock bytes after another,
 // straight into the caller's sequence. The first line is the first record's title, whatever it
 // holds; with splitRecords every later line that begins with ">" starts a new record (its
@@ -52,6 +90,9 @@ class TPartedSink : public TBaseSink {
 // sequence exceeds maxLength characters, or cannot be held in memory, is given up as soon as
 // that shows (its text is released, never loaded whole) and the reader moves on to the next
 // record. Holes of a sparse file are passed over without reading them (they count as NULs).
+// A UTF-8 byte-order mark at the start of the text is no part of the first title. A FASTQ file
+// (its first line begins with "@" and its third with "+", after such a mark) is refused as soon
+// as its first lines show it: Next gives Fastq, never a record made of reads and qualities.
 class TSequenceReader {
  public:
   static constexpr std::size_t kReadBlock = std::size_t{1} << 18;
@@ -60,7 +101,8 @@ class TSequenceReader {
 
   // Opens path; false (with Error() set) when it cannot be read.
   bool Open(const std::string& path);
-  // The next record. Read: title holds its title line exactly as read (without the line end)
+  // The next record. Fastq: as for ReadError (no record is whole), and every later call gives
+  // Fastq too. Read: title holds its title line exactly as read (without the line end)
   // and its bases are appended to sequence. TooLong or OutOfMemory: sequence is as it was
   // before the call; title holds the record's title when that was read whole, else is
   // unchanged. ReadError: title is set when it was read whole, and the bases read before the
@@ -73,7 +115,13 @@ class TSequenceReader {
   // The same, a long record of a plain regular file read by up to `threads` threads at
   // once, each taking a stretch of lines (what reaches bases is the same).
   TRecordStatus Next(std::string& title, TPartedSink& bases, std::int32_t threads);
-  const std::string& Error() const { return FFile.Error(); }
+  // Why the file cannot be read (the system's reason), or that it is FASTQ.
+  const std::string& Error() const;
+  // Once the first record is read (whatever its status), how the file's first line reads.
+  TFirstLine FirstLine() const { return FFirstLine; }
+  // After a record: whether the file holds another one (a record given up part way is first
+  // passed over). False at the end, after a read error or for a FASTQ file.
+  bool MoreRecords();
   std::int64_t MaxLength() const { return FMaxLength; }
   // Bytes the file holds (see TInputFile::SizeHint): enough to reserve for its sequences.
   std::size_t SizeHint() const { return FFile.SizeHint(); }
@@ -114,12 +162,15 @@ class TSequenceReader {
   std::string FPiece;          // the piece of a record on its way to FSink
   TPartedSink* FParted = nullptr;  // FSink, when it takes parts
   std::int32_t FThreads = 1;       // threads that may read a record's parts
+  TFastqSniffer FSniffer;          // looks at the text's first lines as blocks are read
+  bool FFastq = false;             // the sniffer found FASTQ: the file is read no further
+  TFirstLine FFirstLine = TFirstLine::Title;
 };
 
 // The number of records TSequenceReader finds in the file at path (one more than the title
 // lines after the first line, up to a Ctrl-Z; 1 for an empty file), in one streaming pass that
-// holds nothing but a block: nullopt when the file cannot be opened or read to its end
-// (*reason then says why).
+// holds nothing but a block: nullopt when the file cannot be opened or read to its end, or is
+// FASTQ (*reason then says why: the system's reason, or kFastqReason).
 std::optional<std::int64_t> CountRecords(const std::string& path, std::string* reason = nullptr);
 // The same, a long plain file counted by up to `threads` threads at once, each a part of it.
 std::optional<std::int64_t> CountRecords(const std::string& path, std::string* reason, std::int32_t threads);
