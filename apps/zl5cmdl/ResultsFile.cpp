@@ -1,8 +1,5 @@
 #include "ResultsFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -11,6 +8,7 @@
 #include "InputLists.h"
 #include "searchengine/SiteEvaluation.h"
 #include "thermo/OligoMismatch.h"
+#include "textutil/OutputFile.h"
 #include "textutil/TextUtil.h"
 
 namespace dnasuite {
@@ -44,7 +42,7 @@ std::string BoxLine(std::string_view text) {
 }
 
 // Appended where they go: a record of thousands of sites builds no string per site.
-void AppendSiteFields(std::string& out, std::int32_t position, TStrand strand, std::string_view sequence, double g) {
+void AppendSiteFields(std::string& out, std::int64_t position, TStrand strand, std::string_view sequence, double g) {
   out += std::to_string(position);
   out += strand == TStrand::TSDIRECT ? 'd' : 'c';
   out += '\\';
@@ -94,19 +92,23 @@ void TProbeRecord::LineTo(std::string& line) const {
 }
 
 TResultsFile::TResultsFile(const std::string& path) : FPath(path) {
-  FHandle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (FHandle < 0) Fail("Cannot create results file ", errno);
+  try {
+    FOutput.emplace(path, "zl5cmdl");
+  } catch (const TOutputFileError& error) {
+    Fail(error);
+  }
   FBuffer.reserve(kBufferSize);
 }
 
 TResultsFile::~TResultsFile() {
-  if (FHandle < 0) return;
+  // A regular results file not closed goes with its temporary file: the run did not reach its
+  // end. A device or a pipe gets what was written.
+  if (!FOutput || FOutput->Replaces()) return;
   try {
     Flush();
   } catch (const TResultsFileError&) {
     // Only Close() can report; a destructor running during unwinding must not throw.
   }
-  ::close(FHandle);
 }
 
 void TResultsFile::PrintHeader(const TZLparameters& zlParameters, std::optional<std::int64_t> targetCount) {
@@ -244,6 +246,7 @@ void TResultsFile::WriteTableRows(const TProbeRecord& record) {
     row += '\t';
     row += Fixed(entropy, 2);
     row += '\t';
+    // No temperature where the model has none (a one-base duplex, an absurd concentration).
     row += std::isfinite(tm) ? Fixed(tm, 2) : std::string(".");
     WriteLine(row);
   }
@@ -266,38 +269,46 @@ void TResultsFile::WriteControlLine(std::int32_t probeNumber, std::string_view p
 }
 
 void TResultsFile::WriteLine(std::string_view text) {
-  if (FHandle < 0) throw TResultsFileError("Results file " + FPath + " is already closed");
+  if (!FOutput) throw TResultsFileError("Results file " + FPath + " is already closed");
   FBuffer += text;
   FBuffer += FLineEnd;
   if (FBuffer.size() >= kBufferSize) Flush();
 }
 
 void TResultsFile::Flush() {
-  if (const int error = WriteAll(FHandle, FBuffer); error != 0) {
+  if (!FOutput) return;
+  try {
+    FOutput->Write(FBuffer);
+  } catch (const TOutputFileError& error) {
     FBuffer.clear();  // what could not be written is lost; do not try it again
-    Fail("Cannot write results file ", error);
+    Fail(error);
   }
   FFlushed += FBuffer.size();
   FBuffer.clear();
 }
 
 void TResultsFile::Close() {
-  if (FHandle < 0) return;
+  if (!FOutput) return;
   try {
     Flush();
+    FOutput->Commit();
+  } catch (const TOutputFileError& error) {
+    FOutput.reset();
+    Fail(error);
   } catch (...) {
-    ::close(FHandle);
-    FHandle = -1;
+    FOutput.reset();
     throw;
   }
-  const int handle = FHandle;
-  FHandle = -1;
-  // Some file systems report a failed write only when the file is closed.
-  if (::close(handle) != 0) Fail("Cannot write results file ", errno);
+  FOutput.reset();
 }
 
-void TResultsFile::Fail(const char* what, int error) const {
-  throw TResultsFileError(what + FPath + ": " + std::strerror(error));
+void TResultsFile::Fail(const TOutputFileError& error) const {
+  const char* what = error.Step() == TOutputStep::Open || error.Step() == TOutputStep::Temporary
+                         ? "Cannot create results file "
+                         : "Cannot write results file ";
+  std::string message = what + FPath + ": " + std::strerror(error.Error());
+  if (!error.KeptCopy().empty()) message += "; the whole results file is in " + error.KeptCopy();
+  throw TResultsFileError(message);
 }
 
 }  // namespace dnasuite

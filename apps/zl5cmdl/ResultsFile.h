@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "searchengine/StdTypes.h"
+#include "textutil/OutputFile.h"
 
 namespace dnasuite {
 
@@ -43,7 +44,7 @@ class TProbeRecord {
   // energy in kcal/mol.
   void AddSite(std::int64_t position, TStrand strand, std::string_view sequence, double g);
 
-  std::int32_t Count() const { return FCount; }
+  std::int64_t Count() const { return FCount; }
   TResultsFormat Format() const { return FFormat; }
   std::int32_t ProbeNumber() const { return FProbeNumber; }
   const std::string& Probe() const { return FProbe; }
@@ -58,7 +59,7 @@ class TProbeRecord {
   TResultsFormat FFormat;
   std::int32_t FProbeNumber;
   std::string FProbe;
-  std::int32_t FCount = 0;
+  std::int64_t FCount = 0;
   std::string FSites;  // the fields of the sites added so far, each closed by "\"
   std::vector<TRecordSite> FTableSites;
 };
@@ -68,21 +69,28 @@ inline constexpr std::string_view kTableHeader =
     "target_index\ttarget\tprobe_index\tprobe_name\tprobe\tstrand\tstart\tend\tsite\tmismatches\t"
     "mismatch_positions\tdG\tdH\tdS\tTm";
 
-// The results file, created (or emptied) on construction and written sequentially through a
-// large buffer. Every line ends with CR LF, except in the table format (LF). The table format
+// The results file, written sequentially through a large buffer. A regular file (or a new
+// one) is written under a temporary name in its folder and renamed into place by Close(), so
+// an earlier results file stays whole until the new one is complete, and a run that stops
+// before its end (an error, an interruption) leaves no file that looks complete; a device, a
+// pipe or a descriptor of the process (/dev/stdout) is written in place (see TOutputFile).
+// Every line ends with CR LF, except in the table format (LF). The table format
 // writes a line of column names, then one tab-separated row per reported site: the writer
 // counts the targets it is handed, places each site on its target, and works out each
-// duplex's mismatches, enthalpy, entropy and melting temperature with its own model.
+// duplex's mismatches, enthalpy, entropy and melting temperature with its own model ("." for
+// a melting temperature the model cannot give).
 // Writes throw TResultsFileError when the system refuses them; Flush() hands everything written
-// so far to the system, so a user can follow a long run, and Close() must be called to learn
-// whether the last lines reached the file.
+// so far to the system, so a user can follow a long run (in the temporary file), and Close()
+// must be called to put the file in place and learn whether the last lines reached it.
 class TResultsFile {
  public:
-  // Creates or truncates path. Throws TResultsFileError when it cannot.
+  // Opens path for writing: an existing file is refused when it may not be written, and stays
+  // as it is until Close(). Throws TResultsFileError when it cannot.
   explicit TResultsFile(const std::string& path);
   TResultsFile(const TResultsFile&) = delete;
   TResultsFile& operator=(const TResultsFile&) = delete;
-  // Closes a file not yet closed; errors are lost there, so call Close() first.
+  // A file not closed: a regular one is dropped (its temporary file removed, an earlier file
+  // left as it was); a device or a pipe gets what was written, errors lost.
   ~TResultsFile();
 
   // The header of the format chosen by zlParameters.ResultsFormat. For the table format it
@@ -110,16 +118,18 @@ class TResultsFile {
   std::uint64_t Offset() const { return FFlushed + FBuffer.size(); }
 
   void Flush();
-  // Flushes and closes; throws TResultsFileError when the file could not be completed.
+  // Flushes, completes the file and puts it in place; throws TResultsFileError when the file
+  // could not be completed (an earlier file then stays as it was, unless the message says
+  // where the whole new one is kept).
   void Close();
 
  private:
   void WriteLine(std::string_view text);
   void WriteTableRows(const TProbeRecord& record);
-  [[noreturn]] void Fail(const char* what, int error) const;
+  [[noreturn]] void Fail(const TOutputFileError& error) const;
 
   std::string FPath;
-  int FHandle = -1;
+  std::optional<TOutputFile> FOutput;  // until closed
   std::string FBuffer;
   std::string_view FLineEnd = "\r\n";
   // Table format: the model of the extra columns, the probe names, and the current target.

@@ -6,6 +6,7 @@
 
 #include "Program.h"
 #include "ProgressLine.h"
+#include "textutil/OutputFile.h"
 #include "textutil/TextUtil.h"
 
 #if defined(__GLIBC__)
@@ -21,6 +22,9 @@ int main(int argc, char** argv) {
   mallopt(M_TOP_PAD, 64 << 20);
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
 #endif
+  // An interrupted run leaves neither its temporary results file nor a results file that
+  // looks complete: the one from before, if any, stays as it was.
+  dnasuite::RemoveTemporariesOnInterrupt();
   try {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const int status =

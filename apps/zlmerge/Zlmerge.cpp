@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "shardindex/ShardIndex.h"
+#include "textutil/OutputFile.h"
 #include "textutil/Suite.h"
 #include "textutil/TextUtil.h"
 
@@ -120,27 +121,19 @@ class TShard {
   int FHandle = -1;
 };
 
-// The merged file, written to a temporary file beside its final name and renamed into place by
-// Commit(); destroyed before that, it removes the temporary file.
+// The merged file, written through TOutputFile: a regular file (or a new one) through a
+// temporary file beside it, renamed into place by Commit(), so that it is never left
+// half-written; a device, a pipe or a descriptor of the process (/dev/stdout) in place.
+// Destroyed before Commit(), it removes the temporary file.
 class TOutput {
  public:
   explicit TOutput(const std::string& path) : FPath(path) {
-    const std::filesystem::path target(path);
-    const std::string name = target.filename().string();
-    FTempPath = (target.parent_path() / ("." + name + ".zlmerge-XXXXXX")).string();
-    FHandle = ::mkstemp(FTempPath.data());
-    if (FHandle < 0) FileError("cannot create a temporary file beside " + path + ": " + Reason(errno));
-    // mkstemp makes the file private; the merged file gets the permissions any new file would.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(FHandle, 0666 & ~mask);
+    try {
+      FFile.emplace(path, "zlmerge");
+    } catch (const TOutputFileError& error) {
+      Fail(error);
+    }
     FBuffer.reserve(kCopyBlock);
-  }
-  TOutput(const TOutput&) = delete;
-  TOutput& operator=(const TOutput&) = delete;
-  ~TOutput() {
-    if (FHandle >= 0) ::close(FHandle);
-    if (!FCommitted) ::unlink(FTempPath.c_str());
   }
 
   void Write(std::string_view text) {
@@ -149,25 +142,40 @@ class TOutput {
   }
   void Commit() {
     Flush();
-    const int handle = std::exchange(FHandle, -1);
-    if (::close(handle) != 0) FileError("cannot write " + FPath + ": " + Reason(errno));
-    if (::rename(FTempPath.c_str(), FPath.c_str()) != 0)
-      FileError("cannot put the merged file in place as " + FPath + ": " + Reason(errno));
-    FCommitted = true;
+    try {
+      FFile->Commit();
+    } catch (const TOutputFileError& error) {
+      Fail(error);
+    }
   }
 
  private:
   void Flush() {
-    if (const int error = WriteAll(FHandle, FBuffer); error != 0)
-      FileError("cannot write " + FPath + ": " + Reason(error));
+    try {
+      FFile->Write(FBuffer);
+    } catch (const TOutputFileError& error) {
+      Fail(error);
+    }
     FBuffer.clear();
+  }
+  [[noreturn]] void Fail(const TOutputFileError& error) const {
+    const std::string reason = Reason(error.Error());
+    switch (error.Step()) {
+      case TOutputStep::Temporary:
+        FileError("cannot create a temporary file beside " + FPath + ": " + reason);
+      case TOutputStep::Rename:
+        FileError("cannot put the merged file in place as " + FPath + ": " + reason);
+      default:
+        break;
+    }
+    if (!error.KeptCopy().empty())
+      FileError("cannot write " + FPath + ": " + reason + "; the whole merged file is in " + error.KeptCopy());
+    FileError("cannot write " + FPath + ": " + reason);
   }
 
   std::string FPath;
-  std::string FTempPath;
-  int FHandle = -1;
+  std::optional<TOutputFile> FFile;
   std::string FBuffer;
-  bool FCommitted = false;
 };
 
 std::string PartName(const TShardIndex& index) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -177,7 +178,15 @@ double TOligoDoublet::GetTm() {
     concentration = FConc;
   }
   entropy += 0.368 * FLength * std::log(FNa);
-  return enthalpy * 1000.0 / (entropy + R * std::log(concentration)) - T_O;
+  const double denominator = entropy + R * std::log(concentration);
+  // The formula describes a duplex that forms on cooling: with a denominator that is not
+  // negative (a one-base duplex whose end terms outweigh its stacks, an absurd salt or strand
+  // concentration), or a result at or below absolute zero (a concentration that rounds to
+  // zero), it names no temperature at which the duplex melts.
+  if (!(denominator < 0.0)) return std::numeric_limits<double>::quiet_NaN();
+  const double kelvin = enthalpy * 1000.0 / denominator;
+  if (!(kelvin > 0.0)) return std::numeric_limits<double>::quiet_NaN();
+  return kelvin - T_O;
 }
 
 }  // namespace dnasuite

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <locale>
 
 #include "ResultsFile.h"
@@ -153,6 +154,31 @@ TEST_F(ResultsFileTest, OneSiteRecordIsTheSameInBothFormats) {
   }
 }
 
+// Positions on giant targets reach the line whole, past 2^31 - 1 and 2^32 alike, on both
+// strands and in both formats (a 32-bit step wrote 2199999996 as -2094967300).
+TEST_F(ResultsFileTest, PositionsBeyond32BitsReachTheLine) {
+  const struct {
+    std::int64_t Position;
+    TStrand Strand;
+    const char* Field;
+  } cases[] = {{2147483647, TStrand::TSDIRECT, "2147483647d"},
+               {2147483648, TStrand::TSCOMPLEMENTARY, "2147483648c"},
+               {2199999996, TStrand::TSDIRECT, "2199999996d"},
+               {4294967295, TStrand::TSCOMPLEMENTARY, "4294967295c"},
+               {std::int64_t{1} << 40, TStrand::TSDIRECT, "1099511627776d"}};
+  for (TResultsFormat format : {TResultsFormat::RFCOMPRESSED, TResultsFormat::RFDETAILED}) {
+    std::string expected = "5\\";
+    if (format == TResultsFormat::RFCOMPRESSED) expected += "0\\ACGT\\";
+    TProbeRecord record(format, 0, "ACGT");
+    for (const auto& c : cases) {
+      record.AddSite(c.Position, c.Strand, "ACGT", -1.0);
+      if (format == TResultsFormat::RFDETAILED) expected += "0\\ACGT\\";
+      expected += std::string(c.Field) + "\\ACGT\\-1.00\\";
+    }
+    EXPECT_EQ(record.Line(), expected);
+  }
+}
+
 // Free energies as "%5.2f" prints them, with a point even when the global locale uses a comma.
 TEST_F(ResultsFileTest, FreeEnergyFieldWhateverTheLocale) {
   struct Comma : std::numpunct<char> {
@@ -176,14 +202,37 @@ TEST_F(ResultsFileTest, FreeEnergyFieldWhateverTheLocale) {
   std::locale::global(previous);
 }
 
-TEST_F(ResultsFileTest, ReplacesAnOldFileAndShowsProgressOnFlush) {
-  const std::string path = dir.Write("old.txt", std::string(5000, 'z'));
+// An earlier file stays whole until Close() puts the new one in place; Flush() hands the lines
+// to the temporary file beside it, where a user can follow a long run. Dropped without Close()
+// (a run that stopped before its end), the new results go and the earlier file stays.
+TEST_F(ResultsFileTest, EarlierFileStaysUntilClose) {
+  const std::string earlier(5000, 'z');
+  const std::string path = dir.Write("old.txt", earlier);
+  const auto others = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+      if (entry.path().filename() != "old.txt") names.push_back(entry.path().string());
+    return names;
+  };
+  {
+    TResultsFile dropped(path);
+    dropped.WriteTargetLines("t", 4, "t.fa");
+    dropped.Flush();
+  }
+  EXPECT_EQ(ReadWholeFile(path), earlier);
+  EXPECT_TRUE(others().empty());
+
   TResultsFile file(path);
-  EXPECT_EQ(ReadWholeFile(path), "");
   file.WriteTargetLines("t", 4, "t.fa");
   file.Flush();
-  EXPECT_EQ(ReadWholeFile(path), Crlf({"t", "4", "t.fa"}));
+  EXPECT_EQ(ReadWholeFile(path), earlier);
+  const std::vector<std::string> temporary = others();
+  ASSERT_EQ(temporary.size(), 1u);
+  EXPECT_THAT(temporary[0], HasSubstr("/.old.txt.zl5cmdl-"));
+  EXPECT_EQ(ReadWholeFile(temporary[0]), Crlf({"t", "4", "t.fa"}));
   file.Close();
+  EXPECT_EQ(ReadWholeFile(path), Crlf({"t", "4", "t.fa"}));
+  EXPECT_TRUE(others().empty());
   file.Close();  // a second close does nothing
 }
 

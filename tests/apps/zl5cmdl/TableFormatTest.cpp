@@ -122,6 +122,50 @@ TEST(TableFormatTest, PositionsOnTargetsBeyond32Bits) {
   EXPECT_EQ(columns[7], "5000000000");
 }
 
+// Where the melting formula has no physical answer the Tm column holds "." and the row keeps
+// its other numbers. The bare formula gave a one-base duplex -779.97 (its end terms outweigh
+// everything), a strand concentration that rounds to zero or a salt concentration of zero
+// exactly -273.15, a huge strand concentration a temperature below absolute zero, and a
+// one-base duplex at a large one a positive denominator and a temperature (-181.88) at which
+// nothing melts.
+TEST(TableFormatTest, TmWithoutAPhysicalAnswerIsADot) {
+  const struct {
+    const char* What;
+    std::string Probe, Site;
+    double Na, Conc;
+    const char* Tm;
+  } cases[] = {
+      {"one-base duplex", "A", "T", 0.115, 0.001, "."},
+      {"one-base duplex, positive denominator", "A", "T", 0.115, 1e10, "."},
+      {"strand concentration rounding to zero", "ACGGTCATGGCA", "TGCCATGACCGT", 0.115, 4.9e-324, "."},
+      {"no salt", "ACGGTCATGGCA", "TGCCATGACCGT", 0.0, 0.001, "."},
+      {"strand concentration 1e300", "ACGGTCATGGCA", "TGCCATGACCGT", 0.115, 1e300, "."},
+      {"a sound duplex", "ACGGTCATGGCA", "TGCCATGACCGT", 0.115, 0.001, "64.93"},
+  };
+  TTempDir dir;
+  const std::string path = (dir.Path() / "t.tsv").string();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TZLparameters record = TableRecord();
+    record.SodiumConc = c.Na;
+    record.ProbeConc = c.Conc;
+    TResultsFile file(path);
+    file.PrintHeader(record);
+    file.WriteTargetLines(">t", 100, "t.fa");
+    TProbeRecord probe(TResultsFormat::RFTABLE, 0, c.Probe);
+    probe.AddSite(1, TStrand::TSDIRECT, c.Site, -1.0);
+    file.WriteRecord(probe);
+    file.Close();
+    const std::vector<std::string> rows = SplitLines(ReadWholeFile(path));
+    ASSERT_EQ(rows.size(), 2u);
+    const std::vector<std::string> columns = Columns(rows[1]);
+    ASSERT_EQ(columns.size(), 15u);
+    EXPECT_EQ(columns[14], c.Tm);
+    EXPECT_EQ(columns[11], "-1.00");
+    EXPECT_NE(columns[12], ".");
+  }
+}
+
 // A reduced results file's sites, each as the table would list it.
 struct TReducedSite {
   std::string Target, ProbeIndex, Probe, Strand, Site, G;

@@ -2,6 +2,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +19,7 @@
 #include <vector>
 
 #include "apps/zl5cmdl/RunCommand.h"
+#include "shardindex/ShardIndex.h"
 
 namespace dnasuite {
 namespace {
@@ -203,6 +209,99 @@ TEST_F(ZlmergeTest, UsageErrors) {
   const TCommandResult version = RunCommand({ZLMERGE_EXE, "--version"});
   EXPECT_EQ(version.ExitStatus, 0);
   EXPECT_THAT(version.Output, StartsWith("zlmerge (Quorvane suite) "));
+}
+
+// The merged file goes where its name leads without replacing what is there: a link to
+// standard output writes there and stays a link, a device is written (and its refusal
+// reported) and stays a device, a hard-linked file keeps its other names. An existing file
+// that may not be written is refused, as an output that is opened is.
+TEST_F(ZlmergeTest, OutputsThatAreNotPlainFilesAreWrittenInPlace) {
+  const std::vector<std::string> grid = Grid("g", 1, 1);
+  const std::string whole = ReadWholeFile(grid[0]);
+
+  fs::create_symlink("/dev/stdout", Dir() / "to-stdout");
+  const TCommandResult piped = RunCommand({ZLMERGE_EXE, "-o", "to-stdout", grid[0]}, Dir());
+  EXPECT_EQ(piped.ExitStatus, 0);
+  EXPECT_EQ(piped.Output, whole);
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(Dir() / "to-stdout")));
+
+  std::ofstream(Dir() / "hard.txt") << "an earlier merge";
+  fs::create_hard_link(Dir() / "hard.txt", Dir() / "other-name.txt");
+  ASSERT_EQ(Merge((Dir() / "hard.txt").string(), grid), 0) << Err;
+  EXPECT_EQ(ReadWholeFile(Dir() / "other-name.txt"), whole);
+  EXPECT_EQ(fs::hard_link_count(Dir() / "hard.txt"), 2u);
+
+  // A copy of /dev/full, where the system lets this user make one.
+  const std::string full = (Dir() / "full").string();
+  if (::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0) {
+    EXPECT_EQ(Merge(full, grid), 1);
+    EXPECT_THAT(Err, HasSubstr("zlmerge: cannot write " + full + ": No space left on device"));
+    EXPECT_TRUE(fs::is_character_file(full));
+  }
+  const std::string locked = (Dir() / "locked.txt").string();
+  std::ofstream(locked) << "an earlier merge";
+  fs::permissions(locked, fs::perms(0444));
+  if (::access(locked.c_str(), W_OK) != 0) {  // permissions bind this user
+    EXPECT_EQ(Merge(locked, grid), 1);
+    EXPECT_THAT(Err, HasSubstr("zlmerge: cannot write " + locked + ": Permission denied"));
+    EXPECT_EQ(ReadWholeFile(locked), "an earlier merge");
+  }
+  EXPECT_THAT(FilesStartingWith("."), ::testing::IsEmpty());
+}
+
+// An interrupted merge ends by its signal (status 143 to a shell) and leaves no temporary file;
+// an earlier merged file stays as it was. The part's last block is stretched by a hole of 4 GiB
+// (read as NULs, copied as they are), so the merge is still writing when the signal comes.
+TEST_F(ZlmergeTest, InterruptedMergeLeavesNoTemporaryFile) {
+  const std::string shard = Shard("big", 1, 1, 1, 1);
+  TShardIndex index = ParseShardIndex(ReadWholeFile(shard + ".idx"));
+  constexpr std::uint64_t kHole = std::uint64_t{4} << 30;
+  fs::resize_file(shard, index.FileSize + kHole);
+  index.Blocks.back().BlockEnd += kHole;
+  index.FileSize += kHole;
+  std::ofstream(shard + ".idx", std::ios::binary | std::ios::trunc) << FormatShardIndex(index);
+  std::ofstream(Dir() / "merged.txt") << "an earlier merge";
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, Dir().c_str());
+  // SIGTERM acts as it does on a terminal, whatever the test runner ignores.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGTERM);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  std::vector<std::string> argv = {ZLMERGE_EXE, "-o", "merged.txt", shard};
+  std::vector<char*> args;
+  for (std::string& arg : argv) args.push_back(arg.data());
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(::posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+
+  // The temporary file appears once the parts are checked; two minutes at most.
+  bool begun = false;
+  for (int k = 0; k < 120'000 && !begun; ++k) {
+    begun = !FilesStartingWith(".merged.txt.zlmerge-").empty();
+    siginfo_t info{};
+    if (!begun && ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid != 0)
+      break;
+    if (!begun) ::usleep(1000);
+  }
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(begun) << "the merge ended before its temporary file was seen";
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_THAT(FilesStartingWith(".merged.txt"), ::testing::IsEmpty());
+  EXPECT_EQ(ReadWholeFile(Dir() / "merged.txt"), "an earlier merge");
 }
 
 // zl5cmdl refuses an index file that would overwrite one of its inputs or its results file, and

@@ -72,7 +72,8 @@ class TOligoDoublet : public TOligoClass {
   double GetEntropy() override;
   double GetEnthalpy() override;
   double GetGibbs() override;
-  // Melting temperature in degrees C.
+  // Melting temperature in degrees C; NaN where the model has no physical answer (its
+  // denominator not negative, or a result at or below absolute zero).
   double GetTm() override;
 
  protected:

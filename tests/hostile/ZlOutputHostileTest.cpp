@@ -1,0 +1,180 @@
+// zl5cmdl's results file end to end: where it goes (standard output, links, hard links, a file
+// or folder that may not be written), and what a run interrupted by a signal leaves behind.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ZlBench.h"
+
+namespace dnasuite::hostile {
+namespace {
+
+using ::testing::HasSubstr;
+
+std::vector<TCase> OutputCases() {
+  return {
+      // Standard output that is a regular file (a log) is written through the descriptor, after
+      // the console lines, instead of being opened again and emptied from its start. (The
+      // console and the results share it as they come: a block may fall inside a console line.)
+      {"results file on standard output, a regular file",
+       nullptr,
+       {"-OUTFILE", "/dev/stdout"},
+       0,
+       {"1 target sequences to read...\n1 probes read ...\n", "Processing target 1 ... ",
+        "# Number of probes = 1\r\n", kExactRecord + "\r\n", "Finished! ... \n"},
+       ""},
+      {"results file that may not be written: refused, unchanged",
+       [](const TZlBench& b) {
+         b.Write("results.txt", "earlier results\n");
+         fs::permissions(b.Work() / "results.txt", fs::perms(0444));
+       },
+       {},
+       1,
+       {"Error: Cannot create results file results.txt: Permission denied\n"},
+       "",
+       nullptr,
+       true},
+      {"results file in a folder that may not be written",
+       [](const TZlBench& b) {
+         fs::create_directory(b.Work() / "closed");
+         fs::permissions(b.Work() / "closed", fs::perms(0555));
+       },
+       {"-OUTFILE", "closed/results.txt"},
+       1,
+       {"Error: Cannot create results file closed/results.txt: Permission denied\n"},
+       "",
+       nullptr,
+       true},
+  };
+}
+
+TEST(ZlOutputHostile, EveryCaseGivesItsMessageStatusAndNothingElse) { RunCases(OutputCases()); }
+
+// A run started in the background in workDir, its standard streams in files of scratch.
+pid_t Start(const std::vector<std::string>& argv, const fs::path& workDir, const fs::path& scratch) {
+  const std::string out = (scratch / "stdout").string();
+  const std::string err = (scratch / "stderr").string();
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    // Only async-signal-safe calls from here to exec.
+    const int inFd = ::open("/dev/null", O_RDONLY);
+    const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (inFd < 0 || outFd < 0 || errFd < 0 || ::chdir(workDir.c_str()) != 0) ::_exit(126);
+    ::dup2(inFd, 0);
+    ::dup2(outFd, 1);
+    ::dup2(errFd, 2);
+    // The interruptions act as they do on a terminal, whatever the test runner ignores.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
+    ::alarm(120);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// The exit status of a process started by Start: 128 + the signal that ended it.
+int Finish(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Waits until a file whose name starts with prefix is in folder; false when the process ends
+// first, or after two minutes.
+bool AppearsWhileRunning(const fs::path& folder, const std::string& prefix, pid_t pid) {
+  for (int k = 0; k < 120'000; ++k) {
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.path().filename().string().rfind(prefix, 0) == 0) return true;
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0)
+      return false;
+    ::usleep(1000);
+  }
+  return false;
+}
+
+std::set<std::string> Names(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// A run stopped by SIGTERM or SIGINT after its results file was begun ends by that signal
+// (status 143 or 130), leaves no temporary file, and leaves no results file that looks
+// complete: an earlier one stays as it was, else there is none. (A table file has no count a
+// reader could check: cut short, it read as a whole run.) The run is held at its second target,
+// a pipe nobody writes, after the first target's block.
+TEST(ZlOutputHostile, InterruptedRunLeavesNoResultsThatLookComplete) {
+  const struct {
+    const char* Name;
+    int Signal;
+    const char* Format;
+    const char* Earlier;  // an earlier results file, or none
+  } cases[] = {
+      {"SIGTERM, table format, an earlier results file", SIGTERM, "table", "earlier results\n"},
+      {"SIGINT, reduced format, no earlier results file", SIGINT, "reduced", nullptr},
+      {"SIGTERM, original format, no earlier results file", SIGTERM, "original", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TZlBench bench;
+    ASSERT_EQ(::mkfifo((bench.Work() / "pipe.fa").c_str(), 0600), 0);
+    bench.Write("targets.txt", "a.fa\npipe.fa\n");
+    if (c.Earlier != nullptr) bench.Write("results.txt", c.Earlier);
+    const std::set<std::string> before = Names(bench.Work());
+    const pid_t pid = Start({bench.Exe().string(), "-PROBEFILE", "probes.txt", "-TARGETLIST", "targets.txt",
+                             "-OUTFILE", "results.txt", "-RESULTSFORMAT", c.Format},
+                            bench.Work(), bench.Io());
+    const bool begun = AppearsWhileRunning(bench.Work(), ".results.txt.zl5cmdl-", pid);
+    ::kill(pid, c.Signal);
+    const int status = Finish(pid);
+    ASSERT_TRUE(begun) << "no temporary results file while the run went on: " << ReadFile(bench.Io() / "stdout");
+    EXPECT_EQ(status, 128 + c.Signal);
+    EXPECT_EQ(Names(bench.Work()), before);
+    if (c.Earlier != nullptr) {
+      EXPECT_EQ(ReadFile(bench.Work() / "results.txt"), c.Earlier);
+    }
+  }
+}
+
+// A results file reached through links is replaced where the links lead, the links staying
+// links; one with another hard link is written in place, so both names show the new results.
+TEST(ZlOutputHostile, ResultsFileThroughLinksAndHardLinks) {
+  TZlBench bench;
+  fs::create_directory(bench.Work() / "out");
+  bench.Write("out/real.txt", "earlier\n");
+  fs::create_symlink("out/real.txt", bench.Work() / "link.txt");
+  bench.Write("hard.txt", "earlier\n");
+  fs::create_hard_link(bench.Work() / "hard.txt", bench.Work() / "out" / "other-name.txt");
+  fs::permissions(bench.Work() / "out" / "real.txt", fs::perms(0640));
+  for (const auto& [name, shown] : {std::pair<std::string, std::string>{"link.txt", "out/real.txt"},
+                                    {"hard.txt", "out/other-name.txt"}}) {
+    SCOPED_TRACE(name);
+    const TRun run = Launch({bench.Exe().string(), "-PROBEFILE", "probes.txt", "-TARGETLIST", "targets.txt",
+                             "-OUTFILE", name},
+                            bench.Work(), bench.Io());
+    EXPECT_EQ(run.Status, 0) << run.Out;
+    const std::vector<std::string> body = Body(ReadFile(bench.Work() / shown));
+    EXPECT_EQ(body, FragmentBlock({kExactRecord}));
+  }
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(bench.Work() / "link.txt")));
+  EXPECT_EQ(fs::status(bench.Work() / "out" / "real.txt").permissions(), fs::perms(0640));
+  EXPECT_EQ(fs::hard_link_count(bench.Work() / "hard.txt"), 2u);
+  EXPECT_EQ(Names(bench.Work()),
+            (std::set<std::string>{"a.fa", "probes.txt", "targets.txt", "out", "link.txt", "hard.txt"}));
+  EXPECT_EQ(Names(bench.Work() / "out"), (std::set<std::string>{"real.txt", "other-name.txt"}));
+}
+
+}  // namespace
+}  // namespace dnasuite::hostile
