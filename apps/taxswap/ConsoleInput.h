@@ -26,9 +26,10 @@ class TConsoleInput {
 
   // One answer line without its line end; nullopt when the input ends before any character.
   std::optional<std::string> ReadLine();
-  // The first character of the next line, the rest of which is discarded. An empty line gives
-  // the character that ended it (LF or CR). nullopt at the end of input.
-  std::optional<char> ReadCharacter();
+  // The first character of the next line, the rest of which is discarded: a whole UTF-8
+  // character (1 to 4 bytes) when the line is valid UTF-8, else its first byte. An empty line
+  // gives the character that ended it (LF or CR). nullopt at the end of input.
+  std::optional<std::string> ReadCharacter();
   // A text typed in place of a file: everything up to the first Ctrl-Z (code 26) or the end of
   // input. The Ctrl-Z and the rest of its line are not part of the text and are discarded.
   std::string ReadText();

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ConsoleInput.h"
 #include "TaxSwap.h"
@@ -49,18 +50,63 @@ void Report(std::ostream& out, std::ostream& err, const char* message) {
   if (!out) err << "taxswap: " << message << '\n';
 }
 
+// Keys shown by name in the warning about partial matches; the rest are counted.
+constexpr std::size_t kClavesNombradas = 5;
+// A key longer than this is shown cut, at a UTF-8 character boundary.
+constexpr std::size_t kLargoMostrado = 40;
+
+void Mostrar(std::ostream& err, std::string_view clave) {
+  if (clave.size() <= kLargoMostrado) {
+    err << '"' << clave << '"';
+    return;
+  }
+  std::size_t corte = kLargoMostrado;
+  while (corte > 0 && (static_cast<unsigned char>(clave[corte]) & 0xC0u) == 0x80u) --corte;
+  err << '"' << clave.substr(0, corte) << "...\"";
+}
+
+void Avisar(const TAvisosRenombrado& avisos, std::ostream& err) {
+  const std::vector<std::string>& claves = avisos.ClavesDentro;
+  if (!claves.empty()) {
+    err << "taxswap: warning: " << claves.size() << (claves.size() == 1 ? " key" : " keys")
+        << " also renamed part of a longer name or a number (such as a branch length): ";
+    for (std::size_t i = 0; i < claves.size() && i < kClavesNombradas; ++i) {
+      if (i > 0) err << ", ";
+      Mostrar(err, claves[i]);
+    }
+    if (claves.size() > kClavesNombradas) err << " and " << claves.size() - kClavesNombradas << " more";
+    err << "\ntaxswap: to rename whole taxon names only, run taxswap --whole-names (or -w)\n";
+  }
+  if (avisos.LineaSinCerrar > 0) {
+    err << "taxswap: warning: " << (avisos.SinCerrar == '[' ? "the comment [ opened" : "the quote opened")
+        << " on line " << avisos.LineaSinCerrar
+        << " of the tree is never closed; no names after it were renamed\n";
+  }
+  err.flush();
+}
+
 }  // namespace
 
 const char* TaxSwapUsage() {
-  return "Usage: taxswap [--help | -h | --version]\n"
+  return "Usage: taxswap [--whole-names | -w]\n"
+         "       taxswap --help | -h | --version\n"
          "Renames the taxa of a tree file (or any text file) from a file of name associations.\n"
          "The program asks four questions on the console and reads the answers from standard\n"
          "input: the tree file, the association file, the delimiter character and the output\n"
          "file. An empty answer for a file reads that text from standard input (up to a Ctrl-Z)\n"
-         "or, for the output, writes to standard output.\n";
+         "or, for the output, writes to standard output.\n"
+         "\n"
+         "By default a key is replaced wherever its characters occur, also inside longer names\n"
+         "and branch lengths (key t1 changes t10 too); a warning names the keys that did so.\n"
+         "  -w, --whole-names  match keys only as whole taxon names of a Newick tree: a name\n"
+         "                     runs between ( ) , : ; [ ] and blanks, a quoted name 'like this'\n"
+         "                     is matched without its quotes, branch lengths and [comments] are\n"
+         "                     never renamed, and a new name with blanks, punctuation or quotes\n"
+         "                     is written between single quotes.\n";
 }
 
-std::optional<int> RunOptions(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+std::optional<int> RunOptions(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                              TTaxSwapOptions& options) {
   for (const std::string& arg : args) {
     if (arg == "--help" || arg == "-h" || arg == "--version") {
       out << (arg == "--version" ? VersionLine("taxswap") + '\n' : std::string(TaxSwapUsage()));
@@ -68,13 +114,21 @@ std::optional<int> RunOptions(const std::vector<std::string>& args, std::ostream
       return out ? kExitDone : kExitFileError;
     }
   }
-  if (!args.empty())
-    err << "taxswap: command-line arguments are not used (see taxswap --help); the dialogue asks for the "
-           "files\n";
+  bool ignored = false;
+  for (const std::string& arg : args) {
+    if (arg == "--whole-names" || arg == "-w") {
+      options.WholeNames = true;
+    } else {
+      ignored = true;
+    }
+  }
+  if (ignored)
+    err << "taxswap: command-line arguments other than --whole-names (-w) are not used (see taxswap --help); "
+           "the dialogue asks for the files\n";
   return std::nullopt;
 }
 
-int RunDialogue(std::istream& in, std::ostream& out, std::ostream& err) {
+int RunDialogue(std::istream& in, std::ostream& out, std::ostream& err, const TTaxSwapOptions& options) {
   TConsoleInput console(in);
   try {
     out << kSuiteTitleLine << '\n'
@@ -93,10 +147,13 @@ int RunDialogue(std::istream& in, std::ostream& out, std::ostream& err) {
     const std::string keyList = Answer(console, "name of the association file");
 
     Prompt(out, "Delimiter character: ");
-    const std::optional<char> delimiter = console.ReadCharacter();
+    const std::optional<std::string> delimiter = console.ReadCharacter();
     if (!delimiter) throw TInputEnded("delimiter character");
 
-    ReemplazarNombres(keyList, dndFile, *delimiter, console, out);
+    const TAvisosRenombrado avisos = ReemplazarNombres(
+        keyList, dndFile, *delimiter, options.WholeNames ? TModoClaves::NombresCompletos : TModoClaves::Texto,
+        console, out);
+    Avisar(avisos, err);
 
     Prompt(out, " Name of the modified tree file: ");
     const std::string newTree = Answer(console, "name of the modified tree file");

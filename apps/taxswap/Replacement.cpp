@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "NewickNames.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -10,7 +12,18 @@ namespace dnasuite {
 
 namespace {
 constexpr std::size_t npos = std::string_view::npos;
+
+int Byte(char c) { return static_cast<unsigned char>(c); }
 }  // namespace
+
+bool DentroDeNombre(int antes, std::string_view clave, int despues) {
+  if (clave.empty()) return false;
+  const bool abreNombre = EsDeNombre(clave.front());
+  const bool cierraNombre = EsDeNombre(clave.back());
+  if (abreNombre && antes >= 0 && (antes == ':' || EsDeNombre(static_cast<char>(antes)))) return true;
+  if (cierraNombre && despues >= 0 && EsDeNombre(static_cast<char>(despues))) return true;
+  return abreNombre && cierraNombre && ((antes == '\'') != (despues == '\''));
+}
 
 std::size_t BuscarClave(std::string_view texto, std::string_view clave, std::size_t desde) {
   const std::size_t largo = clave.size();
@@ -45,7 +58,9 @@ std::size_t BuscarClave(std::string_view texto, std::string_view clave, std::siz
   return texto.find(clave, i);
 }
 
-std::size_t ReemplazarClave(std::string& dndFile, std::string_view clave, std::string_view nombre) {
+std::size_t ReemplazarClave(std::string& dndFile, std::string_view clave, std::string_view nombre,
+                            std::size_t* dentro, TVecinos vecinos) {
+  if (dentro != nullptr) *dentro = 0;
   std::size_t pos = BuscarClave(dndFile, clave, 0);
   if (pos == npos) return 0;
   const std::size_t largo = clave.size();
@@ -63,11 +78,24 @@ std::size_t ReemplazarClave(std::string& dndFile, std::string_view clave, std::s
   std::string ventana;
   std::size_t leido = 0;
   std::size_t hits = 0;
+  // The byte at position p of the current text (vecinos beyond its ends).
+  const auto byteActual = [&](std::size_t p) {
+    if (p < salida.size()) return Byte(salida[p]);
+    const std::size_t enResto = leido + (p - salida.size());
+    return enResto < dndFile.size() ? Byte(dndFile[enResto]) : vecinos.Despues;
+  };
+  // Counts an occurrence of the key at position p of the current text, before replacing it.
+  const auto contar = [&](std::size_t p) {
+    ++hits;
+    if (dentro != nullptr &&
+        DentroDeNombre(p > 0 ? byteActual(p - 1) : vecinos.Antes, clave, byteActual(p + largo)))
+      ++*dentro;
+  };
   while (pos != npos) {
+    contar(salida.size() + (pos - leido));
     salida.append(dndFile, leido, pos - leido);
     salida.append(nombre);
     leido = pos + largo;
-    ++hits;
     if (!unaPasada) {
       // Occurrences the new name forms with the text around it start at most largo - 1 bytes
       // before it; search salida from there plus the largo - 1 bytes that follow it in dndFile.
@@ -80,6 +108,7 @@ std::size_t ReemplazarClave(std::string& dndFile, std::string_view clave, std::s
         const std::size_t enVentana = ventana.find(clave);
         if (enVentana == npos) break;
         inicio = desde + enVentana;
+        contar(inicio);
         if (inicio + largo <= salida.size()) {
           salida.replace(inicio, largo, nombre);
         } else {
@@ -87,7 +116,6 @@ std::size_t ReemplazarClave(std::string& dndFile, std::string_view clave, std::s
           salida.resize(inicio);
           salida.append(nombre);
         }
-        ++hits;
       }
     }
     pos = BuscarClave(dndFile, clave, leido);

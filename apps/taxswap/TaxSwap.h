@@ -4,6 +4,8 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "ConsoleInput.h"
 
@@ -21,12 +23,29 @@ class TFileError : public std::runtime_error {
 // Throws TFileError.
 void LeerDND(const std::string& dndFileName, std::string& dndFile, TConsoleInput& console);
 
+// How the keys of the associations are matched: wherever their bytes occur in the text, or
+// only as whole taxon names of a Newick tree (see TNombresNewick).
+enum class TModoClaves { Texto, NombresCompletos };
+
+// What a renaming run found that the user should hear of besides its counts.
+struct TAvisosRenombrado {
+  // Text matching: the keys, in file order and each once, that renamed something inside a
+  // longer name or a number (see DentroDeNombre).
+  std::vector<std::string> ClavesDentro;
+  // Whole names: the line of the tree text (from 1; 0: none) where a quote or [ that is never
+  // closed opens, and which of the two it is. No names after it were renamed.
+  std::size_t LineaSinCerrar = 0;
+  char SinCerrar = '\0';
+};
+
 // Applies the associations of the file clavesFileName (the console when the name is empty) to
-// dndFile in the file's order. Each line holds a key, the delimiter and the new name; it is cut
-// at the first delimiter and nothing is trimmed. Writes one progress line per association to
-// out. Throws TFileError when the file cannot be read; dndFile is then unchanged.
-void ReemplazarNombres(const std::string& clavesFileName, std::string& dndFile, char delimiter,
-                       TConsoleInput& console, std::ostream& out);
+// dndFile in the file's order. Each line holds a key, the delimiter (one or more bytes) and the
+// new name; it is cut at the first delimiter and nothing is trimmed. Writes one progress line
+// per association to out. Throws TFileError when the file cannot be read; dndFile is then
+// unchanged.
+TAvisosRenombrado ReemplazarNombres(const std::string& clavesFileName, std::string& dndFile,
+                                    std::string_view delimiter, TModoClaves modo, TConsoleInput& console,
+                                    std::ostream& out);
 
 // Writes dndFile, exactly, to the file dndFileName: to a temporary file beside it, renamed over
 // it once complete, so a failure never leaves a partial output and naming the tree file itself

@@ -3,8 +3,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "Replacement.h"
-
 namespace dnasuite {
 
 namespace {
@@ -66,14 +64,35 @@ void TTextBlocks::Filtrar(TBloque& bloque) {
   }
 }
 
-std::size_t TTextBlocks::ReemplazarClave(std::string_view clave, std::string_view nombre) {
+TVecinos TTextBlocks::VecinosDe(std::size_t b) const {
+  // Only the last block can be empty: every other one ends with a byte no key holds, which no
+  // replacement takes away.
+  TVecinos vecinos;
+  for (std::size_t antes = b; antes-- > 0;) {
+    if (!FBloques[antes].texto.empty()) {
+      vecinos.Antes = static_cast<unsigned char>(FBloques[antes].texto.back());
+      break;
+    }
+  }
+  for (std::size_t despues = b + 1; despues < FBloques.size(); ++despues) {
+    if (!FBloques[despues].texto.empty()) {
+      vecinos.Despues = static_cast<unsigned char>(FBloques[despues].texto.front());
+      break;
+    }
+  }
+  return vecinos;
+}
+
+std::size_t TTextBlocks::ReemplazarClave(std::string_view clave, std::string_view nombre,
+                                         std::size_t* dentro) {
+  if (dentro != nullptr) *dentro = 0;
   if (clave.empty()) return 0;
   for (char c : clave) {
     if (EsCorte(c)) {
       // A key made of bytes the text was cut after may span blocks: apply it to the whole text
       // and cut again, now keeping its bytes inside blocks.
       std::string whole = Texto();
-      const std::size_t hits = dnasuite::ReemplazarClave(whole, clave, nombre);
+      const std::size_t hits = dnasuite::ReemplazarClave(whole, clave, nombre, dentro);
       for (char k : clave) FBytesDeClave.set(static_cast<unsigned char>(k));
       FBloques.clear();
       Cortar(whole, FBloques);
@@ -96,9 +115,15 @@ std::size_t TTextBlocks::ReemplazarClave(std::string_view clave, std::string_vie
       }
     }
     if (!puedeTener) continue;
-    const std::size_t enBloque = dnasuite::ReemplazarClave(FBloques[b].texto, clave, nombre);
+    // Blocks before this one are done and those after it untouched, as they are at this point of
+    // a pass over the whole text.
+    std::size_t dentroDelBloque = 0;
+    const std::size_t enBloque = dnasuite::ReemplazarClave(FBloques[b].texto, clave, nombre,
+                                                           dentro != nullptr ? &dentroDelBloque : nullptr,
+                                                           dentro != nullptr ? VecinosDe(b) : TVecinos{});
     if (enBloque == 0) continue;
     hits += enBloque;
+    if (dentro != nullptr) *dentro += dentroDelBloque;
     const std::size_t largo = FBloques[b].texto.size();
     if (largo > 4 * FLargoBloque && largo > 2 * FBloques[b].largoAlCortar) {
       // Grown by long names: cut it again so blocks stay short to scan and to filter. Waiting

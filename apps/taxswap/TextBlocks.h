@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Replacement.h"
+
 namespace dnasuite {
 
 // A text to which many associations are applied in turn. It is cut after bytes that occur in
@@ -23,8 +25,10 @@ class TTextBlocks {
   TTextBlocks(std::string_view texto, const std::vector<std::string_view>& claves,
                   std::size_t largoBloque = 4096);
 
-  // Replaces clave by nombre throughout the text, as ReemplazarClave does; returns the count.
-  std::size_t ReemplazarClave(std::string_view clave, std::string_view nombre);
+  // Replaces clave by nombre throughout the text, as ReemplazarClave does; returns the count,
+  // and when dentro is given, sets *dentro to how many of them were inside a longer name or a
+  // number as ReemplazarClave counts them on the whole text.
+  std::size_t ReemplazarClave(std::string_view clave, std::string_view nombre, std::size_t* dentro = nullptr);
   // The whole current text.
   std::string Texto() const;
 
@@ -39,6 +43,8 @@ class TTextBlocks {
   // Cuts texto into blocks appended to bloques.
   void Cortar(std::string_view texto, std::vector<TBloque>& bloques) const;
   static void Filtrar(TBloque& bloque);
+  // The bytes of the neighbouring blocks around block b.
+  TVecinos VecinosDe(std::size_t b) const;
 
   std::size_t FLargoBloque;
   std::bitset<256> FBytesDeClave;  // bytes that occur in some key: the text is never cut after them

@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
   // The dialogue flushes its questions itself; unsynchronised streams read and write in blocks.
   std::ios::sync_with_stdio(false);
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (const std::optional<int> status = dnasuite::RunOptions(args, std::cout, std::cerr)) return *status;
-  return dnasuite::RunDialogue(std::cin, std::cout, std::cerr);
+  dnasuite::TTaxSwapOptions options;
+  if (const std::optional<int> status = dnasuite::RunOptions(args, std::cout, std::cerr, options))
+    return *status;
+  return dnasuite::RunDialogue(std::cin, std::cout, std::cerr, options);
 }

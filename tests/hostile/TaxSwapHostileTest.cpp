@@ -1,5 +1,6 @@
 // taxswap on hostile inputs: folders and unreadable files in place of its three files, a huge
-// association, a delimiter found nowhere, and outputs that cannot take the text.
+// association, a delimiter found nowhere or of several bytes, keys that match inside names and
+// numbers, a large tree renamed by whole names, and outputs that cannot take the text.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -58,7 +59,24 @@ struct TCase {
   std::string Output = "";       // the file the run writes, "" for none
   std::function<void(const std::string& text)> CheckOutput = nullptr;
   bool NeedsPermissions = false;
+  std::vector<std::string> Arguments = {};
 };
+
+// A tree of n taxa t0..t(n-1) with branch lengths 0.<i>, and the associations that name each
+// t<i> "taxon <i>", last first.
+std::string LargeTree(int n) {
+  std::string tree = "(";
+  for (int i = 0; i < n; ++i)
+    tree.append("t").append(std::to_string(i)).append(":0.").append(std::to_string(i)).append(",");
+  tree.back() = ')';
+  return tree + ";\n";
+}
+std::string LargeNames(int n) {
+  std::string names;
+  for (int i = n; i-- > 0;)
+    names.append("t").append(std::to_string(i)).append(";taxon ").append(std::to_string(i)).append("\n");
+  return names;
+}
 
 std::vector<TCase> Cases() {
   const std::string million(1 << 20, 'x');
@@ -93,6 +111,33 @@ std::vector<TCase> Cases() {
        "Cannot write file \"/dev/full\": No space left on device"},
       {"standard output on /dev/full", nullptr, "tree.dnd\nnames.txt\n;\n\n", 1, "No space left on device",
        true, "/dev/full"},
+      {"delimiter of two bytes (UTF-8 section sign)",
+       [](const TTaxBench& b) {
+         WriteFile(b.Work() / "names.txt", "t10\xC2\xA7Ten\nt1\xC2\xA7One\nt3\xC2\xA7Three\n");
+       },
+       "tree.dnd\nnames.txt\n\xC2\xA7\nout.dnd\n", 0, "Searching Three =>1 hits... OK\n", false, "",
+       "out.dnd", [](const std::string& text) { EXPECT_EQ(text, kRenamed); }},
+      {"key that renames inside longer names and branch lengths",
+       [](const TTaxBench& b) { WriteFile(b.Work() / "names.txt", "1;One\n"); },
+       "tree.dnd\nnames.txt\n;\nout.dnd\n", 0, "run taxswap --whole-names (or -w)", true, "", "out.dnd",
+       [](const std::string& text) { EXPECT_EQ(text, "((tOne:0.One,t2:0.2):0.05,(t3:0.3,tOne0:0.4));\n"); }},
+      {"whole names: short keys first leave longer names alone",
+       [](const TTaxBench& b) { WriteFile(b.Work() / "names.txt", "t1;One\nt10;Ten\n1;x\n0.1;y\n"); },
+       "tree.dnd\nnames.txt\n;\nout.dnd\n", 0, "Searching Ten =>1 hits... OK\n", false, "", "out.dnd",
+       [](const std::string& text) { EXPECT_EQ(text, "((One:0.1,t2:0.2):0.05,(t3:0.3,Ten:0.4));\n"); }, false,
+       {"--whole-names"}},
+      {"whole names: 200,000 keys on a tree of 200,000 taxa",
+       [](const TTaxBench& b) {
+         WriteFile(b.Work() / "tree.dnd", LargeTree(200000));
+         WriteFile(b.Work() / "names.txt", LargeNames(200000));
+       },
+       "tree.dnd\nnames.txt\n;\nout.dnd\n", 0, "Searching taxon 0 =>1 hits... OK\n", false, "", "out.dnd",
+       [](const std::string& text) {
+         EXPECT_EQ(text.substr(0, 28), "('taxon 0':0.0,'taxon 1':0.1");
+         EXPECT_THAT(text, ::testing::EndsWith(",'taxon 199999':0.199999);\n"));
+       },
+       false,
+       {"-w"}},
   };
 }
 
@@ -109,7 +154,9 @@ TEST(TaxSwapHostile, EveryCaseGivesItsMessageStatusAndNothingElse) {
     if (c.Setup) c.Setup(bench);
     const auto before = Snapshot(bench.Work());
 
-    const TRun run = Launch({TAXSWAP_EXE}, bench.Work(), bench.Io(), c.Answers, c.StdoutPath);
+    std::vector<std::string> argv{TAXSWAP_EXE};
+    argv.insert(argv.end(), c.Arguments.begin(), c.Arguments.end());
+    const TRun run = Launch(argv, bench.Work(), bench.Io(), c.Answers, c.StdoutPath);
 
     EXPECT_EQ(run.Status, c.Status) << run.Out << run.Errors;
     EXPECT_THAT(c.MessageOnErrors ? run.Errors : run.Out, HasSubstr(c.Message)) << run.Out << run.Errors;

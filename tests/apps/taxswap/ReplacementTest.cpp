@@ -61,21 +61,35 @@ bool FeedsOnItself(std::string_view clave, std::string_view nombre) {
   return false;
 }
 
+// Whether the occurrence of clave at p in text, as text is now, is inside a longer name or a
+// number.
+bool Dentro(const std::string& text, std::size_t p, std::string_view clave) {
+  const int antes = p > 0 ? static_cast<unsigned char>(text[p - 1]) : -1;
+  const int despues =
+      p + clave.size() < text.size() ? static_cast<unsigned char>(text[p + clave.size()]) : -1;
+  return DentroDeNombre(antes, clave, despues);
+}
+
 // Replace the first occurrence in the whole text until there is none; gives up (returns false)
 // after maxHits replacements.
 bool FromTheStartEachTime(std::string& text, std::string_view clave, std::string_view nombre,
-                          std::size_t maxHits, std::size_t& hits) {
+                          std::size_t maxHits, std::size_t& hits, std::size_t& dentro) {
   hits = 0;
+  dentro = 0;
   for (std::size_t p = text.find(clave); p != std::string::npos; p = text.find(clave)) {
     if (++hits > maxHits) return false;
+    dentro += Dentro(text, p, clave) ? 1 : 0;
     text.replace(p, clave.size(), nombre);
   }
   return true;
 }
 
-std::size_t OnceLeftToRight(std::string& text, std::string_view clave, std::string_view nombre) {
+std::size_t OnceLeftToRight(std::string& text, std::string_view clave, std::string_view nombre,
+                            std::size_t& dentro) {
   std::size_t hits = 0;
+  dentro = 0;
   for (std::size_t p = text.find(clave); p != std::string::npos; p = text.find(clave, p + nombre.size())) {
+    dentro += Dentro(text, p, clave) ? 1 : 0;
     text.replace(p, clave.size(), nombre);
     ++hits;
   }
@@ -88,10 +102,12 @@ std::string RandomWord(std::mt19937& rng, std::size_t maxLength, std::string_vie
   return word;
 }
 
+// Counts and the replacements inside longer names, each judged by the bytes around it in the
+// text as it is at that replacement.
 TEST(ReemplazarClave, MatchesTheReferenceLoopsOnRandomInputs) {
   std::mt19937 rng(20240611);
   for (int trial = 0; trial < 200000; ++trial) {
-    const std::string_view alphabet = trial % 2 ? "ab" : "abc";
+    const std::string_view alphabet = trial % 3 == 0 ? "ab" : trial % 3 == 1 ? "abc" : "ab:,'";
     const std::string text = RandomWord(rng, 24, alphabet);
     std::string clave = RandomWord(rng, 4, alphabet);
     if (clave.empty()) clave.push_back('a');
@@ -99,19 +115,56 @@ TEST(ReemplazarClave, MatchesTheReferenceLoopsOnRandomInputs) {
 
     std::string expected = text;
     std::size_t expectedHits = 0;
+    std::size_t expectedDentro = 0;
     if (FeedsOnItself(clave, nombre)) {
-      expectedHits = OnceLeftToRight(expected, clave, nombre);
+      expectedHits = OnceLeftToRight(expected, clave, nombre, expectedDentro);
     } else {
       // Every other association ends: shorter names shrink the text, and equal-length ones
       // that differ from the key cannot cycle.
-      ASSERT_TRUE(
-          FromTheStartEachTime(expected, clave, nombre, (text.size() + 1) * (text.size() + 1), expectedHits))
+      ASSERT_TRUE(FromTheStartEachTime(expected, clave, nombre, (text.size() + 1) * (text.size() + 1),
+                                       expectedHits, expectedDentro))
           << text << " / " << clave << " -> " << nombre;
     }
     std::string got = text;
-    const std::size_t hits = ReemplazarClave(got, clave, nombre);
+    std::size_t dentro = 0;
+    const std::size_t hits = ReemplazarClave(got, clave, nombre, &dentro);
     ASSERT_EQ(got, expected) << text << " / " << clave << " -> " << nombre;
     ASSERT_EQ(hits, expectedHits) << text << " / " << clave << " -> " << nombre;
+    ASSERT_EQ(dentro, expectedDentro) << text << " / " << clave << " -> " << nombre;
+  }
+}
+
+// A replacement that renames part of a longer name or number, told by the bytes around it.
+TEST(DentroDeNombre, Cases) {
+  struct TDentroCase {
+    int antes;
+    const char* clave;
+    int despues;
+    bool dentro;
+  };
+  // clang-format off
+  const TDentroCase cases[] = {
+      {'(', "t1", ',', false},  {',', "t1", ':', false}, {-1, "t1", -1, false},  // whole names
+      {' ', "t1", '\n', false}, {'[', "t1", ']', false}, {'\'', "t1", '\'', false},
+      {'(', "t1", '0', true},                       // t10
+      {'x', "t1", ',', true},                       // xt1
+      {':', "1", ',', true},                        // a branch length of 1
+      {'.', "1", ',', true},                        // 0.1
+      {':', "0.1", ')', true},
+      {'\'', "Homo", ' ', true},                    // 'Homo sapiens'
+      {' ', "sapiens", '\'', true},
+      {' ', "b", ' ', false},                       // 'a b c': blanks split names here
+      {':', ":0.1", ',', false},                    // keys with punctuation at an end judge
+      {'0', ":0.1", ',', false},                    //   only their name ends
+      {'A', ":0.1", '5', true},
+      {'t', "1,t2", ')', true},
+      {'(', "t1,t2", ')', false},
+      {0xC3, "t1", ',', true},                      // bytes past ASCII belong to names
+  };
+  // clang-format on
+  for (const TDentroCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.antes) + " " + c.clave + " " + std::to_string(c.despues));
+    EXPECT_EQ(DentroDeNombre(c.antes, c.clave, c.despues), c.dentro);
   }
 }
 

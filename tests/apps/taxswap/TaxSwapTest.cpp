@@ -105,7 +105,15 @@ struct TCase {
   int status;
   std::optional<std::string> output;  // content of outName afterwards; none: no such file
   std::string outName = kOut;
+  std::string errors = "";  // standard error
 };
+
+// The warning after a text renaming in which keys also renamed parts of longer names or numbers.
+std::string PartialWarning(const std::string& count, const std::string& keys) {
+  return "taxswap: warning: " + count +
+         " also renamed part of a longer name or a number (such as a branch length): " + keys +
+         "\ntaxswap: to rename whole taxon names only, run taxswap --whole-names (or -w)\n";
+}
 
 TEST_F(TaxSwapRun, Dialogues) {
   const std::string tree = "(t1:0.1,(t10:0.2,t2:0.3):0.4);\n";
@@ -119,7 +127,7 @@ TEST_F(TaxSwapRun, Dialogues) {
       {"a short key first also renames inside longer names",
        tree, "t1;A\nt10;B\n", kAnswers,
        Transcript("Searching A =>2 hits... OK\nSearching B =>0 hits... OK\n"), 0,
-       "(A:0.1,(A0:0.2,t2:0.3):0.4);\n"},
+       "(A:0.1,(A0:0.2,t2:0.3):0.4);\n", kOut, PartialWarning("1 key", "\"t1\"")},
       {"the longer key first",
        tree, "t10;B\nt1;A\n", kAnswers,
        Transcript("Searching B =>1 hits... OK\nSearching A =>1 hits... OK\n"), 0,
@@ -146,15 +154,26 @@ TEST_F(TaxSwapRun, Dialogues) {
       {"a Ctrl-Z ends the tree text",
        std::string("(t1,t2);\n\x1a(t1);\n"), "t1;A\n", kAnswers,
        Transcript("Searching A =>1 hits... OK\n"), 0, "(A,t2);\n"},
+      {"a delimiter of two bytes (the UTF-8 section sign) is taken whole",
+       "(t1,t2);", "t1\xC2\xA7Homo sapiens\nt2\xC2\xA7Pan;x\n", kTree + "\n" + kKeys + "\n\xC2\xA7\n" + kOut + "\n",
+       Transcript("Searching Homo sapiens =>1 hits... OK\nSearching Pan;x =>1 hits... OK\n"), 0,
+       "(Homo sapiens,Pan;x);"},
+      {"a delimiter line that is not UTF-8 gives its first byte",
+       "(t1,t2);", "t1\xC2" "A\n", kTree + "\n" + kKeys + "\n\xC2\xA7\xFF\n" + kOut + "\n",
+       Transcript("Searching A =>1 hits... OK\n"), 0, "(A,t2);"},
+      {"a byte-order mark before the first key",
+       "(t1,t2);", "\xEF\xBB\xBFt1;A\n", kAnswers, Transcript("Searching A =>1 hits... OK\n"), 0, "(A,t2);"},
       {"keys are case-sensitive",
        "(Homo,homo);", "homo;X\n", kAnswers, Transcript("Searching X =>1 hits... OK\n"), 0, "(Homo,X);"},
       {"a new name containing its key replaces each occurrence once",
        "(Homo,Homo);", "Homo;Homo sapiens\n", kAnswers,
        Transcript("Searching Homo sapiens =>2 hits... OK\n"), 0, "(Homo sapiens,Homo sapiens);"},
       {"a new name overlapping its key replaces each occurrence once",
-       "aab", "ab;bbaa\n", kAnswers, Transcript("Searching bbaa =>1 hits... OK\n"), 0, "abbaa"},
+       "aab", "ab;bbaa\n", kAnswers, Transcript("Searching bbaa =>1 hits... OK\n"), 0, "abbaa", kOut,
+       PartialWarning("1 key", "\"ab\"")},
       {"an occurrence formed by a replacement is replaced too",
-       "(aabb);", "ab;\n", kAnswers, Transcript("Searching  =>2 hits... OK\n"), 0, "();"},
+       "(aabb);", "ab;\n", kAnswers, Transcript("Searching  =>2 hits... OK\n"), 0, "();", kOut,
+       PartialWarning("1 key", "\"ab\"")},
       {"the changed text on the console",
        "(t1,t2);\n", "t1;A\n", kTree + "\n" + kKeys + "\n;\n\n",
        Transcript("Searching A =>1 hits... OK\n") + "(A,t2);\n", 0, std::nullopt},
@@ -201,7 +220,7 @@ TEST_F(TaxSwapRun, Dialogues) {
     const TRun run = RunTaxSwap(work, c.answers);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(AfterBanner(run.console), c.transcript);
-    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.errors, c.errors);
     if (c.output) {
       EXPECT_EQ(Read(work / c.outName), *c.output);
       files.insert(c.outName);
@@ -221,12 +240,82 @@ TEST_F(TaxSwapRun, BundledExampleToTheConsole) {
   EXPECT_NE(console.find("Searching Hylobates lar =>1 hits... OK\n"), std::string::npos);
 }
 
-// The command line holds only the conventional options; they answer without a dialogue.
+// Keys matched as text (the default) that also rename parts of longer names or numbers are named
+// on standard error, with the way to whole-name matching; the renaming itself is as before.
+TEST_F(TaxSwapRun, TextMatchingWarnsOfKeysInsideNamesAndNumbers) {
+  struct TWarnCase {
+    const char* what;
+    std::string tree;
+    std::string keys;
+    std::string output;
+    std::string errors;
+  };
+  // clang-format off
+  const TWarnCase cases[] = {
+      {"a key inside a branch length and longer names",
+       "(A1:0.1,B1:0.11);", "1;_one\n", "(A_one:0._one,B_one:0._one_one);", PartialWarning("1 key", "\"1\"")},
+      {"a key that is a whole branch length",
+       "(A:1,B:2);", "1;x\n", "(A:x,B:2);", PartialWarning("1 key", "\"1\"")},
+      {"a key inside a quoted name with blanks",
+       "('Homo sapiens',Pan);", "Homo;H\n", "('H sapiens',Pan);", PartialWarning("1 key", "\"Homo\"")},
+      {"each key once, in file order, five by name and the rest counted",
+       "(t10,t20,t30,t40,t50,t60,t70,t1);",
+       "t7;a\nt1;b\nt2;c\nt3;d\nt4;e\nt5;f\nt6;g\nt1;h\n",
+       "(b0,c0,d0,e0,f0,g0,a0,b);",
+       PartialWarning("7 keys", "\"t7\", \"t1\", \"t2\", \"t3\", \"t4\" and 2 more")},
+      {"a long key is shown cut",
+       "(" + std::string(50, 'x') + "y);", std::string(50, 'x') + ";z\n", "(zy);",
+       PartialWarning("1 key", "\"" + std::string(40, 'x') + "...\"")},
+      {"whole names only: no warning",
+       "((t1:0.1,t2:0.2)90:1,'t3');", "t1;A\nt2;B\n90;C\nt3;D\n", "((A:0.1,B:0.2)C:1,'D');", ""},
+  };
+  // clang-format on
+  for (const TWarnCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write(work / kTree, c.tree);
+    Write(work / kKeys, c.keys);
+    const TRun run = RunTaxSwap(work, kAnswers);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(Read(work / kOut), c.output);
+    EXPECT_EQ(run.errors, c.errors);
+  }
+}
+
+// --whole-names (-w): keys match whole taxon names only, and new names that need it are quoted.
+TEST_F(TaxSwapRun, WholeNamesOption) {
+  const std::string tree = "((t1:0.1,t10:0.11)1:1,('Homo sapiens':0.2[t1 here],t11:0.3));\n";
+  Write(work / kTree, tree);
+  Write(work / kKeys, "t1;Escherichia coli K-12\n1;one\nHomo sapiens;it's\nt12;x\n");
+  for (const std::string option : {"--whole-names", "-w"}) {
+    SCOPED_TRACE(option);
+    const TRun run = RunTaxSwap(work, kAnswers, "", "", option);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(AfterBanner(run.console),
+              Transcript("Searching Escherichia coli K-12 =>1 hits... OK\nSearching one =>1 hits... OK\n"
+                         "Searching it's =>1 hits... OK\nSearching x =>0 hits... OK\n"));
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(Read(work / kOut),
+              "(('Escherichia coli K-12':0.1,t10:0.11)one:1,('it''s':0.2[t1 here],t11:0.3));\n");
+  }
+  // A quote that is never closed: the names before it are renamed, and the user is told.
+  Write(work / kTree, "(t1,\n't1,t1);\n");
+  Write(work / kKeys, "t1;A\n");
+  const TRun open = RunTaxSwap(work, kAnswers, "", "", "-w");
+  EXPECT_EQ(open.status, 0);
+  EXPECT_EQ(Read(work / kOut), "(A,\n't1,t1);\n");
+  EXPECT_EQ(
+      open.errors,
+      "taxswap: warning: the quote opened on line 2 of the tree is never closed; no names after it were "
+      "renamed\n");
+}
+
+// Help and version answer without a dialogue; other arguments are noted and ignored.
 TEST_F(TaxSwapRun, HelpAndVersionOptions) {
   for (const std::string option : {"--help", "-h"}) {
     const TRun run = RunTaxSwap(work, kAnswers, "", "", option);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.console.rfind("Usage: taxswap", 0), 0u) << run.console;
+    EXPECT_NE(run.console.find("--whole-names"), std::string::npos) << run.console;
     EXPECT_EQ(run.console.find(kAskTree), std::string::npos);
   }
   const TRun version = RunTaxSwap(work, kAnswers, "", "", "--version");
@@ -238,7 +327,8 @@ TEST_F(TaxSwapRun, HelpAndVersionOptions) {
   Write(work / kKeys, "t1;A\n");
   const TRun other = RunTaxSwap(work, kAnswers, "", "", "extra");
   EXPECT_EQ(other.status, 0);
-  EXPECT_NE(other.errors.find("command-line arguments are not used"), std::string::npos);
+  EXPECT_NE(other.errors.find("command-line arguments other than --whole-names (-w) are not used"),
+            std::string::npos);
   EXPECT_EQ(Read(work / kOut), "(A);");
 }
 

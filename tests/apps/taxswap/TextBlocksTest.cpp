@@ -17,13 +17,14 @@ std::string RandomWord(std::mt19937& rng, std::size_t minLength, std::size_t max
   return word;
 }
 
-// A run of associations on the blocks gives the text and counts of the same run on one string,
+// A run of associations on the blocks gives the text and counts (of all replacements and of
+// those inside longer names) of the same run on one string,
 // whatever the block length: short keys (scanned everywhere), long ones (filtered), names that
 // grow blocks past re-cutting, and keys with bytes the text was cut after.
 TEST(TTextBlocks, SameAsTheWholeText) {
   std::mt19937 rng(31337);
   for (int trial = 0; trial < 20000; ++trial) {
-    const std::string text = RandomWord(rng, 0, 120, "ab(,):");
+    const std::string text = RandomWord(rng, 0, 120, "abc(,):'");
     std::vector<std::string> claves;
     std::vector<std::string> nombres;
     const int count = std::uniform_int_distribution<int>(1, 6)(rng);
@@ -38,10 +39,14 @@ TEST(TTextBlocks, SameAsTheWholeText) {
     TTextBlocks bloques(text, known, largoBloque);
     std::string whole = text;
     for (int i = 0; i < count; ++i) {
-      const std::size_t expected = ReemplazarClave(whole, claves[i], nombres[i]);
-      ASSERT_EQ(bloques.ReemplazarClave(claves[i], nombres[i]), expected)
+      std::size_t expectedDentro = 0;
+      const std::size_t expected = ReemplazarClave(whole, claves[i], nombres[i], &expectedDentro);
+      std::size_t dentro = 0;
+      ASSERT_EQ(bloques.ReemplazarClave(claves[i], nombres[i], &dentro), expected)
           << text << " / " << claves[i] << " -> " << nombres[i] << " in blocks of " << largoBloque;
       ASSERT_EQ(bloques.Texto(), whole) << text << " / " << claves[i] << " -> " << nombres[i];
+      // Replacements at the ends of blocks see the bytes of the blocks around them.
+      ASSERT_EQ(dentro, expectedDentro) << text << " / " << claves[i] << " -> " << nombres[i];
     }
   }
 }
