@@ -26,7 +26,9 @@ std::optional<std::size_t> TestThreadStartLimit() {
 }
 
 TThreadReport::TThreadReport(std::ostream& errors)
-    : FWatch([&errors](const TThreadShortfall& shortfall) { ReportError(errors, ThreadShortfallMessage(shortfall)); }) {
+    : FWatch([&errors](const TThreadShortfall& shortfall) {
+        ReportError(errors, ThreadShortfallMessage(shortfall));
+      }) {
   if (const std::optional<std::size_t> limit = TestThreadStartLimit()) {
     FLimitBefore = SetThreadStartLimit(limit);
     FLimited = true;

@@ -29,7 +29,8 @@ std::atomic<std::size_t> startLimit{kNoLimit};
 
 }  // namespace
 
-std::vector<std::jthread> StartThreads(std::size_t count, const std::function<void(std::size_t)>& body) noexcept {
+std::vector<std::jthread> StartThreads(std::size_t count,
+                                       const std::function<void(std::size_t)>& body) noexcept {
   std::vector<std::jthread> threads;
   if (count == 0) return threads;
   const std::size_t limit = startLimit.load();
@@ -38,7 +39,8 @@ std::vector<std::jthread> StartThreads(std::size_t count, const std::function<vo
   try {
     threads.reserve(count);
     for (std::size_t k = 1; k <= count; ++k) {
-      if (threads.size() >= limit) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      if (threads.size() >= limit)
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
       threads.emplace_back(body, k);
     }
     return threads;
@@ -71,7 +73,8 @@ void RunJobs(std::size_t jobs, std::size_t threads, const std::function<void(std
     }
   };
   {
-    const std::vector<std::jthread> helpers = StartThreads(std::min(jobs, std::max<std::size_t>(threads, 1)) - 1, take);
+    const std::vector<std::jthread> helpers =
+        StartThreads(std::min(jobs, std::max<std::size_t>(threads, 1)) - 1, take);
     take(0);
   }  // joins
   if (error) std::rethrow_exception(error);

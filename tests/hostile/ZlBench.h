@@ -200,7 +200,8 @@ inline void RunCases(const std::vector<TCase>& cases) {
     const auto binBefore = Snapshot(bench.Bin());
     const auto workBefore = Snapshot(bench.Work());
 
-    const TRun run = Launch(argv, bench.Work(), bench.Io(), "", "", 120, c.Environment, c.AddressSpace, c.StackSize);
+    const TRun run =
+        Launch(argv, bench.Work(), bench.Io(), "", "", 120, c.Environment, c.AddressSpace, c.StackSize);
 
     EXPECT_EQ(run.Status, c.Status) << run.Out << run.Errors;
     for (const std::string& message : c.Messages) EXPECT_THAT(run.Out, HasSubstr(message));

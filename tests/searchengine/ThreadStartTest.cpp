@@ -45,8 +45,7 @@ class TStartLimit {
 // The shortfalls told while it lives.
 class TShortfalls {
  public:
-  TShortfalls()
-      : FWatch([this](const TThreadShortfall& shortfall) { FTold.push_back(shortfall); }) {}
+  TShortfalls() : FWatch([this](const TThreadShortfall& shortfall) { FTold.push_back(shortfall); }) {}
   const std::vector<TThreadShortfall>& Told() const { return FTold; }
 
  private:
@@ -75,11 +74,12 @@ TEST(ThreadStartTest, EveryJobRunOnceByTheThreadsThatStarted) {
   };
   const TCase cases[] = {
       {16, 16, 0}, {16, 16, 1}, {16, 16, 2}, {16, 16, 15}, {16, 16, std::nullopt},  // a job per thread
-      {500, 7, 0}, {500, 7, 3},  {500, 7, 6},  {3, 16, 1},   {1, 16, 0},            // more jobs, fewer
-      {0, 4, 0},   {40, 1, 0},   {40, 0, 0},                                        // none to start
+      {500, 7, 0}, {500, 7, 3}, {500, 7, 6}, {3, 16, 1},   {1, 16, 0},              // more jobs than threads, fewer
+      {0, 4, 0},   {40, 1, 0},  {40, 0, 0},                                         // none to start
   };
   for (const TCase& c : cases) {
-    SCOPED_TRACE(std::to_string(c.Jobs) + " jobs, " + std::to_string(c.Threads) + " threads, " + Limit(c.Limit));
+    SCOPED_TRACE(std::to_string(c.Jobs) + " jobs, " + std::to_string(c.Threads) + " threads, " +
+                 Limit(c.Limit));
     const TStartLimit limit(c.Limit);
     const TShortfalls shortfalls;
     std::vector<std::atomic<int>> runs(c.Jobs);
@@ -87,13 +87,16 @@ TEST(ThreadStartTest, EveryJobRunOnceByTheThreadsThatStarted) {
     std::set<std::thread::id> threads;
     RunJobs(c.Jobs, c.Threads, [&](std::size_t k) {
       ++runs[k];
-      const std::scoped_lock guard(lock);
-      threads.insert(std::this_thread::get_id());
+      {
+        const std::scoped_lock guard(lock);
+        threads.insert(std::this_thread::get_id());
+      }
       // Long enough for the threads to overlap.
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     });
     for (std::size_t k = 0; k < c.Jobs; ++k) EXPECT_EQ(runs[k].load(), 1) << "job " << k;
-    const std::size_t wanted = std::max<std::size_t>(std::min(c.Jobs, std::max<std::size_t>(c.Threads, 1)), 1);
+    const std::size_t wanted =
+        std::max<std::size_t>(std::min(c.Jobs, std::max<std::size_t>(c.Threads, 1)), 1);
     const std::size_t running = std::min(wanted, c.Limit.value_or(wanted) + 1);
     EXPECT_LE(threads.size(), running);
     if (running == wanted) {
@@ -110,8 +113,8 @@ TEST(ThreadStartTest, EveryJobRunOnceByTheThreadsThatStarted) {
 // A job that throws, on a thread started or on the calling one, stops the taking of more and
 // reaches the caller once every thread is done, with any number of threads started.
 TEST(ThreadStartTest, JobErrorReachesTheCaller) {
-  for (const std::optional<std::size_t> limit : {std::optional<std::size_t>(0), std::optional<std::size_t>(1),
-                                                 std::optional<std::size_t>()}) {
+  for (const std::optional<std::size_t> limit :
+       {std::optional<std::size_t>(0), std::optional<std::size_t>(1), std::optional<std::size_t>()}) {
     SCOPED_TRACE(Limit(limit));
     const TStartLimit startLimit(limit);
     std::atomic<std::size_t> done{0};
@@ -135,7 +138,8 @@ TEST(ThreadStartTest, ShortfallToldOnceToTheLastWatch) {
     const TShortfalls inner;
     std::atomic<int> sum{0};
     {
-      const std::vector<std::jthread> started = StartThreads(5, [&](std::size_t k) { sum += static_cast<int>(k); });
+      const std::vector<std::jthread> started =
+          StartThreads(5, [&](std::size_t k) { sum += static_cast<int>(k); });
       EXPECT_EQ(started.size(), 2U);
     }
     EXPECT_EQ(sum.load(), 1 + 2);
@@ -160,7 +164,8 @@ TEST(ThreadStartTest, PackedTargetWholeWhateverTheThreadsStarted) {
   std::string sequence = RandomBases(rng, 3 * (std::size_t{64} << 16) + 100);
   for (std::size_t at = 5; at < sequence.size(); at += 1000003) sequence[at] = 'N';
   const std::string want = TPackedTarget(sequence, 1).Text();
-  for (const std::optional<std::size_t> limit : {std::optional<std::size_t>(0), std::optional<std::size_t>(1)}) {
+  for (const std::optional<std::size_t> limit :
+       {std::optional<std::size_t>(0), std::optional<std::size_t>(1)}) {
     const TStartLimit startLimit(limit);
     const TShortfalls shortfalls;
     EXPECT_TRUE(TPackedTarget(sequence, 3).Text() == want) << Limit(limit);
@@ -185,7 +190,8 @@ TEST(ThreadStartTest, RecordsCountedInPartsWhateverTheThreadsStarted) {
     ASSERT_EQ(CountRecords(path, nullptr, 1), records);
   }
   const std::optional<std::int64_t> want = CountRecords(path, nullptr, 1);
-  for (const std::optional<std::size_t> limit : {std::optional<std::size_t>(0), std::optional<std::size_t>(2)}) {
+  for (const std::optional<std::size_t> limit :
+       {std::optional<std::size_t>(0), std::optional<std::size_t>(2)}) {
     const TStartLimit startLimit(limit);
     const TShortfalls shortfalls;
     EXPECT_EQ(CountRecords(path, nullptr, 4), want) << Limit(limit);
@@ -195,7 +201,8 @@ TEST(ThreadStartTest, RecordsCountedInPartsWhateverTheThreadsStarted) {
 }
 
 std::unique_ptr<TDNAoligoMismatch> Model() {
-  return std::make_unique<TDNAoligoMismatch>(DNASUITE_ENERGY_DIR "/NNdata2.thm", DNASUITE_ENERGY_DIR "/InitialVal.thm");
+  return std::make_unique<TDNAoligoMismatch>(DNASUITE_ENERGY_DIR "/NNdata2.thm",
+                                             DNASUITE_ENERGY_DIR "/InitialVal.thm");
 }
 
 // What a search gave, for comparing: each probe's method and sites.
@@ -240,7 +247,8 @@ TEST(ThreadStartTest, TargetSearchedWhateverTheThreadsStarted) {
     const auto dna = Model();
     dna->SetSequence(target);
     std::vector<std::pair<std::size_t, TProbeOutcome>> got;
-    SearchTarget(*dna, probes, s, [&](std::size_t k, const TProbeOutcome& outcome) { got.emplace_back(k, outcome); });
+    SearchTarget(*dna, probes, s,
+                 [&](std::size_t k, const TProbeOutcome& outcome) { got.emplace_back(k, outcome); });
     return Outcomes(got);
   };
   const std::vector<std::string> want = search(1);
@@ -271,12 +279,13 @@ TEST(ThreadStartTest, TargetQueueGoesOnWithTheThreadsStarted) {
     const TProbeIndex index(probes, s);
     const auto dna = Model();
     std::vector<std::string> written;
-    TTargetQueue queue(dna->Oligo(), probes, s, index, {},
-                       [&](TQueuedTarget& target) {
-                         written.push_back("target " + std::to_string(target.Number));
-                         for (const std::string& line : Outcomes(target.Outcomes)) written.push_back(line);
-                       },
-                       threads);
+    TTargetQueue queue(
+        dna->Oligo(), probes, s, index, {},
+        [&](TQueuedTarget& target) {
+          written.push_back("target " + std::to_string(target.Number));
+          for (const std::string& line : Outcomes(target.Outcomes)) written.push_back(line);
+        },
+        threads);
     for (std::size_t t = 0; t < targets.size(); ++t) {
       std::unique_ptr<TQueuedTarget> target = queue.Take();
       target->Number = static_cast<std::int64_t>(t);

@@ -30,8 +30,9 @@ std::string RandomBases(std::mt19937& rng, std::size_t n) {
 }
 
 TEST(ThreadReportTest, MessageSaysHowManyStartedAndWhy) {
-  EXPECT_EQ(ThreadShortfallMessage({16, 2, "Resource temporarily unavailable"}),
-            "14 of 16 threads could not be started (Resource temporarily unavailable); the run goes on with 2");
+  EXPECT_EQ(
+      ThreadShortfallMessage({16, 2, "Resource temporarily unavailable"}),
+      "14 of 16 threads could not be started (Resource temporarily unavailable); the run goes on with 2");
   EXPECT_EQ(ThreadShortfallMessage({2, 1, "Cannot allocate memory"}),
             "1 of 2 threads could not be started (Cannot allocate memory); the run goes on with 1");
 }
@@ -77,9 +78,10 @@ TEST(ThreadReportTest, RunGoesOnWithTheThreadsStarted) {
     std::ostringstream console;
     std::ostringstream errors;
     TOutcome outcome;
-    outcome.Status = RunProgram({"-PROBEFILE", probeFile, "-TARGETLIST", list, "-OUTFILE", results, "-INDEXFILE",
-                                 index, "-MISMATCHES", "2", "-STRAND", "both", "-GCUTOFF", "1000", "-THREADS", threads},
-                                DNASUITE_ENERGY_DIR "/", console, false, errors);
+    outcome.Status =
+        RunProgram({"-PROBEFILE", probeFile, "-TARGETLIST", list, "-OUTFILE", results, "-INDEXFILE", index,
+                    "-MISMATCHES", "2", "-STRAND", "both", "-GCUTOFF", "1000", "-THREADS", threads},
+                   DNASUITE_ENERGY_DIR "/", console, false, errors);
     SetThreadStartLimit(std::nullopt);
     outcome.Console = std::regex_replace(console.str(), std::regex("-THREADS +[0-9]+"), "-THREADS n");
     outcome.Errors = errors.str();

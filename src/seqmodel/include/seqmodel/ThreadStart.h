@@ -25,7 +25,8 @@ struct TThreadShortfall {
 // At the first thread the system refuses (std::system_error, or no memory for the thread's
 // copy of body), no further one is tried and the shortfall is told to the watch. Throws
 // nothing: a thread once started is never left waiting for a caller that did not get it back.
-std::vector<std::jthread> StartThreads(std::size_t count, const std::function<void(std::size_t)>& body) noexcept;
+std::vector<std::jthread> StartThreads(std::size_t count,
+                                       const std::function<void(std::size_t)>& body) noexcept;
 
 // Runs job(k) once for every k < jobs, on the calling thread and up to threads - 1 more, each
 // thread taking the next k not yet taken: the jobs of a thread that could not start are done by
