@@ -3,19 +3,17 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "ResultsFile.h"
 #include "seqmodel/SequenceReader.h"
+#include "seqmodel/ThreadStart.h"
 #include "textutil/TextInput.h"
 
 namespace dnasuite {
@@ -206,37 +204,21 @@ std::vector<TTargetFile> ScanTargets(const std::vector<std::string>& paths, std:
   // Many files (a database kept a sequence a file) are counted side by side, a file a thread:
   // opening and reading a small file is mostly the system's work, which the threads then
   // share. A large file is left for all the threads at once, each counting a part of it.
+  // The files of a thread that could not start are counted by those that did; the first error
+  // stops the others at their next file and reaches the caller.
   constexpr off_t kLargeFile = off_t{64} << 20;
-  std::atomic<std::size_t> next{0};
   std::mutex lock;
   std::vector<std::size_t> large;
-  std::exception_ptr error;
-  const auto work = [&] {
-    try {
-      struct stat status {};
-      for (std::size_t k; (k = next.fetch_add(1)) < paths.size();) {
-        const bool isRegular = regular(k, status);
-        if (isRegular && status.st_size >= kLargeFile) {
-          const std::lock_guard<std::mutex> guard(lock);
-          large.push_back(k);
-          continue;
-        }
-        count(k, isRegular, 1);
-      }
-    } catch (...) {
-      // The others stop at their next file; the caller gets what went wrong.
-      next = paths.size();
+  RunJobs(paths.size(), static_cast<std::size_t>(threads), [&](std::size_t k) {
+    struct stat status {};
+    const bool isRegular = regular(k, status);
+    if (isRegular && status.st_size >= kLargeFile) {
       const std::lock_guard<std::mutex> guard(lock);
-      if (!error) error = std::current_exception();
+      large.push_back(k);
+      return;
     }
-  };
-  {
-    std::vector<std::jthread> helpers;
-    const auto helpersWanted = std::min<std::size_t>(static_cast<std::size_t>(threads), paths.size()) - 1;
-    for (std::size_t t = 0; t < helpersWanted; ++t) helpers.emplace_back(work);
-    work();
-  }
-  if (error) std::rethrow_exception(error);
+    count(k, isRegular, 1);
+  });
   for (const std::size_t k : large) count(k, true, threads);
   return targets;
 }

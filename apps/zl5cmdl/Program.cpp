@@ -12,6 +12,7 @@
 #include "ProgressLine.h"
 #include "ResultsFile.h"
 #include "RunZL.h"
+#include "ThreadReport.h"
 #include "searchengine/StdTypes.h"
 #include "textutil/Suite.h"
 #include "textutil/TextUtil.h"
@@ -206,6 +207,8 @@ int RunProgram(const std::vector<std::string>& args, const std::string& workPath
     }
     warnings.flush();
 
+    // A thread the system will not start is said once for the run, which goes on without it.
+    const TThreadReport threadReport(warnings);
     // An unreadable input is reported and the run goes on with what was read; the exit
     // status tells a script that something was left out.
     if (!ReadDNAList(zlParameters, out)) status = kExitFileError;

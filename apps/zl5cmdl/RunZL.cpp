@@ -16,6 +16,8 @@
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "ErrorReport.h"
 #include "ProgressLine.h"
@@ -26,6 +28,7 @@
 #include "searchengine/TargetSearch.h"
 #include "seqmodel/DNAoligo.h"
 #include "seqmodel/SequenceReader.h"
+#include "seqmodel/ThreadStart.h"
 #include "shardindex/ShardIndex.h"
 #include "textutil/TextUtil.h"
 
@@ -101,13 +104,21 @@ class TIndexBuild {
       FIndex.emplace(probes, settings);
       return;
     }
-    FBuilder = std::jthread([this, &probes, &settings] {
+    const auto build = [this, &probes, &settings] {
       try {
         FIndex.emplace(probes, settings);
       } catch (...) {
         FError = std::current_exception();
       }
-    });
+    };
+    // Without a thread of its own (the system refused one) it is built here, its error kept
+    // for Get as the thread would keep it.
+    std::vector<std::jthread> builder = StartThreads(1, [build](std::size_t) { build(); });
+    if (builder.empty()) {
+      build();
+      return;
+    }
+    FBuilder = std::move(builder.front());
   }
   // The index, once built; throws what building it threw.
   const TProbeIndex& Get() {

@@ -7,7 +7,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -15,6 +14,7 @@
 #endif
 
 #include "searchengine/BaseTables.h"
+#include "seqmodel/ThreadStart.h"
 #include "textutil/TextUtil.h"
 
 namespace dnasuite {
@@ -97,11 +97,9 @@ TPackedTarget::TPackedTarget(std::string_view sequence, std::int32_t threads) {
   };
   const std::size_t parts = std::clamp<std::size_t>(groups / kMinGroupsPerThread, 1,
                                                     static_cast<std::size_t>(std::max(threads, 1)));
-  {
-    std::vector<std::jthread> workers;
-    for (std::size_t p = 1; p < parts; ++p) workers.emplace_back(pack, groups * p / parts, groups * (p + 1) / parts);
-    pack(0, groups / parts);
-  }
+  // A part per thread, taken in turn: the part of a thread that could not start is packed by
+  // one that did.
+  RunJobs(parts, parts, [&](std::size_t p) { pack(groups * p / parts, groups * (p + 1) / parts); });
   if (std::any_of(marks.begin(), marks.end(), [](std::uint64_t m) { return m != 0; })) {
     StartMarks();
     std::copy(marks.begin(), marks.end(), FNonBases.get());

@@ -14,11 +14,11 @@
 #include <random>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "searchengine/HitSearch.h"
 #include "searchengine/WordRules.h"
+#include "seqmodel/ThreadStart.h"
 
 namespace dnasuite {
 
@@ -1028,11 +1028,9 @@ TSeedScanSites TSeedScan::Find(const TPackedTarget& target, std::int32_t threads
         errors[w] = std::current_exception();
       }
     };
-    {
-      std::vector<std::jthread> pool;
-      for (std::size_t w = 1; w < workers; ++w) pool.emplace_back(run, w);
-      run(0);
-    }
+    // Each w is run once, by whichever thread takes it: the share of a thread that could not
+    // start is run by one that did.
+    RunJobs(workers, workers, run);
     for (const std::exception_ptr& error : errors)
       if (error) std::rethrow_exception(error);
   };

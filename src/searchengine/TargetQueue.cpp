@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "seqmodel/DNAoligo.h"
+#include "seqmodel/ThreadStart.h"
 #include "thermo/OligoMismatch.h"
 
 namespace dnasuite {
@@ -26,9 +27,12 @@ TTargetQueue::TTargetQueue(const TOligoMismatch& model, const TProbes& probes,
       FWrite(std::move(write)) {
   FSettings.Threads = 1;
   const auto count = static_cast<std::size_t>(std::max(threads, 1));
-  FWindow = kWaitingPerThread * count;
   for (std::size_t k = 0; k < count; ++k) FModels.push_back(std::make_unique<TDNAoligoMismatch>(model));
-  for (std::size_t k = 1; k < count; ++k) FThreads.emplace_back([this, k] { Work(k); });
+  // Last, and without throwing: a thread started waits for the destructor to stop it, which a
+  // constructor that throws would never run. Those that cannot start leave their share to the
+  // others; the caller's thread searches too, so the queue moves on with any number of them.
+  FThreads = StartThreads(count - 1, [this](std::size_t k) { Work(k); });
+  FWindow = kWaitingPerThread * (FThreads.size() + 1);
 }
 
 TTargetQueue::~TTargetQueue() {

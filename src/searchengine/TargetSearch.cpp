@@ -23,6 +23,7 @@
 #include "searchengine/SiteEvaluation.h"
 #include "searchengine/WordRules.h"
 #include "seqmodel/DNAoligo.h"
+#include "seqmodel/ThreadStart.h"
 #include "thermo/OligoMismatch.h"
 
 namespace dnasuite {
@@ -375,12 +376,11 @@ class TParallelRun {
     }
   }
 
-  // With `threads` threads in all: the calling one and threads - 1 more.
+  // With up to `threads` threads in all: the calling one and threads - 1 more, those that
+  // start (the calling thread takes items too, so any number of them does all the work).
   void Run(std::size_t threads, const TOutcomeSink& sink) {
-    std::vector<std::jthread> workers;
-    workers.reserve(threads - 1);
+    std::vector<std::jthread> workers = StartThreads(threads - 1, [this](std::size_t) { Work(); });
     try {
-      for (std::size_t t = 1; t < threads; ++t) workers.emplace_back([this] { Work(); });
       Lead(sink);
     } catch (...) {
       Stop();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -11,13 +10,14 @@
 #include <new>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "seqmodel/ThreadStart.h"
 
 namespace dnasuite {
 
@@ -365,17 +365,10 @@ constexpr std::int64_t kMinPart = std::int64_t{4} << 20;
 // work (two threads of one file ran 0.07 s and 0.13 s on the same machine) reads fewer.
 constexpr std::int64_t kPartsPerThread = 4;
 
-// Runs job(k) for every part k < parts, on the calling thread and threads - 1 more, each
-// taking the next part not yet taken.
+// Runs job(k) for every part k < parts, on the calling thread and up to threads - 1 more, each
+// taking the next part not yet taken (those that start: see RunJobs).
 void RunParts(std::size_t parts, std::int32_t threads, const std::function<void(std::size_t)>& job) {
-  std::atomic<std::size_t> next{0};
-  const auto take = [&] {
-    for (std::size_t k = next++; k < parts; k = next++) job(k);
-  };
-  std::vector<std::jthread> workers;
-  const auto helpers = std::min<std::size_t>(parts, static_cast<std::size_t>(std::max(threads, 1))) - 1;
-  for (std::size_t t = 0; t < helpers; ++t) workers.emplace_back(take);
-  take();
+  RunJobs(parts, static_cast<std::size_t>(std::max(threads, 1)), job);
 }
 
 // What one part of a record's body gave.

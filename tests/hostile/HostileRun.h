@@ -45,11 +45,13 @@ inline void WriteFile(const fs::path& path, const std::string& bytes) {
 // Runs argv (argv[0] a path) in workDir with stdinText as standard input. Standard output goes
 // to stdoutPath when given (such as /dev/full), else it is captured. A program still running
 // after limitSeconds is killed. environment ("NAME=value" each) is added to the program's
-// environment; addressSpace, when not 0, caps its virtual memory in bytes (as ulimit -v does).
+// environment; addressSpace, when not 0, caps its virtual memory in bytes (as ulimit -v does);
+// stackSize, when not 0, sets its stack size in bytes (as ulimit -s does), which is also the
+// room each of its threads takes.
 inline TRun Launch(const std::vector<std::string>& argv, const fs::path& workDir, const fs::path& scratch,
                    const std::string& stdinText = "", const std::string& stdoutPath = "",
                    unsigned limitSeconds = 120, const std::vector<std::string>& environment = {},
-                   std::uint64_t addressSpace = 0) {
+                   std::uint64_t addressSpace = 0, std::uint64_t stackSize = 0) {
   const fs::path in = scratch / "stdin";
   const fs::path out = stdoutPath.empty() ? scratch / "stdout" : fs::path(stdoutPath);
   const fs::path err = scratch / "stderr";
@@ -76,6 +78,10 @@ inline TRun Launch(const std::vector<std::string>& argv, const fs::path& workDir
     if (addressSpace > 0) {
       const struct rlimit limit = {addressSpace, addressSpace};
       if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+    }
+    if (stackSize > 0) {
+      const struct rlimit limit = {stackSize, stackSize};
+      if (::setrlimit(RLIMIT_STACK, &limit) != 0) ::_exit(126);
     }
     ::execve(args[0], args.data(), env.data());
     ::_exit(127);

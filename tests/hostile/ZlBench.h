@@ -97,6 +97,7 @@ struct TCase {
   std::vector<std::string> Environment = {};  // added to the program's environment
   std::uint64_t AddressSpace = 0;             // a cap on its virtual memory (ulimit -v), bytes
   bool NeedsSparseFiles = false;              // skipped where holes are not reported
+  std::uint64_t StackSize = 0;                // its stack size (ulimit -s), bytes: each thread's room
 };
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -199,7 +200,8 @@ inline void RunCases(const std::vector<TCase>& cases) {
     const auto binBefore = Snapshot(bench.Bin());
     const auto workBefore = Snapshot(bench.Work());
 
-    const TRun run = Launch(argv, bench.Work(), bench.Io(), "", "", 120, c.Environment, c.AddressSpace);
+    const TRun run =
+        Launch(argv, bench.Work(), bench.Io(), "", "", 120, c.Environment, c.AddressSpace, c.StackSize);
 
     EXPECT_EQ(run.Status, c.Status) << run.Out << run.Errors;
     for (const std::string& message : c.Messages) EXPECT_THAT(run.Out, HasSubstr(message));
