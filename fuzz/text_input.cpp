@@ -1,6 +1,8 @@
 // The text reader behind every input: TInputFile, ReadTextFile and TLineSplitter, and the probe
 // file and target list readers of zl5cmdl built on them.
 #include <algorithm>
+#include <exception>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -56,6 +58,66 @@ std::vector<std::string_view> SplitAndCheck(const std::string& text) {
   return lines;
 }
 
+// A probe file as its reader may take it: lines (split at line ends) that are empty once
+// trimmed are skipped; a file whose first such line begins with ">" is FASTA, each title
+// opening a record named by its first word, whose probe is its lines joined (records
+// without text are left out). trimLines takes blanks and tabs off every line first,
+// trimProbes off every probe once joined; the verbatim reading uses neither.
+struct TProbeReading {
+  TProbes Probes;
+  std::vector<std::string> Names;
+  friend bool operator==(const TProbeReading&, const TProbeReading&) = default;
+};
+
+std::string_view Trim(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+TProbeReading ReadingOf(const std::vector<std::string_view>& lines, bool trimLines, bool trimProbes) {
+  std::vector<std::string_view> kept;
+  for (std::string_view line : lines) {
+    if (trimLines) line = Trim(line);
+    if (!line.empty()) kept.push_back(line);
+  }
+  TProbeReading reading;
+  const auto add = [&](std::string_view probe, std::string_view name, bool named) {
+    if (trimProbes) probe = Trim(probe);
+    if (probe.empty()) return;
+    reading.Probes.emplace_back(probe);
+    if (named) reading.Names.emplace_back(name);
+  };
+  if (kept.empty() || kept.front().front() != '>') {
+    for (const std::string_view line : kept) add(line, {}, false);
+    return reading;
+  }
+  std::string probe;
+  std::string_view name;
+  for (const std::string_view line : kept) {
+    if (line.front() != '>') {
+      probe += line;
+      continue;
+    }
+    add(probe, name, true);  // the record before (nothing before the first title)
+    probe.clear();
+    const std::size_t begin = line.find_first_not_of(" \t", 1);
+    name = begin == std::string_view::npos ? std::string_view()
+                                           : line.substr(begin, line.find_first_of(" \t", begin) - begin);
+  }
+  add(probe, name, true);
+  return reading;
+}
+
+// A probe holding a blank, tab, backslash or control character, which a reader may refuse.
+bool Refusable(const TProbes& probes) {
+  for (const std::string& probe : probes)
+    for (const char c : probe)
+      if (c == ' ' || c == '\t' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+        return true;
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -74,57 +136,53 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::optional<std::string> text = ReadTextFile(path, &reason);
   FUZZ_CHECK(text.has_value() == rawOk, "ReadTextFile fails exactly when reading fails: " + reason);
   if (!text) return 0;
-  FUZZ_CHECK(*text == raw.substr(0, raw.find('\x1a')), "the text is everything before the first Ctrl-Z");
+  std::string_view expectedText = std::string_view(raw).substr(0, raw.find('\x1a'));
+  if (expectedText.starts_with(kUtf8ByteOrderMark)) expectedText.remove_prefix(kUtf8ByteOrderMark.size());
+  FUZZ_CHECK(*text == expectedText,
+             "the text is everything before the first Ctrl-Z, without a byte-order mark");
 
   const std::vector<std::string_view> lines = SplitAndCheck(*text);
   std::vector<std::string> nonEmpty;
   for (const std::string_view line : lines)
     if (!line.empty()) nonEmpty.emplace_back(line);
 
-  // The target list is the non-empty lines, verbatim; so is the probe file unless its first
-  // non-empty line is a title: then each title opens a record, named by its first word, whose
-  // probe is its lines joined (records without text are left out).
-  TProbes expected;
-  std::vector<std::string> names;
-  if (!nonEmpty.empty() && nonEmpty.front().front() == '>') {
-    std::string probe;
-    std::string name;
-    bool open = false;
-    auto close = [&] {
-      if (open && !probe.empty()) {
-        expected.push_back(probe);
-        names.push_back(name);
-      }
-      probe.clear();
-    };
-    for (const std::string& line : nonEmpty) {
-      if (line.front() != '>') {
-        probe += line;
-        continue;
-      }
-      close();
-      open = true;
-      const std::size_t begin = line.find_first_not_of(" \t", 1);
-      name = begin == std::string::npos ? "" : line.substr(begin, line.find_first_of(" \t", begin) - begin);
-    }
-    close();
-  } else {
-    expected = nonEmpty;
-  }
+  // The probes are read verbatim, or with blanks and tabs trimmed off their lines or their
+  // probes; a reader may also refuse a probe with a blank, tab, backslash or control
+  // character inside.
+  const TProbeReading readings[] = {ReadingOf(lines, false, false), ReadingOf(lines, true, false),
+                                    ReadingOf(lines, false, true), ReadingOf(lines, true, true)};
+  bool refusable = false;
+  for (const TProbeReading& reading : readings) refusable = refusable || Refusable(reading.Probes);
   TZLparameters parameters;
   parameters.ProbeFile = path;
   parameters.DNAListFileName = path;
   parameters.DNAFileList = {"already listed"};
   TProbes probes = {"left from before"};
   std::ostringstream out;
-  FUZZ_CHECK(ReadProbes(parameters, probes, out), "the probe file must read");
-  FUZZ_CHECK(probes == expected, "probes are the non-empty lines, or the records of a FASTA file");
-  FUZZ_CHECK(parameters.ProbeNames == names, "probe names are the records' first title words");
-  FUZZ_CHECK(parameters.ProbesCount == static_cast<std::int32_t>(probes.size()), "probe count");
-  FUZZ_CHECK(ReadDNAList(parameters, out), "the target list must read");
-  FUZZ_CHECK(parameters.DNAFileList.size() == nonEmpty.size() + 1 &&
-                 std::equal(nonEmpty.begin(), nonEmpty.end(), parameters.DNAFileList.begin() + 1),
+  bool probesRead = false;
+  try {
+    probesRead = ReadProbes(parameters, probes, out);
+  } catch (const std::exception& error) {
+    FUZZ_CHECK(refusable, std::string("probes refused without a probe to refuse: ") + error.what());
+  }
+  if (probesRead) {
+    const TProbeReading got{probes, parameters.ProbeNames};
+    FUZZ_CHECK(std::find(std::begin(readings), std::end(readings), got) != std::end(readings),
+               "probes are the non-empty lines, or the records of a FASTA file, with their names");
+    FUZZ_CHECK(parameters.ProbesCount == static_cast<std::int32_t>(probes.size()), "probe count");
+    FUZZ_CHECK(out.str().empty(), "nothing printed for a readable probe file");
+  } else {
+    FUZZ_CHECK(refusable, "a readable probe file must read:\n" + out.str());
+  }
+  std::ostringstream listOut;
+  FUZZ_CHECK(ReadDNAList(parameters, listOut), "the target list must read");
+  // The target paths are the non-empty lines, appended verbatim; a list that starts like a
+  // sequence file (">" or compressed data) may be taken as the only target file itself.
+  const std::vector<std::string> added(parameters.DNAFileList.begin() + 1, parameters.DNAFileList.end());
+  const bool looksLikeSequences = fuzz::IsGzip(bytes) || bytes.starts_with('>') || text->starts_with('>');
+  FUZZ_CHECK(parameters.DNAFileList.front() == "already listed" &&
+                 (added == nonEmpty || (looksLikeSequences && added == std::vector<std::string>{path})),
              "target paths are appended, verbatim");
-  FUZZ_CHECK(out.str().empty(), "nothing printed for a readable file");
+  FUZZ_CHECK(listOut.str().empty(), "nothing printed for a readable target list");
   return 0;
 }

@@ -34,7 +34,10 @@ fi
 
 bash scripts/install-deps.sh clang llvm libclang-rt-dev  # libclang-rt-dev: libFuzzer and the sanitizer runtimes
 build=${FUZZ_BUILD_DIR:-build-fuzz}
-cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+# Instrumented objects are rebuilt for every change of a library; ccache keeps the rest.
+launcher=()
+command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDNASUITE_FUZZ=ON -DDNASUITE_TESTS=OFF >/dev/null
 build_targets=()
 for target in "${targets[@]}"; do build_targets+=(--target "fuzz_$target"); done
