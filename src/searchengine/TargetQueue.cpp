@@ -28,7 +28,20 @@ TTargetQueue::TTargetQueue(const TOligoMismatch& model, const TProbes& probes,
   const auto count = static_cast<std::size_t>(std::max(threads, 1));
   FWindow = kWaitingPerThread * count;
   for (std::size_t k = 0; k < count; ++k) FModels.push_back(std::make_unique<TDNAoligoMismatch>(model));
-  for (std::size_t k = 1; k < count; ++k) FThreads.emplace_back([this, k] { Work(k); });
+  try {
+    for (std::size_t k = 1; k < count; ++k) FThreads.emplace_back([this, k] { Work(k); });
+  } catch (...) {
+    // No more threads to be had (a cap on memory, on processes): the destructor does not run
+    // for a queue never made, so the threads already started, waiting for work, are stopped
+    // here before the failure goes on.
+    {
+      const std::lock_guard<std::mutex> guard(FLock);
+      FStop = true;
+    }
+    FWork.notify_all();
+    FThreads.clear();  // joins
+    throw;
+  }
 }
 
 TTargetQueue::~TTargetQueue() {
