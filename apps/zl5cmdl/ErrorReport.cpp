@@ -23,4 +23,10 @@ void ReportError(std::ostream& errors, std::string_view message, std::string_vie
   errors.flush();
 }
 
+TStageError::TStageError(std::string doing, std::string path, std::string reason)
+    : std::runtime_error("Stopped while " + doing + (path.empty() ? "" : " " + path) + ": " + reason),
+      FDoing(std::move(doing)),
+      FPath(std::move(path)),
+      FReason(std::move(reason)) {}
+
 }  // namespace dnasuite

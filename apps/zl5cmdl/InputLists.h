@@ -12,26 +12,42 @@
 
 namespace dnasuite {
 
+// What reading the probe file came to; true when every probe was read and may be searched.
+struct TProbeFileRead {
+  bool Opened = true;    // false: the file could not be read
+  bool Refused = false;  // a probe holds what no probe may: the run cannot go on
+  explicit operator bool() const { return Opened && !Refused; }
+};
+
 // Replaces probes with the probes of zlParameters.ProbeFile, in file order, and sets
-// zlParameters.ProbesCount and zlParameters.ProbeNames. A file whose first non-empty line
-// begins with ">" is read as FASTA: each record's name is the first word of its title (words
-// separated by blanks or tabs; "" when there is none) and its probe is the record's lines
-// joined without their line ends, exactly as written; records without probe text are
-// skipped. Any other file gives one probe per non-empty line, verbatim, and no names.
-// A file that cannot be read prints "Cannot open file <name>" on out, leaves no probes and
-// returns false.
-bool ReadProbes(TZLparameters& zlParameters, TProbes& probes, std::ostream& out);
+// zlParameters.ProbesCount and zlParameters.ProbeNames. Every line is taken without the
+// blanks, tabs and CR around it (a copy from a spreadsheet leaves them), and lines left empty
+// are skipped. A file whose first non-empty line begins with ">" is read as FASTA: each
+// record's name is the first word of its title (words separated by blanks or tabs; "" when
+// there is none) and its probe is the record's lines joined; records without probe text are
+// skipped. Any other file gives one probe per non-empty line and no names. Letters keep their
+// case (the search takes lower case as upper case; the results print the probe as given).
+// A file that cannot be read prints "Cannot open file <name>" on out, and on errors (when
+// given) the reason. A probe line holding a blank, tab, backslash or control character inside
+// is refused: "Error: Probe file <name>, line <n>: ..." on out and errors, Refused set.
+// Either way no probes are left.
+TProbeFileRead ReadProbes(TZLparameters& zlParameters, TProbes& probes, std::ostream& out,
+                          std::ostream* errors = nullptr);
 
 // Appends the non-empty lines of zlParameters.DNAListFileName, verbatim, to
 // zlParameters.DNAFileList. A file that cannot be read prints "Cannot open file <name>"
-// on out, appends nothing and returns false.
-bool ReadDNAList(TZLparameters& zlParameters, std::ostream& out);
+// on out (and on errors, when given, the reason), appends nothing and returns false.
+// A regular file whose text (plain or gzip-compressed) begins with ">" and whose first line
+// names no existing file is a sequence file given in place of the list: it is appended itself,
+// as the only target file, with a note on errors; only its first line is read here.
+bool ReadDNAList(TZLparameters& zlParameters, std::ostream& out, std::ostream* errors = nullptr);
 
 // The first word of a title line after its leading ">" (if any), words separated by blanks
 // or tabs; empty when there is none.
 std::string_view FirstTitleWord(std::string_view title);
 
-// Warnings about the probes (control probes aside) that hold anything but A, C, G, T:
+// Warnings about the probes (control probes aside) that hold anything but A, C, G, T in
+// either case:
 // the first few with their 0-based numbers and how many in all. Empty when there are none.
 std::string ProbeLettersWarning(const TProbes& probes);
 

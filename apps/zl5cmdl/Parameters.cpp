@@ -12,7 +12,9 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
+#include "ErrorReport.h"
 #include "shardindex/ShardIndex.h"
 
 namespace dnasuite::params {
@@ -206,7 +208,43 @@ void StoreValue(int row, const std::string& value, TZLparameters& parameters, st
   }
 }
 
+// Edit distance (insertions, deletions, substitutions) between a and b.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
 }  // namespace
+
+std::vector<std::string_view> CloseNames(std::string_view token) {
+  std::string word = UpperAscii(token);
+  const std::size_t letters = word.find_first_not_of('-');
+  word.erase(0, letters == std::string::npos ? word.size() : letters);
+  std::vector<std::pair<std::size_t, std::string_view>> close;
+  if (word.empty()) return {};
+  for (const std::string_view name : kNames) {
+    const std::size_t distance = EditDistance(word, name);
+    // A slip of a letter or two (one in a short name); or the start of a name, written out
+    // no further.
+    const std::size_t slips = name.size() <= 4 ? 1 : 2;
+    if (distance <= slips || (word.size() >= 2 && name.starts_with(word))) close.emplace_back(distance, name);
+  }
+  std::stable_sort(close.begin(), close.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string_view> names;
+  for (const auto& [distance, name] : close) names.push_back(name);
+  return names;
+}
 
 void SetParameterDefaults(TParameterList& parameterList, TZLparameters& parameters) {
   for (int row = 1; row <= kParameterRows; ++row) {
@@ -248,6 +286,15 @@ bool SetParams(const TArrayData& paramData, TParameterList& parameterList, TZLpa
     if (row == -1) {
       paramCorrect = false;
       out << "...error\n";
+      if (warnings) {
+        std::string hint;
+        for (const std::string_view close : CloseNames(name)) {
+          hint += hint.empty() ? "did you mean -" : " or -";
+          hint += close;
+        }
+        if (!hint.empty()) hint += '?';
+        ReportError(*warnings, "Unknown parameter", name, hint);
+      }
       continue;
     }
     if (i + 1 >= paramData.size()) {

@@ -71,9 +71,16 @@ void SetParameterDefaults(TParameterList& parameterList, TZLparameters& paramete
 // Row (1 to kParameterRows) named by a token such as "-probefile" (ASCII letters in any case), or -1.
 int CheckParam(std::string_view parameter, const TParameterList& parameterList);
 
+// The parameter names (without their "-") that token may have been meant for, closest first:
+// those within a slip of a letter or two of it (one for a name of up to 4 letters), and those
+// that it begins (two letters at least), letter case and leading dashes aside. Empty when
+// none is close.
+std::vector<std::string_view> CloseNames(std::string_view token);
+
 // Applies the name/value pairs of paramData (names at even 0-based positions), echoing
 // each pair on out. Returns false when some name was not recognised (those pairs are
-// skipped). Throws TUsageError, after the pair's echo, when a numeric value (-GCUTOFF,
+// skipped; each is also reported on warnings, when given, with the names it may have been
+// meant for). Throws TUsageError, after the pair's echo, when a numeric value (-GCUTOFF,
 // -MISMATCHES, -NA, -CONC, -THREADS, -PROBESHARD, -TARGETSHARD) does not convert or is out of
 // its range or a recognised name stands last with no value; later pairs are then not applied.
 // A keyword value of -STRAND, -SITESFILTERING, -SITESAMBIG or -RESULTSFORMAT that is none of

@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <utility>
 
+#include "ErrorReport.h"
 #include "InputLists.h"
 #include "Parameters.h"
 #include "ProgressLine.h"
@@ -34,21 +37,27 @@ void PrintBanner(std::ostream& out) {
       << '\n';
 }
 
-// A directory, or a dangling link, where an energy file should be cannot be read either.
-bool EnergyFileExists(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(path, ec);
+// Why an energy file cannot be there (a directory, or a dangling link, cannot be read either);
+// nothing when it is a regular file.
+std::optional<std::string> EnergyFileFault(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::strerror(errno);
+  if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
+  if (!S_ISREG(info.st_mode)) return "not a regular file";
+  return std::nullopt;
 }
 
 // Required parameters in the order they are checked, with the message for a missing one.
 struct TRequired {
   int Row;
   const char* Message;
+  const char* Report;  // on standard error
 };
 constexpr TRequired kRequired[] = {
-    {params::kProbeFileRow, "Error: Probe file name missing..."},
-    {params::kTargetListRow, "Error: File containing target list missing ..."},
-    {params::kOutFileRow, "Error: Results file name missing ..."},
+    {params::kProbeFileRow, "Error: Probe file name missing...", "No probe file given (-PROBEFILE name)"},
+    {params::kTargetListRow, "Error: File containing target list missing ...",
+     "No target list given (-TARGETLIST name)"},
+    {params::kOutFileRow, "Error: Results file name missing ...", "No results file given (-OUTFILE name)"},
 };
 
 // The file a path names, or would name once created: the canonical path of an existing file;
@@ -129,6 +138,132 @@ std::optional<std::string> IndexFileClash(const TZLparameters& zlParameters,
   return InputNamedAsResults(asResults, targets);
 }
 
+// The run once the energy files are there and arguments were given: the parameters, the
+// inputs and the search. Returns the exit status; a failure of the system comes out as a
+// TStageError saying what was being done.
+int RunWithParameters(const std::vector<std::string>& args, params::TParameterList& parameterList,
+                      TZLparameters& zlParameters, std::ostream& out, bool showProgress,
+                      std::ostream& warnings) {
+  // A usage error is said on the console, followed by the help text, and on standard error.
+  const auto usageError = [&](std::string_view consoleLine, std::string_view report) {
+    if (!consoleLine.empty()) out << consoleLine << '\n';
+    if (!report.empty()) ReportError(warnings, report);
+    params::ShowHelp(out);
+    out.flush();
+    return kExitUsage;
+  };
+  // Rebuilding the line and splitting it at blanks means a quoted value with a blank in
+  // it becomes two tokens: values cannot hold blanks.
+  const TArrayData paramData = GetDataFromLine(GetCommandLine(args), " ", false);
+  bool paramCorrect = false;
+  try {
+    paramCorrect = AtStage("reading the command line", {}, [&] {
+      return params::SetParams(paramData, parameterList, zlParameters, out, &warnings);
+    });
+  } catch (const params::TUsageError& error) {
+    // The console line less its "Error: " and its full stop, as every line there reads.
+    std::string_view report = error.what();
+    if (report.starts_with("Error: ")) report.remove_prefix(7);
+    if (report.ends_with('.')) report.remove_suffix(1);
+    return usageError(error.what(), report);
+  }
+  // An unrecognised name leaves the run's intent unclear: the echo already marked it, and
+  // standard error named it.
+  if (!paramCorrect) return usageError({}, {});
+  for (const TRequired& required : kRequired)
+    if (parameterList[required.Row].Status != params::TStatus::TSGIVEN)
+      return usageError(required.Message, required.Report);
+
+  // The model's readers skip what they cannot use, so a damaged energy file would change
+  // every free energy without a word: it stops the run before anything is read or written.
+  // What may be meant (a mismatch stack left out, a stack given twice) is only pointed out.
+  for (const auto& [path, checkFile] : {std::pair{&zlParameters.NNFile, &CheckMismatchFile},
+                                        std::pair{&zlParameters.NNInitFile, &CheckInitFile}}) {
+    const TEnergyFileCheck check =
+        AtStage("checking the energy file", *path, [&] { return checkFile(*path); });
+    if (check.Fault) {
+      out << "Error: " << *check.Fault << '\n';
+      out.flush();
+      ReportError(warnings, *check.Fault);
+      return kExitFileError;
+    }
+    for (const std::string& warning : check.Warnings) warnings << "Warning: " << warning << '\n';
+  }
+  warnings.flush();
+
+  // A thread the system will not start is said once for the run, which goes on without it.
+  const TThreadReport threadReport(warnings);
+
+  // The probes first: a probe file that cannot be read or holds a probe that cannot be
+  // searched stops the run before a target is opened (counting a genome's records takes a
+  // while) and before the results file is made. The console still tells the targets first.
+  TProbes probes;
+  const TProbeFileRead probeRead = AtStage("reading the probe file", zlParameters.ProbeFile,
+                                           [&] { return ReadProbes(zlParameters, probes, out, &warnings); });
+  if (probeRead.Refused) return usageError({}, {});
+  if (!probeRead.Opened) {
+    out.flush();
+    return kExitFileError;
+  }
+  // An unreadable target list is reported and the run goes on with no target; the exit
+  // status tells a script that something was left out.
+  int status = kExitOk;
+  if (!AtStage("reading the target list", zlParameters.DNAListFileName,
+               [&] { return ReadDNAList(zlParameters, out, &warnings); }))
+    status = kExitFileError;
+  // A file may hold several target sequences: they are counted before anything is written.
+  const std::vector<TTargetFile> targets =
+      AtStage("counting the targets of the list", zlParameters.DNAListFileName,
+              [&] { return ScanTargets(zlParameters.DNAFileList, zlParameters.Threads); });
+  const std::int64_t targetCount = CountTargets(targets);
+  out << targetCount << " target sequences to read...\n";
+  out << probes.size() << " probes read ...\n";
+  out.flush();
+  // Inputs that read but will hardly do what was meant: said on the warnings stream,
+  // the run itself unchanged.
+  if (const std::optional<std::string> warning = TargetListWarning(zlParameters))
+    warnings << *warning << '\n';
+  if (const std::string warning = ProbeLettersWarning(probes); !warning.empty()) warnings << warning << '\n';
+  warnings.flush();
+
+  const auto clash = AtStage("comparing the results file with the inputs", zlParameters.ResultsFile, [&] {
+    return std::pair{InputNamedAsResults(zlParameters, targets), IndexFileClash(zlParameters, targets)};
+  });
+  if (const std::optional<std::string>& input = clash.first) {
+    out << "Error: The results file " << zlParameters.ResultsFile << " is the input file " << *input
+        << "; name another results file.\n";
+    out.flush();
+    ReportError(warnings, "Results file refused", zlParameters.ResultsFile,
+                "it is the input file " + *input + "; name another results file");
+    return kExitUsage;
+  }
+  if (const std::optional<std::string>& other = clash.second) {
+    out << "Error: The index file " << zlParameters.IndexFile << " is the file " << *other
+        << "; name another index file.\n";
+    out.flush();
+    ReportError(warnings, "Index file refused", zlParameters.IndexFile,
+                "it is the file " + *other + "; name another index file");
+    return kExitUsage;
+  }
+  try {
+    const bool allRead = AtStage("searching the targets of the list", zlParameters.DNAListFileName, [&] {
+      std::optional<TProgressLine> progress;
+      if (showProgress) progress.emplace(stderr, static_cast<std::size_t>(targetCount), probes.size());
+      const TRunRecord record{params::RunSettings(parameterList, zlParameters), status != kExitOk};
+      return RunZL(probes, zlParameters, targets, out, progress ? &*progress : nullptr, warnings, record);
+    });
+    if (!allRead) status = kExitFileError;
+  } catch (const TResultsFileError& error) {
+    out << "Error: " << error.what() << '\n';
+    out.flush();
+    ReportError(warnings, error.what());
+    return kExitFileError;
+  }
+  out << "Finished! ... \n";
+  out.flush();
+  return status;
+}
+
 }  // namespace
 
 std::string GetCommandLine(const std::vector<std::string>& args) {
@@ -162,102 +297,37 @@ int RunProgram(const std::vector<std::string>& args, const std::string& workPath
   zlParameters.NNFile = workPath + kNNFileName;
   zlParameters.NNInitFile = workPath + kNNInitFileName;
   // Both files are tested, though one missing file is enough to refuse the run.
-  const bool nnFileFound = EnergyFileExists(zlParameters.NNFile);
-  const bool nnInitFileFound = EnergyFileExists(zlParameters.NNInitFile);
-  const bool energyFiles = nnFileFound && nnInitFileFound;
+  const std::optional<std::string> nnFileFault = EnergyFileFault(zlParameters.NNFile);
+  const std::optional<std::string> nnInitFileFault = EnergyFileFault(zlParameters.NNInitFile);
+  const bool energyFiles = !nnFileFault && !nnInitFileFault;
 
   params::TParameterList parameterList;
   params::SetParameterDefaults(parameterList, zlParameters);
 
   int status = kExitOk;
   if (!args.empty() && energyFiles) {
-    // Rebuilding the line and splitting it at blanks means a quoted value with a blank in
-    // it becomes two tokens: values cannot hold blanks.
-    const TArrayData paramData = GetDataFromLine(GetCommandLine(args), " ", false);
-    bool paramCorrect = false;
     try {
-      paramCorrect = params::SetParams(paramData, parameterList, zlParameters, out, &warnings);
-    } catch (const params::TUsageError& error) {
-      out << error.what() << '\n';
-      params::ShowHelp(out);
-      return kExitUsage;
-    }
-    // An unrecognised name leaves the run's intent unclear: the echo already marked it.
-    if (!paramCorrect) {
-      params::ShowHelp(out);
-      return kExitUsage;
-    }
-    for (const TRequired& required : kRequired) {
-      if (parameterList[required.Row].Status != params::TStatus::TSGIVEN) {
-        out << required.Message << '\n';
-        params::ShowHelp(out);
-        return kExitUsage;
-      }
-    }
-
-    // The model's readers skip what they cannot use, so a damaged energy file would change
-    // every free energy without a word: it stops the run before anything is read or written.
-    // What may be meant (a mismatch stack left out, a stack given twice) is only pointed out.
-    for (const TEnergyFileCheck& check : {CheckMismatchFile(zlParameters.NNFile), CheckInitFile(zlParameters.NNInitFile)}) {
-      if (check.Fault) {
-        out << "Error: " << *check.Fault << '\n';
-        return kExitFileError;
-      }
-      for (const std::string& warning : check.Warnings) warnings << "Warning: " << warning << '\n';
-    }
-    warnings.flush();
-
-    // A thread the system will not start is said once for the run, which goes on without it.
-    const TThreadReport threadReport(warnings);
-    // An unreadable input is reported and the run goes on with what was read; the exit
-    // status tells a script that something was left out.
-    if (!ReadDNAList(zlParameters, out)) status = kExitFileError;
-    // A file may hold several target sequences: they are counted before anything is written.
-    const std::vector<TTargetFile> targets = ScanTargets(zlParameters.DNAFileList, zlParameters.Threads);
-    const std::int64_t targetCount = CountTargets(targets);
-    out << targetCount << " target sequences to read...\n";
-    TProbes probes;
-    if (!ReadProbes(zlParameters, probes, out)) status = kExitFileError;
-    out << probes.size() << " probes read ...\n";
-    out.flush();
-    // Inputs that read but will hardly do what was meant: said on the warnings stream,
-    // the run itself unchanged.
-    if (const std::optional<std::string> warning = TargetListWarning(zlParameters)) warnings << *warning << '\n';
-    if (const std::string warning = ProbeLettersWarning(probes); !warning.empty()) warnings << warning << '\n';
-    warnings.flush();
-
-    if (const std::optional<std::string> input = InputNamedAsResults(zlParameters, targets)) {
-      out << "Error: The results file " << zlParameters.ResultsFile << " is the input file " << *input
-          << "; name another results file.\n";
-      return kExitUsage;
-    }
-    if (const std::optional<std::string> clash = IndexFileClash(zlParameters, targets)) {
-      out << "Error: The index file " << zlParameters.IndexFile << " is the file " << *clash
-          << "; name another index file.\n";
-      return kExitUsage;
-    }
-    try {
-      std::optional<TProgressLine> progress;
-      if (showProgress) progress.emplace(stderr, static_cast<std::size_t>(targetCount), probes.size());
-      const TRunRecord record{params::RunSettings(parameterList, zlParameters), status != kExitOk};
-      if (!RunZL(probes, zlParameters, targets, out, progress ? &*progress : nullptr, warnings, record))
-        status = kExitFileError;
-    } catch (const TResultsFileError& error) {
+      return RunWithParameters(args, parameterList, zlParameters, out, showProgress, warnings);
+    } catch (const TStageError& error) {
       out << "Error: " << error.what() << '\n';
+      out.flush();
+      ReportError(warnings, "Stopped while " + error.Doing(), error.Path(), error.Reason());
       return kExitFileError;
     }
-  } else {
-    if (!energyFiles) {
-      out << "Energy files are missing...\n";
-      status = kExitFileError;
-    }
-    if (args.empty()) {
-      out << "Error: No parameters given.\n";
-      if (status == kExitOk) status = kExitUsage;
-    }
-    params::ShowHelp(out);
   }
-
+  if (!energyFiles) {
+    out << "Energy files are missing...\n";
+    if (nnFileFault) ReportError(warnings, "Energy file missing", zlParameters.NNFile, *nnFileFault);
+    if (nnInitFileFault)
+      ReportError(warnings, "Energy file missing", zlParameters.NNInitFile, *nnInitFileFault);
+    status = kExitFileError;
+  }
+  if (args.empty()) {
+    out << "Error: No parameters given.\n";
+    ReportError(warnings, "No parameters given; the help text is on standard output");
+    if (status == kExitOk) status = kExitUsage;
+  }
+  params::ShowHelp(out);
   out << "Finished! ... \n";
   out.flush();
   return status;

@@ -21,8 +21,10 @@ std::string GetCommandLine(const std::vector<std::string>& args);
 // files are looked up in workPath, the executable's directory with its trailing "/".
 // All console text goes to out; warnings (energy-file doubts, values taken as something else,
 // probes with letters that pair with nothing, a target list that reads like a sequence file)
-// go to warnings. Returns the exit status. "--help" or "-h" prints the help text, "--version"
-// the version line, both on out and with status 0.
+// go to warnings, and so does every error the console shows, said again as one ErrorLine with
+// the file and the system's reason. A failure of the system (no memory, no thread) stops the
+// run with a message saying what it was doing. Returns the exit status. "--help" or "-h"
+// prints the help text, "--version" the version line, both on out and with status 0.
 // showProgress: draw a progress line on standard error (main passes true when that is a
 // terminal).
 int RunProgram(const std::vector<std::string>& args, const std::string& workPath, std::ostream& out,

@@ -1,5 +1,6 @@
 #include "ResultsFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -187,7 +188,16 @@ void TResultsFile::WriteRecord(const TProbeRecord& record) {
 }
 
 void TResultsFile::WriteTableRows(const TProbeRecord& record) {
-  const std::string& probe = record.Probe();
+  const std::string& given = record.Probe();
+  // Lower-case letters of a probe pair like upper-case ones: the duplex is worked out on the
+  // probe upper-cased, and the row prints it as given.
+  std::string upper;
+  if (std::any_of(given.begin(), given.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
+    upper = given;
+    for (char& c : upper)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  const std::string& probe = upper.empty() ? given : upper;
   const auto number = static_cast<std::size_t>(record.ProbeNumber());
   const std::string_view name = number < FProbeNames.size() && !FProbeNames[number].empty()
                                     ? std::string_view(FProbeNames[number])
@@ -217,7 +227,7 @@ void TResultsFile::WriteTableRows(const TProbeRecord& record) {
     row += '\t';
     row += name;
     row += '\t';
-    row += probe;
+    row += given;
     row += '\t';
     row += site.Strand == TStrand::TSCOMPLEMENTARY ? 'c' : 'd';
     row += '\t';
@@ -257,7 +267,7 @@ void TResultsFile::WriteControlLine(std::int32_t probeNumber, std::string_view p
   if (FTable) return;  // a control probe has no site on the target: no row
   // A control line reads as a one-site record at position -1 pairing with itself; its
   // energy marks the kind of entry.
-  const char* energy = probe[0] == 'X' ? "-150" : "0";
+  const char* energy = probe[0] == 'X' || probe[0] == 'x' ? "-150" : "0";
   std::string line = "1\\" + std::to_string(probeNumber) + '\\';
   line += probe;
   line += "\\-1\\";

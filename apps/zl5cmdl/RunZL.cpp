@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <new>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -93,29 +95,49 @@ void RecordRun(TShardIndex& blockIndex, const TRunRecord& record, const TProbes&
   for (const std::string& path : zlParameters.DNAFileList) blockIndex.TargetFiles.push_back(StampFile(path));
 }
 
+// The probes with their lower-case letters upper-cased, when any probe has one; empty when
+// none has: the search knows only A, C, G, T, and a lower-case letter of a probe stands for
+// the upper-case one (targets are upper-cased as they are read).
+TProbes UpperCased(const TProbes& probes) {
+  const auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+  const auto hasLower = [&](const std::string& probe) {
+    return std::any_of(probe.begin(), probe.end(), lower);
+  };
+  if (std::none_of(probes.begin(), probes.end(), hasLower)) return {};
+  TProbes upper = probes;
+  for (std::string& probe : upper)
+    for (char& c : probe)
+      if (lower(c)) c = static_cast<char>(c - 'a' + 'A');
+  return upper;
+}
+
 // The probes' index. With threads to spare it is built on a thread of its own while the
 // first target is read: the threads reading a long record take its parts in turn, so they
 // leave the building a core's share instead of waiting for it (it took tens of milliseconds
 // before a chromosome's load for 10,000 probes).
 class TIndexBuild {
  public:
-  TIndexBuild(const TProbes& probes, const TSearchSettings& settings) {
+  // A failure of the system while building says so, naming the probe file.
+  TIndexBuild(const TProbes& probes, const TSearchSettings& settings, const std::string& probeFile) {
+    const auto build = [this, &probes, &settings, probeFile] {
+      AtStage("building the index of the probes of", probeFile, [&] { FIndex.emplace(probes, settings); });
+    };
     if (settings.Threads < 2) {
-      FIndex.emplace(probes, settings);
+      build();
       return;
     }
-    const auto build = [this, &probes, &settings] {
+    const auto buildKeepingError = [this, build] {
       try {
-        FIndex.emplace(probes, settings);
+        build();
       } catch (...) {
         FError = std::current_exception();
       }
     };
     // Without a thread of its own (the system refused one) it is built here, its error kept
     // for Get as the thread would keep it.
-    std::vector<std::jthread> builder = StartThreads(1, [build](std::size_t) { build(); });
+    std::vector<std::jthread> builder = StartThreads(1, [buildKeepingError](std::size_t) { buildKeepingError(); });
     if (builder.empty()) {
-      build();
+      buildKeepingError();
       return;
     }
     FBuilder = std::move(builder.front());
@@ -162,19 +184,21 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
   const bool allProbes = probeRange.First == 0 && probeRange.End == blockIndex.Probes;
   const TProbes partProbes =
       allProbes ? TProbes() : TProbes(probes.begin() + probeRange.First, probes.begin() + probeRange.End);
-  const TProbes& searched = allProbes ? probes : partProbes;
+  const TProbes& searched = allProbes ? probes : partProbes;  // as given: the results print them
+  const TProbes upperCased = UpperCased(searched);
+  const TProbes& probeBases = upperCased.empty() ? searched : upperCased;  // as searched
   const std::int64_t maxLength = MaxTargetLength();
 
   const TResultsFormat format = zlParameters.ResultsFormat;
   const TSearchSettings settings = SearchSettingsOf(zlParameters);
   // The probes' seed index serves every target of the run.
-  TIndexBuild index(searched, settings);
+  TIndexBuild index(probeBases, settings, zlParameters.ProbeFile);
   bool allRead = true;
 
   // When no probe needs a target's text, records are packed as they are read (a quarter
   // byte a base) and the text is never held: a chromosome loads in a fraction of the time
   // and memory. The packed target's room is kept from record to record.
-  const bool packedLoad = !TProbeIndex::NeedsText(searched, settings);
+  const bool packedLoad = !TProbeIndex::NeedsText(probeBases, settings);
   TPackedTarget packed;
   // A long record of a one-record file is read by several threads, each packing its own
   // stretch of lines: the first straight onto the target, each other one into the target's
@@ -323,7 +347,7 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
   // The record just loaded in dna (or packed), handed to the queue.
   const auto queueTarget = [&](const std::string& path, std::int64_t length) {
     if (!queue)
-      queue.emplace(dna.Oligo(), searched, settings, index.Get(), prepare, writeQueued, settings.Threads);
+      queue.emplace(dna.Oligo(), probeBases, settings, index.Get(), prepare, writeQueued, settings.Threads);
     std::unique_ptr<TQueuedTarget> target = queue->Take();
     target->Number = ++targetNumber;
     target->Name = dna.Name();
@@ -346,9 +370,9 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
     const std::int64_t dnaLength = bases != nullptr ? bases->Length() : dna.GetDNALength();
     const TBlockSpan block = openBlock(targetNumber, dna.Name(), dnaLength, path);
     if (bases != nullptr)
-      SearchTarget(dna, *bases, searched, settings, index.Get(), write, prepare);
+      SearchTarget(dna, *bases, probeBases, settings, index.Get(), write, prepare);
     else
-      SearchTarget(dna, searched, settings, index.Get(), write, prepare);
+      SearchTarget(dna, probeBases, settings, index.Get(), write, prepare);
     closeBlock(block);
   };
 
@@ -548,7 +572,7 @@ bool RunZL(const TProbes& probes, const TZLparameters& zlParameters, const std::
   bool lineOpen = false;
   try {
     return SearchTargets(probes, zlParameters, targets, out, progress, lineOpen, errors, record);
-  } catch (const TResultsFileError&) {
+  } catch (...) {
     if (progress) progress->Clear();
     // The caller's message belongs on a line of its own, not after "Processing target t ... ".
     if (lineOpen) out << '\n';

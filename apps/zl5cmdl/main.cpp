@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ErrorReport.h"
 #include "Program.h"
 #include "ProgressLine.h"
 #include "textutil/OutputFile.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     return std::cout ? status : dnasuite::kExitFileError;
   } catch (const std::exception& error) {
     std::cout << "Error: " << error.what() << std::endl;
+    dnasuite::ReportError(std::cerr, error.what());
     return dnasuite::kExitFileError;
   }
 }

@@ -4,7 +4,9 @@
 
 namespace dnasuite {
 
-bool IsControlProbe(std::string_view probe) { return !probe.empty() && (probe[0] == 'X' || probe[0] == 'E'); }
+bool IsControlProbe(std::string_view probe) {
+  return !probe.empty() && (probe[0] == 'X' || probe[0] == 'E' || probe[0] == 'x' || probe[0] == 'e');
+}
 
 std::string GetComplement(std::string_view seq) {
   std::string result(seq.size(), '\0');

@@ -1,9 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "InputLists.h"
+#include "common/GzipText.h"
 #include "RunCommand.h"
 
 namespace dnasuite {
@@ -12,13 +14,14 @@ namespace {
 using testutil::TTempDir;
 
 // The same probe file content in every line-end convention, with blank lines (one at the
-// start, two between probes, one after the last) and a probe with a trailing blank.
+// start, two between probes, one after the last), a line of blanks and probes with blanks
+// and tabs around them (a copy from a spreadsheet).
 std::string ProbeText(const std::string& eol) {
-  return eol + "ACGTACGTAC" + eol + eol + eol + "XTTTT" + eol + "ACGT " + eol + "   " + eol + "EAAA" + eol +
+  return eol + "ACGTACGTAC" + eol + eol + eol + "XTTTT" + eol + "ACGT \t" + eol + "   " + eol + " \tEAAA" + eol +
          eol;
 }
 
-const TProbes kExpectedProbes = {"ACGTACGTAC", "XTTTT", "ACGT ", "   ", "EAAA"};
+const TProbes kExpectedProbes = {"ACGTACGTAC", "XTTTT", "ACGT", "EAAA"};
 
 TEST(ReadProbesTest, EveryLineEndGivesTheSameProbes) {
   TTempDir dir;
@@ -31,6 +34,7 @@ TEST(ReadProbesTest, EveryLineEndGivesTheSameProbes) {
       {"crlf", ProbeText("\r\n")},
       {"no_final_eol", "ACGTACGTAC\nXTTTT\r\nACGT \r   \n\nEAAA"},
       {"ctrl_z", ProbeText("\r\n") + "\x1a" + "GGGG\r\n"},
+      {"byte-order mark", "\xEF\xBB\xBF" + ProbeText("\r\n")},
   };
   for (const auto& file : files) {
     SCOPED_TRACE(file.name);
@@ -38,10 +42,12 @@ TEST(ReadProbesTest, EveryLineEndGivesTheSameProbes) {
     record.ProbeFile = dir.Write(file.name, file.bytes);
     TProbes probes = {"left over"};
     std::ostringstream out;
-    EXPECT_TRUE(ReadProbes(record, probes, out));
+    std::ostringstream errors;
+    EXPECT_TRUE(ReadProbes(record, probes, out, &errors));
     EXPECT_EQ(probes, kExpectedProbes);
-    EXPECT_EQ(record.ProbesCount, 5);
+    EXPECT_EQ(record.ProbesCount, 4);
     EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(errors.str(), "");
   }
 }
 
@@ -51,11 +57,20 @@ TEST(ReadProbesTest, UnreadableFileLeavesNoProbes) {
   record.ProbesCount = 9;
   TProbes probes = {"old"};
   std::ostringstream out;
-  for (const std::string& name : {(dir.Path() / "absent.txt").string(), dir.Path().string()}) {
-    record.ProbeFile = name;
+  const struct {
+    std::string name;
+    const char* reason;
+  } cases[] = {{(dir.Path() / "absent.txt").string(), "No such file or directory"},
+               {dir.Path().string(), "Is a directory"}};
+  for (const auto& c : cases) {
+    record.ProbeFile = c.name;
     out.str("");
-    EXPECT_FALSE(ReadProbes(record, probes, out));
-    EXPECT_EQ(out.str(), "Cannot open file " + name + "\n");
+    std::ostringstream errors;
+    const TProbeFileRead read = ReadProbes(record, probes, out, &errors);
+    EXPECT_FALSE(read);
+    EXPECT_FALSE(read.Opened);
+    EXPECT_EQ(out.str(), "Cannot open file " + c.name + "\n");
+    EXPECT_EQ(errors.str(), "zl5cmdl: Cannot open probe file '" + c.name + "': " + c.reason + "\n");
     EXPECT_TRUE(probes.empty());
     EXPECT_EQ(record.ProbesCount, 0);
   }
@@ -75,15 +90,18 @@ TEST(ReadProbesTest, FastaRecordsGiveNamedProbes) {
        "\n\n>p1 first probe\nACGT\nTTGG\n\n>skipped\n>\nCCCC\n>\tp3\tx\nGG\n",
        {"ACGTTTGG", "CCCC", "GG"},
        {"p1", "", "p3"}},
-      {"cr lf, text kept as written (case, blanks)",
-       ">a\r\nacgt \r\nU\r\n>b\r\nAC GT\r\n",
-       {"acgt U", "AC GT"},
+      {"cr lf, letter case kept, blanks and tabs around lines dropped",
+       ">a\r\nacgt \r\n\tU\r\n>b\r\n ACGT\t\r\n",
+       {"acgtU", "ACGT"},
        {"a", "b"}},
       {"cr, ctrl-z ends the file", ">x\rAAAA\r>y\rCC\x1a>z\rGG\r", {"AAAA", "CC"}, {"x", "y"}},
       {"a > inside a line stays text", ">x\nAC>GT\n", {"AC>GT"}, {"x"}},
       {"only titles", ">a\n>b\n", {}, {}},
       {"plain lines with a title later", "ACGT\n>p\nGGCC\n", {"ACGT", ">p", "GGCC"}, {}},
-      {"blank first line is a probe, not empty", "  \n>p\nACGT\n", {"  ", ">p", "ACGT"}, {}},
+      {"a line of blanks before the first title is empty", "  \n>p\nACGT\n", {"ACGT"}, {"p"}},
+      {"a title with a blank before it", " >p q\nACGT\n", {"ACGT"}, {"p"}},
+      // An editor's byte-order mark would otherwise hide the first title and its name.
+      {"byte-order mark", "\xEF\xBB\xBF>first\nACGT\n>second\nGGCC\n", {"ACGT", "GGCC"}, {"first", "second"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -100,13 +118,59 @@ TEST(ReadProbesTest, FastaRecordsGiveNamedProbes) {
   }
 }
 
+// A blank or tab inside a probe would shift the table format's columns, a backslash split a
+// field of the other formats: such a probe stops the reading, naming the file and the line
+// (counted as an editor counts them, CR LF one line end).
+TEST(ReadProbesTest, ProbeHoldingABlankTabBackslashOrControlCharacterIsRefused) {
+  TTempDir dir;
+  const struct {
+    const char* name;
+    std::string bytes;
+    int line;
+    std::string quoted;
+    const char* what;
+  } cases[] = {
+      {"blank inside", "ACGT\r\n\r\nAC GT\r\n", 3, "\"AC GT\"", "a blank"},
+      {"tab inside, after trimming", "ACGT\n\tAC\tGT \n", 2, "\"AC\\x09GT\"", "a tab"},
+      {"backslash", "\rACGT\rA\\C\r", 3, "\"A\\C\"", "a backslash"},
+      {"control character", "AC\x01GT\n", 1, "\"AC\\x01GT\"", "a control character"},
+      {"NUL", std::string("ACGT\nAC\0GT\n", 11), 2, "\"AC\\x00GT\"", "a control character"},
+      {"delete", "AC\x7fGT\n", 1, "\"AC\\x7FGT\"", "a control character"},
+      {"in a FASTA record", ">p1\nACGT\n>p2 with blanks in its title\nACGT\nGG CC\n", 5, "\"GG CC\"", "a blank"},
+      {"blank after a byte-order mark", "\xEF\xBB\xBF" "A C\n", 1, "\"A C\"", "a blank"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TZLparameters record;
+    record.ProbeFile = dir.Write("probes", c.bytes);
+    TProbes probes;
+    std::ostringstream out;
+    std::ostringstream errors;
+    const TProbeFileRead read = ReadProbes(record, probes, out, &errors);
+    EXPECT_FALSE(read);
+    EXPECT_TRUE(read.Opened);
+    EXPECT_TRUE(read.Refused);
+    EXPECT_TRUE(probes.empty());
+    EXPECT_TRUE(record.ProbeNames.empty());
+    EXPECT_EQ(record.ProbesCount, 0);
+    const std::string why = "the probe " + c.quoted + " holds " + c.what +
+                            "; a probe is one word of letters, without blanks, tabs, backslashes or control "
+                            "characters";
+    EXPECT_EQ(out.str(), "Error: Probe file " + record.ProbeFile + ", line " + std::to_string(c.line) + ": " +
+                             why + ".\n");
+    EXPECT_EQ(errors.str(), "zl5cmdl: Bad probe on line " + std::to_string(c.line) + " of the probe file '" +
+                                record.ProbeFile + "': " + why + "\n");
+  }
+}
+
 TEST(InputWarningsTest, ProbesWithLettersThatPairWithNothing) {
-  EXPECT_EQ(ProbeLettersWarning({"ACGT", "XCONTROL", "Emark", "GGCCAATT"}), "");
-  const std::string few = ProbeLettersWarning({"ACGT", "acgt", "XCONTROL", "ACGU", "ACGT ", ""});
+  // Lower-case letters pair like upper-case ones; control probes start with X or E in either case.
+  EXPECT_EQ(ProbeLettersWarning({"ACGT", "XCONTROL", "Emark", "GGCCAATT", "acgt", "GgCc", "xcontrol", "e"}), "");
+  const std::string few = ProbeLettersWarning({"ACGT", "acgn", "XCONTROL", "ACGU", "ACGT ", ""});
   EXPECT_THAT(few, ::testing::StartsWith("Warning: 4 probes hold"));
   EXPECT_THAT(few, ::testing::HasSubstr("pair with nothing"));
   EXPECT_THAT(few,
-              ::testing::EndsWith(": probe 1 \"acgt\", probe 3 \"ACGU\", probe 4 \"ACGT \", probe 5 \"\"."));
+              ::testing::EndsWith(": probe 1 \"acgn\", probe 3 \"ACGU\", probe 4 \"ACGT \", probe 5 \"\"."));
 
   // Only the first five are listed; unprintable bytes are escaped and long probes cut.
   TProbes many(8, "ACGN");
@@ -170,9 +234,65 @@ TEST(ReadDNAListTest, AppendsPathsVerbatimDuplicatesIncluded) {
   EXPECT_EQ(record.DNAFileList, (std::vector<std::string>{"first.fa", "a.fa", "sub dir/b.fa", "a.fa"}));
 
   record.DNAListFileName = (dir.Path() / "none").string();
-  EXPECT_FALSE(ReadDNAList(record, out));
+  std::ostringstream errors;
+  EXPECT_FALSE(ReadDNAList(record, out, &errors));
   EXPECT_EQ(out.str(), "Cannot open file " + record.DNAListFileName + "\n");
+  EXPECT_EQ(errors.str(),
+            "zl5cmdl: Cannot open target list '" + record.DNAListFileName + "': No such file or directory\n");
   EXPECT_EQ(record.DNAFileList.size(), 4u);
+}
+
+// A sequence file given as the target list (a genome, plain or compressed) is searched itself,
+// with a note, instead of each of its lines being taken for a path; a list whose first line
+// names an existing file stays a list, whatever that line looks like.
+TEST(ReadDNAListTest, SequenceFileGivenAsTheListIsTheOnlyTarget) {
+  TTempDir dir;
+  // Relative paths are resolved against the working folder: the list's folder, for the test.
+  struct TWorkIn {
+    std::filesystem::path Before = std::filesystem::current_path();
+    explicit TWorkIn(const std::filesystem::path& dir) { std::filesystem::current_path(dir); }
+    ~TWorkIn() { std::filesystem::current_path(Before); }
+  } workIn(dir.Path());
+  dir.Write(">odd name", "x\n");
+  const std::string titled = ">odd name";
+  const std::string genome = ">chr1 E. coli\nACGTACGTACGT\nACGT\n>plasmid\nGGCC\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool sequence;
+  } cases[] = {
+      {"FASTA", genome, true},
+      {"gzip-compressed FASTA", testutil::Gzip(genome), true},
+      {"FASTA with a byte-order mark and CR LF", "\xEF\xBB\xBF" ">chr1\r\nACGT\r\n", true},
+      {"a title longer than any path, with no line end", ">" + std::string(70000, 'A'), true},
+      {"a title alone", ">", true},
+      {"a list whose first line is an existing file", titled + "\nb.fa\n", false},
+      {"gzip-compressed list", testutil::Gzip("a.fa\nb.fa\n"), false},
+      {"list with a byte-order mark", "\xEF\xBB\xBF" "a.fa\r\nb.fa\r\n", false},
+      {"a list whose first line is empty", "\n>chr1\nACGT\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TZLparameters record;
+    record.DNAListFileName = dir.Write("list", c.bytes);
+    std::ostringstream out;
+    std::ostringstream errors;
+    EXPECT_TRUE(ReadDNAList(record, out, &errors));
+    EXPECT_EQ(out.str(), "");
+    if (c.sequence) {
+      EXPECT_EQ(record.DNAFileList, std::vector<std::string>{record.DNAListFileName});
+      EXPECT_EQ(errors.str(), "zl5cmdl: Note: the target list '" + record.DNAListFileName +
+                                  "' reads as a sequence file (its first line is a title, not a path), so it is "
+                                  "searched as the only target file; -TARGETLIST names a file listing the paths "
+                                  "of the target files, one per line.\n");
+      EXPECT_FALSE(TargetListWarning(record));
+    } else {
+      EXPECT_GT(record.DNAFileList.size(), 1u);
+      EXPECT_NE(record.DNAFileList.front(), record.DNAListFileName);
+      EXPECT_FALSE(record.DNAFileList.front().starts_with("\xEF")) << "the byte-order mark is no part of a path";
+      EXPECT_EQ(errors.str(), "");
+    }
+  }
 }
 
 // A list of many files is counted by several threads side by side, each file whole (a large

@@ -147,6 +147,52 @@ TEST_F(ParametersTest, EchoesEachPairAndSkipsUnknownNamesWithoutShifting) {
   EXPECT_EQ(list[kOutFileRow].Status, TStatus::TSABSCENT);
 }
 
+// An unknown name is said on standard error too, with the names it may have been meant for:
+// a slip of a letter or two, the start of a name, another letter case or dashes.
+TEST_F(ParametersTest, UnknownNameOnTheWarningsStreamWithTheNamesItMayMean) {
+  const struct {
+    const char* token;
+    const char* said;
+  } cases[] = {
+      {"-MISMATCH", "zl5cmdl: Unknown parameter '-MISMATCH': did you mean -MISMATCHES?\n"},
+      {"-mismatchs", "zl5cmdl: Unknown parameter '-mismatchs': did you mean -MISMATCHES?\n"},
+      {"-TREADS", "zl5cmdl: Unknown parameter '-TREADS': did you mean -THREADS?\n"},
+      {"-CUTOFF", "zl5cmdl: Unknown parameter '-CUTOFF': did you mean -GCUTOFF?\n"},
+      {"--probefile", "zl5cmdl: Unknown parameter '--probefile': did you mean -PROBEFILE?\n"},
+      {"OUTFILE", "zl5cmdl: Unknown parameter 'OUTFILE': did you mean -OUTFILE?\n"},
+      {"-TARGET", "zl5cmdl: Unknown parameter '-TARGET': did you mean -TARGETLIST or -TARGETSHARD?\n"},
+      {"-NAA", "zl5cmdl: Unknown parameter '-NAA': did you mean -NA?\n"},
+      {"-FOO", "zl5cmdl: Unknown parameter '-FOO'\n"},
+      {"-OUTPUT", "zl5cmdl: Unknown parameter '-OUTPUT'\n"},
+      {"-X", "zl5cmdl: Unknown parameter '-X'\n"},
+      {"-", "zl5cmdl: Unknown parameter '-'\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.token);
+    std::ostringstream out;
+    std::ostringstream warnings;
+    EXPECT_FALSE(SetParams({c.token, "2"}, list, record, out, &warnings));
+    EXPECT_EQ(out.str(), std::string(c.token) + "...error\n");  // the console as it always was
+    EXPECT_EQ(warnings.str(), c.said);
+  }
+  // Known names say nothing there.
+  std::ostringstream out;
+  std::ostringstream warnings;
+  EXPECT_TRUE(SetParams({"-mismatches", "2", "-Na", "0.1"}, list, record, out, &warnings));
+  EXPECT_EQ(warnings.str(), "");
+}
+
+TEST(CloseNamesTest, ClosestFirstAndNoneForFarOrTooShortWords) {
+  EXPECT_EQ(CloseNames("-MISMATCH"), std::vector<std::string_view>{"MISMATCHES"});
+  EXPECT_EQ(CloseNames("-SITES"), (std::vector<std::string_view>{"SITESAMBIG", "SITESFILTERING"}));
+  EXPECT_EQ(CloseNames("-PROBESHART"), (std::vector<std::string_view>{"PROBESHARD"}));
+  EXPECT_EQ(CloseNames("-conc"), std::vector<std::string_view>{"CONC"});
+  EXPECT_TRUE(CloseNames("-S").empty());  // one letter begins too many names
+  EXPECT_TRUE(CloseNames("").empty());
+  EXPECT_TRUE(CloseNames("---").empty());
+  EXPECT_TRUE(CloseNames("-ZZZZZZ").empty());
+}
+
 TEST_F(ParametersTest, AllPairsAppliedAndALaterPairWins) {
   Apply({"-PROBEFILE",      "p",    "-TARGETLIST", "t",          "-OUTFILE",       "o",
          "-GCUTOFF",        "-5",   "-MISMATCHES", "2",          "-STRAND",        "both",

@@ -1,12 +1,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
+#include <utility>
 #include <sstream>
 
+#include "ErrorReport.h"
 #include "Parameters.h"
 #include "Program.h"
 #include "RunCommand.h"
+#include "searchengine/SearchDispatch.h"
 #include "textutil/Suite.h"
 
 namespace dnasuite {
@@ -181,28 +186,45 @@ TEST_F(ProgramRunTest, ReadsBothListsAndCountsThem) {
   EXPECT_TRUE(fs::exists(WorkDir() / "results.txt"));
 }
 
-TEST_F(ProgramRunTest, UnreadableInputsAreReportedAndTheRunGoesOn) {
+TEST_F(ProgramRunTest, UnreadableTargetListIsReportedAndTheRunGoesOn) {
   PlaceEnergyFiles();
   WriteWork("probes.txt", "ACGT\n");
+  const TCommandResult result = Run({"-PROBEFILE", "probes.txt", "-TARGETLIST", "none.txt", "-OUTFILE", "r"});
+  EXPECT_EQ(result.ExitStatus, kExitFileError);
+  const std::string after = AfterBanner(result.Output);
+  EXPECT_THAT(after, HasSubstr("... OK\nCannot open file none.txt\n0 target sequences to read...\n1 probes read ...\n"));
+  EXPECT_THAT(after, testing::EndsWith("Finished! ... \n"));
+  EXPECT_TRUE(fs::exists(WorkDir() / "r"));
+}
+
+// A run without its probes cannot do its job: it stops before a target is counted (a genome's
+// records take a while) and before the results file is made.
+TEST_F(ProgramRunTest, UnreadableOrRefusedProbeFileStopsBeforeTheTargets) {
+  PlaceEnergyFiles();
   WriteWork("targets.txt", "a.fa\n");
   WriteWork("a.fa", ">a\nACGT\n");
+  WriteWork("tabbed.txt", "ACGT\nAC\tGT\n");
+  fs::create_directory(WorkDir() / "folder");
   const struct {
     const char* probes;
-    const char* targets;
-    std::string lines;
+    int status;
+    std::string after;
   } cases[] = {
-      {"nope.txt", "targets.txt",
-       "1 target sequences to read...\nCannot open file nope.txt\n0 probes read ...\n"},
-      {"probes.txt", "none.txt",
-       "Cannot open file none.txt\n0 target sequences to read...\n1 probes read ...\n"},
+      {"nope.txt", kExitFileError, "Cannot open file nope.txt\n"},
+      {"folder", kExitFileError, "Cannot open file folder\n"},
+      {"tabbed.txt", kExitUsage,
+       "Error: Probe file tabbed.txt, line 2: the probe \"AC\\x09GT\" holds a tab; a probe is one word of letters, "
+       "without blanks, tabs, backslashes or control characters.\n" +
+           HelpText()},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.lines);
-    const TCommandResult result = Run({"-PROBEFILE", c.probes, "-TARGETLIST", c.targets, "-OUTFILE", "r"});
-    EXPECT_EQ(result.ExitStatus, kExitFileError);
-    const std::string after = AfterBanner(result.Output);
-    EXPECT_THAT(after, HasSubstr("... OK\n" + c.lines));
-    EXPECT_THAT(after, testing::EndsWith("Finished! ... \n"));
+    SCOPED_TRACE(c.probes);
+    const TCommandResult result = Run({"-PROBEFILE", c.probes, "-TARGETLIST", "targets.txt", "-OUTFILE", "r"});
+    EXPECT_EQ(result.ExitStatus, c.status);
+    EXPECT_EQ(AfterBanner(result.Output), "-PROBEFILE " + std::string(c.probes) +
+                                              " ... OK\n-TARGETLIST targets.txt ... OK\n-OUTFILE r ... OK\n" +
+                                              c.after);
+    EXPECT_FALSE(fs::exists(WorkDir() / "r"));
   }
 }
 
@@ -323,22 +345,209 @@ TEST(RunProgramTest, WarningsChangeNothingButStandardError) {
                 .Err,
             "");
 
-  // Inputs: a target list holding a title line, probes with letters that pair with nothing.
-  const std::string titled = dir.Write("titled", ">chr1 sequence\nACGT\n");
-  const std::string lower = dir.Write("lower", "acgtacgtacgt\n");
+  // Inputs: a target list holding a line of bases, probes with letters that pair with nothing.
+  const std::string bases = dir.Write("bases", "ACGTACGTACGTACGT\nACGT\n");
+  const std::string unpaired = dir.Write("unpaired", "acgnacgtacgt\n");
   std::ostringstream out;
   std::ostringstream err;
-  EXPECT_EQ(RunProgram({"-PROBEFILE", lower, "-TARGETLIST", titled, "-OUTFILE", (dir.Path() / "r").string()},
+  EXPECT_EQ(RunProgram({"-PROBEFILE", unpaired, "-TARGETLIST", bases, "-OUTFILE", (dir.Path() / "r").string()},
                        workPath, out, false, err),
             kExitFileError);  // the "paths" cannot be opened, as before
-  const std::vector<std::string> warnings = testutil::SplitLines(err.str());
-  ASSERT_EQ(warnings.size(), 4u) << err.str();
-  EXPECT_THAT(warnings[0], HasSubstr("the target list " + titled + " reads like the title line"));
-  EXPECT_THAT(warnings[1], HasSubstr("Warning: 1 probe holds"));
+  EXPECT_THAT(err.str(), HasSubstr("Warning: the first line of the target list " + bases + " reads like a line of bases"));
+  EXPECT_THAT(err.str(), HasSubstr("Warning: 1 probe holds"));
   // The "paths" that cannot be opened are errors, said there too.
-  EXPECT_EQ(warnings[2], "zl5cmdl: Cannot open file '>chr1 sequence': No such file or directory");
-  EXPECT_EQ(warnings[3], "zl5cmdl: Cannot open file 'ACGT': No such file or directory");
+  EXPECT_THAT(err.str(), HasSubstr("zl5cmdl: Cannot open file 'ACGTACGTACGTACGT': No such file or directory"));
   EXPECT_THAT(out.str(), Not(HasSubstr("Warning")));
+}
+
+// Lower-case letters of a probe pair like upper-case ones, whatever method searches it (the
+// seed scan, the close search, the counting one, a control entry) and whatever the format:
+// the results are those of the probes upper-cased, with each probe printed as given.
+TEST(RunProgramTest, LowerCaseProbesFindTheSitesOfTheirUpperCaseLetters) {
+  const std::string workPath = std::string(DNASUITE_ENERGY_DIR) + "/";
+  TTempDir dir;
+  const std::string targets =
+      dir.Write("t", (fs::path(DNASUITE_EXAMPLES_DIR) / "targets" / "fragment_a.fa").string() + "\n");
+  const std::vector<std::pair<std::string, std::string>> probes = {
+      {"gatcctaggcttacggatca", "GATCCTAGGCTTACGGATCA"},  // exact at 51d
+      {"GCATgcgttaccGGTCAAGG", "GCATGCGTTACCGGTCAAGG"},
+      {"gatcctaggcatacggttca", "GATCCTAGGCATACGGTTCA"},  // two mismatches from 51d
+      {"ccttccgaatga", "CCTTCCGAATGA"},
+      {"gatcctnggcttacggatca", "GATCCTNGGCTTACGGATCA"},  // N pairs with nothing, in either case
+      {"xctrl", "XCTRL"},
+      {"eMark", "EMARK"},
+  };
+  const auto run = [&](bool lower, const std::vector<std::string>& extra) {
+    std::string text;
+    for (const auto& [given, upper] : probes) text += (lower ? given : upper) + "\n";
+    const std::string probeFile = dir.Write("p", text);
+    const std::string results = (dir.Path() / "r").string();
+    std::vector<std::string> args = {"-PROBEFILE", probeFile, "-TARGETLIST", targets, "-OUTFILE", results};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunProgram(args, workPath, out, false, err), kExitOk) << out.str();
+    return testutil::ReadWholeFile(results);
+  };
+  const std::vector<std::vector<std::string>> settings = {
+      {},
+      {"-MISMATCHES", "2", "-STRAND", "both"},
+      {"-MISMATCHES", "12", "-GCUTOFF", "100", "-STRAND", "both"},
+      {"-SITESFILTERING", "more", "-MISMATCHES", "3", "-GCUTOFF", "100", "-STRAND", "both"},
+      {"-RESULTSFORMAT", "table", "-MISMATCHES", "3", "-GCUTOFF", "100", "-STRAND", "both"},
+      {"-RESULTSFORMAT", "original", "-SITESAMBIG", "moststable", "-MISMATCHES", "3", "-STRAND", "comple"},
+  };
+  for (const auto& setting : settings) {
+    for (const char* threads : {"1", "2"}) {
+      std::vector<std::string> extra = setting;
+      extra.insert(extra.end(), {"-THREADS", threads});
+      SCOPED_TRACE(GetCommandLine(extra));
+      const std::string expected = run(false, extra);
+      std::string lower = run(true, extra);
+      for (const auto& [given, upper] : probes)
+        for (std::size_t at = 0; (at = lower.find(given, at)) != std::string::npos; at += upper.size())
+          lower.replace(at, given.size(), upper);
+      EXPECT_EQ(lower, expected);
+      if (std::find(setting.begin(), setting.end(), "comple") == setting.end()) {
+        EXPECT_THAT(expected, HasSubstr("TGATCCGTAAGCCTAGGATC")) << "the exact site found";
+      }
+    }
+  }
+  // The settings above reach every method.
+  std::set<TSearchMethod> methods;
+  for (const auto& [given, upper] : probes) {
+    for (const auto& [mismatches, allowed] : {std::pair{0, TAllowed::MINOREQUAL}, std::pair{12, TAllowed::MINOREQUAL},
+                                              std::pair{3, TAllowed::ALLSITES}}) {
+      TSearchSettings search;
+      search.Mismatches = mismatches;
+      search.Allowed = allowed;
+      methods.insert(ChooseMethod(upper, search, 420));
+    }
+  }
+  EXPECT_EQ(methods, (std::set<TSearchMethod>{TSearchMethod::CONTROL, TSearchMethod::CLOSE, TSearchMethod::COUNTING,
+                                              TSearchMethod::SEEDS}));
+}
+
+// Every error the console shows is said on standard error too, in one line that quotes the
+// file and gives the system's reason: a user who sent the console to a log still sees it.
+TEST(RunProgramTest, ErrorsAreAlsoSaidOnStandardError) {
+  const std::string energy = std::string(DNASUITE_ENERGY_DIR) + "/";
+  TTempDir dir;
+  const fs::path bare = dir.Path() / "bare";
+  fs::create_directory(bare);
+  const fs::path damaged = dir.Path() / "damaged";
+  fs::create_directory(damaged);
+  fs::copy_file(energy + "InitialVal.thm", damaged / "InitialVal.thm");
+  dir.Write("damaged/NNdata2.thm", "no data line at all\n");
+  const std::string probes = dir.Write("p", "ACGT\n");
+  const std::string targets = dir.Write("t", "\n");
+  const std::string results = (dir.Path() / "r").string();
+  const std::string missing = (dir.Path() / "missing").string();
+  const std::vector<std::string> required = {"-PROBEFILE", probes, "-TARGETLIST", targets, "-OUTFILE", results};
+  const auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = required;
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  };
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string workPath;
+    int status;
+    std::string said;
+  } cases[] = {
+      {"no parameters", {}, energy, kExitUsage, "zl5cmdl: No parameters given; the help text is on standard output\n"},
+      {"no energy files",
+       required,
+       bare.string() + "/",
+       kExitFileError,
+       "zl5cmdl: Energy file missing '" + (bare / "NNdata2.thm").string() +
+           "': No such file or directory\nzl5cmdl: Energy file missing '" + (bare / "InitialVal.thm").string() +
+           "': No such file or directory\n"},
+      {"damaged energy file",
+       required,
+       damaged.string() + "/",
+       kExitFileError,
+       "zl5cmdl: Energy file " + (damaged / "NNdata2.thm").string() + ": no data line (a line beginning with '>')\n"},
+      {"required parameter missing",
+       {"-PROBEFILE", probes, "-OUTFILE", results},
+       energy,
+       kExitUsage,
+       "zl5cmdl: No target list given (-TARGETLIST name)\n"},
+      {"bad value",
+       with({"-GCUTOFF", "nan"}),
+       energy,
+       kExitUsage,
+       "zl5cmdl: The value nan of -GCUTOFF is not a number (write it like -12.5, with a point)\n"},
+      {"name without a value", with({"-THREADS"}), energy, kExitUsage, "zl5cmdl: No value given for -THREADS\n"},
+      {"unknown name",
+       with({"-MISMATCH", "2"}),
+       energy,
+       kExitUsage,
+       "zl5cmdl: Unknown parameter '-MISMATCH': did you mean -MISMATCHES?\n"},
+      {"probe file missing",
+       {"-PROBEFILE", missing, "-TARGETLIST", targets, "-OUTFILE", results},
+       energy,
+       kExitFileError,
+       "zl5cmdl: Cannot open probe file '" + missing + "': No such file or directory\n"},
+      {"target list missing",
+       {"-PROBEFILE", probes, "-TARGETLIST", missing, "-OUTFILE", results},
+       energy,
+       kExitFileError,
+       "zl5cmdl: Cannot open target list '" + missing + "': No such file or directory\n"},
+      {"results file is the probe file",
+       {"-PROBEFILE", probes, "-TARGETLIST", targets, "-OUTFILE", probes},
+       energy,
+       kExitUsage,
+       "zl5cmdl: Results file refused '" + probes + "': it is the input file " + probes +
+           "; name another results file\n"},
+      {"index file is the results file",
+       with({"-INDEXFILE", results}),
+       energy,
+       kExitUsage,
+       "zl5cmdl: Index file refused '" + results + "': it is the file " + results + "; name another index file\n"},
+      {"results file is a folder",
+       {"-PROBEFILE", probes, "-TARGETLIST", targets, "-OUTFILE", bare.string()},
+       energy,
+       kExitFileError,
+       "zl5cmdl: Cannot create results file " + bare.string() + ": Is a directory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunProgram(c.args, c.workPath, out, false, err), c.status) << out.str();
+    EXPECT_EQ(err.str(), c.said);
+    // The console keeps its own lines: none of them is a standard-error line.
+    EXPECT_THAT(AfterBanner(out.str()), Not(HasSubstr("zl5cmdl: ")));
+  }
+}
+
+// A failure of the system says what the run was doing and on which file, not "std::bad_alloc".
+TEST(StageErrorTest, SystemFailuresGetTheirStage) {
+  try {
+    AtStage("reading the probe file", "p.txt", []() -> int { throw std::bad_alloc(); });
+    ADD_FAILURE() << "no exception";
+  } catch (const TStageError& error) {
+    EXPECT_STREQ(error.what(), "Stopped while reading the probe file p.txt: not enough memory");
+    EXPECT_EQ(error.Doing(), "reading the probe file");
+    EXPECT_EQ(error.Path(), "p.txt");
+    EXPECT_EQ(error.Reason(), "not enough memory");
+  }
+  try {
+    AtStage("counting the targets of the list", "t", [] {
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    });
+    ADD_FAILURE() << "no exception";
+  } catch (const TStageError& error) {
+    EXPECT_EQ(error.Reason(), std::make_error_code(std::errc::resource_unavailable_try_again).message());
+    EXPECT_EQ(ErrorLine("Stopped while " + error.Doing(), error.Path(), error.Reason()),
+              "zl5cmdl: Stopped while counting the targets of the list 't': " + error.Reason());
+  }
+  EXPECT_THROW(AtStage("x", "", [] { throw std::length_error("too long"); }), TStageError);
+  // Anything else passes as it is, and a value comes back.
+  EXPECT_THROW(AtStage("x", "", [] { throw std::invalid_argument("no"); }), std::invalid_argument);
+  EXPECT_EQ(AtStage("x", "", [] { return 7; }), 7);
 }
 
 TEST(RunProgramTest, CommandLineIsEachArgumentAndABlank) {

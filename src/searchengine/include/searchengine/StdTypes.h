@@ -64,7 +64,8 @@ struct TZLparameters {
 // Probe sequences, indexed from 0; the index is the probe number in the results.
 using TProbes = std::vector<std::string>;
 
-// True for a probe that is only copied to the results: one beginning with "X" or "E".
+// True for a probe that is only copied to the results: one beginning with "X" or "E" (in
+// either case, as lower-case letters of a probe stand for upper-case ones).
 bool IsControlProbe(std::string_view probe);
 
 // Reverse complement of seq: reversed, with A<->T and C<->G complemented and every
