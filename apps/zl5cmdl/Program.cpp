@@ -177,10 +177,11 @@ int RunWithParameters(const std::vector<std::string>& args, params::TParameterLi
   // The model's readers skip what they cannot use, so a damaged energy file would change
   // every free energy without a word: it stops the run before anything is read or written.
   // What may be meant (a mismatch stack left out, a stack given twice) is only pointed out.
-  for (const auto& [path, checkFile] : {std::pair{&zlParameters.NNFile, &CheckMismatchFile},
-                                        std::pair{&zlParameters.NNInitFile, &CheckInitFile}}) {
+  for (const auto& energyFile : {std::pair{&zlParameters.NNFile, &CheckMismatchFile},
+                                 std::pair{&zlParameters.NNInitFile, &CheckInitFile}}) {
+    const std::string& path = *energyFile.first;
     const TEnergyFileCheck check =
-        AtStage("checking the energy file", *path, [&] { return checkFile(*path); });
+        AtStage("checking the energy file", path, [&] { return energyFile.second(path); });
     if (check.Fault) {
       out << "Error: " << *check.Fault << '\n';
       out.flush();
