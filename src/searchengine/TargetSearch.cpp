@@ -57,14 +57,6 @@ bool Reported(TAllowed allowed, std::int32_t noMis, std::int32_t mismatches) {
 // Candidates evaluated at once when a probe has very many.
 constexpr std::size_t kEvaluationBatch = std::size_t{1} << 16;
 
-// Pieces of work a thread may run ahead of the first probe still to be handed back, per
-// thread: enough to keep every thread busy while one probe with tens of thousands of sites
-// (a repeat family) holds up the order, or the calling thread (which writes) is busy with a
-// piece of its own, few enough that waiting outcomes stay a small part of the memory (a few
-// KB each). At 4 a piece, two threads on a chromosome sat idle a third of the evaluation; at
-// 256, tens of milliseconds.
-constexpr std::size_t kUnitsAheadPerThread = 2048;
-
 // Each batch leaves its most stable site; of those the first of the lowest free energy is
 // the probe's most stable site, as if all candidates had been evaluated together.
 void KeepMostStable(THybSitesList& hybSites) {
@@ -354,9 +346,12 @@ class TParallelRun {
         FPlan(plan),
         FSettings(settings),
         FItemOfProbe(probes.size(), 0),
+        FItemEndOfProbe(probes.size(), 0),
         FOutcomes(probes.size()),
         FSplits(probes.size()),
-        FAhead(kUnitsAheadPerThread * threads) {
+        FAhead(settings.AheadPerThread > std::numeric_limits<std::size_t>::max() / std::max<std::size_t>(threads, 1)
+                   ? std::numeric_limits<std::size_t>::max()
+                   : settings.AheadPerThread * threads) {
     for (std::size_t u = 0; u < plan.Units.size(); ++u) {
       const TSearchUnit& unit = plan.Units[u];
       for (const std::size_t k : unit.Probes) FItemOfProbe[k] = FItems.size();
@@ -365,14 +360,15 @@ class TParallelRun {
         count = target.Seeded.Count(static_cast<std::size_t>(target.Index.SeedIndexOf(unit.Probes[0])));
       if (count <= 2 * kPieceSites) {
         FItems.push_back({u, 0, 0, 0});
-        continue;
+      } else {
+        const std::size_t pieces = (count + kPieceSites - 1) / kPieceSites;
+        TSplit& split = FSplits[unit.Probes[0]];
+        split.Evaluated.resize(pieces);
+        split.Left = pieces;
+        for (std::size_t piece = 0; piece < pieces; ++piece)
+          FItems.push_back({u, piece * kPieceSites, std::min(kPieceSites, count - piece * kPieceSites), piece + 1});
       }
-      const std::size_t pieces = (count + kPieceSites - 1) / kPieceSites;
-      TSplit& split = FSplits[unit.Probes[0]];
-      split.Evaluated.resize(pieces);
-      split.Left = pieces;
-      for (std::size_t piece = 0; piece < pieces; ++piece)
-        FItems.push_back({u, piece * kPieceSites, std::min(kPieceSites, count - piece * kPieceSites), piece + 1});
+      for (const std::size_t k : unit.Probes) FItemEndOfProbe[k] = FItems.size();
     }
   }
 
@@ -417,7 +413,7 @@ class TParallelRun {
 
   // True when the next item may be taken now: there is one, and it is not too far ahead of
   // the writing. FMutex held.
-  bool MayTakeNow() const { return FNextItem < FItems.size() && FNextItem < FirstUnwrittenItem() + FAhead; }
+  bool MayTakeNow() const { return FNextItem < WindowEnd(); }
 
   // The next item a thread may take, or nothing when the work is over.
   std::optional<std::size_t> Take() {
@@ -432,9 +428,15 @@ class TParallelRun {
     return FNextItem++;
   }
 
-  // The first item of the first probe not yet handed back (past the end when all were).
-  std::size_t FirstUnwrittenItem() const {
-    return FNextProbe < FItemOfProbe.size() ? FItemOfProbe[FNextProbe] : FItems.size();
+  // The end of the items that may be taken now: FAhead past the first item of the first
+  // probe not yet handed back, and never before the end of that probe's own items, however
+  // many pieces it has. Only the hand-back of that probe moves the window on, and it waits
+  // for every one of its pieces: a window ending among them would wait for ever. FMutex
+  // held.
+  std::size_t WindowEnd() const {
+    if (FNextProbe >= FItemOfProbe.size()) return FItems.size();
+    const std::size_t first = FItemOfProbe[FNextProbe];
+    return std::max(first + std::min(FAhead, FItems.size() - first), FItemEndOfProbe[FNextProbe]);
   }
 
   // Keeps the outcome of probe k for the calling thread, and wakes it if it waits for it.
@@ -563,7 +565,8 @@ class TParallelRun {
   const TSearchPlan& FPlan;
   const TSearchSettings& FSettings;
   std::vector<TItem> FItems;
-  std::vector<std::size_t> FItemOfProbe;
+  std::vector<std::size_t> FItemOfProbe;     // per probe, the first of its items
+  std::vector<std::size_t> FItemEndOfProbe;  // per probe, the end of its items
   std::vector<std::optional<TProbeOutcome>> FOutcomes;  // done, not yet handed back
   std::vector<TSplit> FSplits;                          // per probe; used by those evaluated in pieces
   std::size_t FAhead;

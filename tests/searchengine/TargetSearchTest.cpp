@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <memory>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "searchengine/HitSearch.h"
@@ -233,6 +238,63 @@ TEST(SearchTargetTest, ProbeWithVeryManySitesAsSearchedAlone) {
         ExpectSame(gotPacked[k], want[k], what + " packed");
       }
     }
+  }
+}
+
+// The outcomes of search run on a thread of its own, or nothing when it has not finished
+// after a generous wait (a search that waits for ever): that thread is then left to itself,
+// holding all it uses, so that the test fails instead of hanging.
+std::optional<std::vector<TProbeOutcome>> UnlessStuck(std::function<std::vector<TProbeOutcome>()> search) {
+  auto task = std::make_shared<std::packaged_task<std::vector<TProbeOutcome>()>>(std::move(search));
+  std::future<std::vector<TProbeOutcome>> result = task->get_future();
+  std::thread runner([task] { (*task)(); });
+  if (result.wait_for(std::chrono::minutes(5)) != std::future_status::ready) {
+    runner.detach();
+    return std::nullopt;
+  }
+  runner.join();
+  return result.get();
+}
+
+// A probe evaluated in more pieces than the threads may take ahead of the writing: all of
+// the first waiting probe's pieces may be taken whatever the window, so the search ends, with
+// the outcomes of one thread. The probes around it wait behind it or are taken beside it.
+TEST(SearchTargetTest, ProbeWithMorePiecesThanTheWindowEnds) {
+  std::mt19937 rng(4096);
+  // A two-base repeat: a probe of it has a site at every other base, some 30 pieces' worth,
+  // on both strands of a self-complementary repeat.
+  std::string target = RandomBases(rng, 2000);
+  for (std::size_t i = 0; i < 62000; ++i) target += "AT";
+  target += RandomBases(rng, 2000);
+  const std::string repeated = "ATATATATATATATATAT";
+  const auto dna = std::shared_ptr<TDNAoligoMismatch>(Matcher(target));
+  const std::vector<std::string> probes = {target.substr(500, 20),  repeated, target.substr(1200, 22), repeated,
+                                           "X" + repeated,          target.substr(125000, 19)};
+  TSearchSettings s;
+  s.Mismatches = 1;
+  s.Strand = TStrand::TSBOTH;
+  s.GCutoff = 1000;
+  s.SmallWork = 0;
+  ASSERT_EQ(ChooseMethod(repeated, s, 0), TSearchMethod::SEEDS);
+  s.Threads = 1;
+  const std::vector<TProbeOutcome> want = RunSearch(*dna, probes, s);
+  ASSERT_EQ(want.size(), probes.size());
+  ASSERT_GT(want[1].Sites.size(), 29 * 4096U) << "too few sites for 30 pieces";
+
+  struct TCase {
+    std::int32_t Threads;
+    std::size_t AheadPerThread;
+  };
+  const TCase cases[] = {{2, 1}, {3, 1}, {2, 0}, {3, 4}};
+  for (const TCase& c : cases) {
+    s.Threads = c.Threads;
+    s.AheadPerThread = c.AheadPerThread;
+    const std::string what = "threads=" + std::to_string(c.Threads) + " ahead=" + std::to_string(c.AheadPerThread);
+    const std::optional<std::vector<TProbeOutcome>> got =
+        UnlessStuck([dna, probes, s] { return RunSearch(*dna, probes, s); });
+    ASSERT_TRUE(got.has_value()) << what << ": the search never ended";
+    ASSERT_EQ(got->size(), probes.size()) << what;
+    for (std::size_t k = 0; k < probes.size(); ++k) ExpectSame((*got)[k], want[k], what + " probe " + std::to_string(k));
   }
 }
 

@@ -22,6 +22,12 @@ struct TSearchSettings {
   // A target whose bases times searched probes fall below this is searched by the calling
   // thread alone: starting threads would cost more than they save.
   double SmallWork = 1 << 20;
+  // Pieces of work each thread may take ahead of the first probe not yet handed back (the
+  // pieces of that probe itself are never held back): enough to keep every thread busy while
+  // a probe with tens of thousands of sites holds up the order, few enough that the outcomes
+  // waiting their turn stay a small part of the memory (a few KB each). At 4 a thread, two
+  // threads on a chromosome sat idle a third of the evaluation; at 256, tens of milliseconds.
+  std::size_t AheadPerThread = 2048;
 };
 
 // The settings of a run's parameter record.

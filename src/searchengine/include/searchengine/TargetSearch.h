@@ -73,9 +73,9 @@ class TProbeIndex {
 // sink on the calling thread, in probe order, as soon as it and every probe before it are
 // done. The outcomes are the same whatever the thread count. Each word table the probes
 // need is built once for the target, when the first probe needing it is searched, and
-// dropped after the last one. At most 256 outcomes per thread wait for their turn. An
-// exception of the search or of sink ends the search (every thread stopped) and is thrown
-// on.
+// dropped after the last one. At most settings.AheadPerThread pieces of work per thread are
+// taken ahead of the first probe not yet handed back, besides that probe's own. An exception
+// of the search or of sink ends the search (every thread stopped) and is thrown on.
 void SearchTarget(TDNAoligoMismatch& dna, const TProbes& probes, const TSearchSettings& settings,
                   const TOutcomeSink& sink);
 
