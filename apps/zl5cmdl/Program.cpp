@@ -177,8 +177,12 @@ int RunWithParameters(const std::vector<std::string>& args, params::TParameterLi
   // The model's readers skip what they cannot use, so a damaged energy file would change
   // every free energy without a word: it stops the run before anything is read or written.
   // What may be meant (a mismatch stack left out, a stack given twice) is only pointed out.
-  for (const auto& [path, checkFile] : {std::pair{&zlParameters.NNFile, &CheckMismatchFile},
-                                        std::pair{&zlParameters.NNInitFile, &CheckInitFile}}) {
+  // (A pair, not a structured binding: clang before 16 cannot capture a binding in a lambda,
+  // and the fuzz targets are built with clang.)
+  for (const auto& file : {std::pair{&zlParameters.NNFile, &CheckMismatchFile},
+                           std::pair{&zlParameters.NNInitFile, &CheckInitFile}}) {
+    const std::string* const path = file.first;
+    const auto checkFile = file.second;
     const TEnergyFileCheck check =
         AtStage("checking the energy file", *path, [&] { return checkFile(*path); });
     if (check.Fault) {
