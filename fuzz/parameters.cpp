@@ -392,6 +392,67 @@ std::vector<std::string> Arguments(TFuzzInput& input) {
   return args;
 }
 
+// The fewest insertions, deletions and substitutions that turn a into b.
+std::size_t Distance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i)
+    for (std::size_t j = 1; j <= b.size(); ++j)
+      d[i][j] =
+          std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+  return d[a.size()][b.size()];
+}
+
+// The standard-error line of an unknown name: "zl5cmdl: Unknown parameter '<token>'", then
+// the names it may have been meant for, nearest first (table order among equals): a slip of
+// one letter in a name of up to four letters, of two in a longer one, or the start of a name
+// (two letters at least), the token's leading dashes and letter case aside.
+std::string UnknownNameLine(const std::string& token) {
+  std::string word = Upper(token);
+  word.erase(0, std::min(word.find_first_not_of('-'), word.size()));
+  std::vector<std::pair<std::size_t, std::string>> close;
+  if (!word.empty()) {
+    static const std::vector<std::string> names = fuzz::ProgramParameterNames();
+    for (const std::string& name : names) {
+      const std::size_t distance = Distance(word, name);
+      if (distance <= (name.size() <= 4 ? 1u : 2u) || (word.size() >= 2 && name.starts_with(word)))
+        close.emplace_back(distance, name);
+    }
+  }
+  std::stable_sort(close.begin(), close.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string line = "zl5cmdl: Unknown parameter '" + token + "'";
+  for (std::size_t k = 0; k < close.size(); ++k)
+    line += (k == 0 ? ": did you mean -" : " or -") + close[k].second;
+  if (!close.empty()) line += '?';
+  return line + "\n";
+}
+
+// What the warnings stream is to hold, in order: whole lines known exactly, and the starts of
+// the value warnings ("Warning: -NAME value ..."), each running to the end of its line.
+struct TWarning {
+  std::string Text;
+  bool Whole = false;
+};
+
+// Empty when warnings reads as expected, else what differs.
+std::string CompareWarnings(const std::string& warnings, const std::vector<TWarning>& expected) {
+  std::size_t at = 0;
+  for (const TWarning& warning : expected) {
+    if (warnings.compare(at, warning.Text.size(), warning.Text) != 0)
+      return "at byte " + std::to_string(at) + ", expected [" + warning.Text + "]";
+    at += warning.Text.size();
+    if (!warning.Whole) {
+      const std::size_t end = warnings.find('\n', at);
+      if (end == std::string::npos) return "a warning without its line end";
+      at = end + 1;
+    }
+  }
+  if (at != warnings.size()) return "more than expected from byte " + std::to_string(at);
+  return {};
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -438,13 +499,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TZLparameters expected = Defaults(Scrambled());
   bool expectCorrect = true;
   const TModel* failed = nullptr;
-  std::size_t expectedWarnings = 0;
+  std::vector<TWarning> expectedWarnings;
   std::set<std::string_view> given;
   std::string echo;
   for (std::size_t i = 0; i < tokens.size(); i += 2) {
     const TModel* model = Named(tokens[i]);
     if (model == nullptr) {
       echo += tokens[i] + "...error\n";
+      expectedWarnings.push_back({UnknownNameLine(tokens[i]), true});
       expectCorrect = false;
       continue;
     }
@@ -455,7 +517,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     echo += tokens[i] + " " + tokens[i + 1] + " ... OK\n";
     given.insert(model->Name);
-    const TVerdict verdict = model->Apply(tokens[i + 1], expected, expectedWarnings);
+    std::size_t earned = 0;
+    const TVerdict verdict = model->Apply(tokens[i + 1], expected, earned);
+    if (earned > 0)
+      expectedWarnings.push_back({"Warning: -" + std::string(model->Name) + " " + tokens[i + 1] + " "});
     // A value at the edge of the double range may go either way; the rest of the line then
     // cannot be compared.
     if (verdict == TVerdict::Either) return 0;
@@ -468,12 +533,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(usageError.has_value() == (failed != nullptr),
              "usage error expected: " + std::to_string(failed != nullptr) + "\n" + out.str());
   FUZZ_CHECK(out.str() == echo, "one echo line per pair looked at:\n" + out.str() + "expected:\n" + echo);
-  // Warnings are whole lines; a value with a line end in it would blur the count.
-  if (line.find_first_of("\r\n") == std::string::npos) {
-    const std::string text = warnings.str();
-    FUZZ_CHECK(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) == expectedWarnings,
-               "one warning per keyword that is none of its words and per negative -MISMATCHES:\n" + text);
-  }
+  // One line per unknown name, with the names it may have been meant for, and one per keyword
+  // that is none of its words and per negative -MISMATCHES, in the order of the line.
+  const std::string wrong = CompareWarnings(warnings.str(), expectedWarnings);
+  FUZZ_CHECK(wrong.empty(), "warnings: " + wrong + "\n" + warnings.str());
   if (usageError) {
     FUZZ_CHECK(usageError->starts_with("Error: ") &&
                    usageError->find("-" + std::string(failed->Name)) != std::string::npos,

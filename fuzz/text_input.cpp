@@ -1,14 +1,16 @@
 // The text reader behind every input: TInputFile, ReadTextFile and TLineSplitter, and the probe
-// file and target list readers of zl5cmdl built on them.
+// file and target list readers of zl5cmdl built on them, judged by a model of each.
 #include <algorithm>
-#include <exception>
+#include <filesystem>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "FuzzSupport.h"
 #include "InputLists.h"
+#include "ProbeFileModel.h"
 #include "textutil/TextInput.h"
 
 using namespace dnasuite;
@@ -58,66 +60,6 @@ std::vector<std::string_view> SplitAndCheck(const std::string& text) {
   return lines;
 }
 
-// A probe file as its reader may take it: lines (split at line ends) that are empty once
-// trimmed are skipped; a file whose first such line begins with ">" is FASTA, each title
-// opening a record named by its first word, whose probe is its lines joined (records
-// without text are left out). trimLines takes blanks and tabs off every line first,
-// trimProbes off every probe once joined; the verbatim reading uses neither.
-struct TProbeReading {
-  TProbes Probes;
-  std::vector<std::string> Names;
-  friend bool operator==(const TProbeReading&, const TProbeReading&) = default;
-};
-
-std::string_view Trim(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-TProbeReading ReadingOf(const std::vector<std::string_view>& lines, bool trimLines, bool trimProbes) {
-  std::vector<std::string_view> kept;
-  for (std::string_view line : lines) {
-    if (trimLines) line = Trim(line);
-    if (!line.empty()) kept.push_back(line);
-  }
-  TProbeReading reading;
-  const auto add = [&](std::string_view probe, std::string_view name, bool named) {
-    if (trimProbes) probe = Trim(probe);
-    if (probe.empty()) return;
-    reading.Probes.emplace_back(probe);
-    if (named) reading.Names.emplace_back(name);
-  };
-  if (kept.empty() || kept.front().front() != '>') {
-    for (const std::string_view line : kept) add(line, {}, false);
-    return reading;
-  }
-  std::string probe;
-  std::string_view name;
-  for (const std::string_view line : kept) {
-    if (line.front() != '>') {
-      probe += line;
-      continue;
-    }
-    add(probe, name, true);  // the record before (nothing before the first title)
-    probe.clear();
-    const std::size_t begin = line.find_first_not_of(" \t", 1);
-    name = begin == std::string_view::npos ? std::string_view()
-                                           : line.substr(begin, line.find_first_of(" \t", begin) - begin);
-  }
-  add(probe, name, true);
-  return reading;
-}
-
-// A probe holding a blank, tab, backslash or control character, which a reader may refuse.
-bool Refusable(const TProbes& probes) {
-  for (const std::string& probe : probes)
-    for (const char c : probe)
-      if (c == ' ' || c == '\t' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-        return true;
-  return false;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -146,43 +88,75 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string_view line : lines)
     if (!line.empty()) nonEmpty.emplace_back(line);
 
-  // The probes are read verbatim, or with blanks and tabs trimmed off their lines or their
-  // probes; a reader may also refuse a probe with a blank, tab, backslash or control
-  // character inside.
-  const TProbeReading readings[] = {ReadingOf(lines, false, false), ReadingOf(lines, true, false),
-                                    ReadingOf(lines, false, true), ReadingOf(lines, true, true)};
-  bool refusable = false;
-  for (const TProbeReading& reading : readings) refusable = refusable || Refusable(reading.Probes);
+  // The probes: exactly the model's reading, or a refusal, with its message on the console and
+  // on standard error, exactly when a probe line holds a forbidden character inside.
+  const fuzz::TProbeFileModel model = fuzz::ModelProbeFile(*text);
   TZLparameters parameters;
   parameters.ProbeFile = path;
   parameters.DNAListFileName = path;
   parameters.DNAFileList = {"already listed"};
+  parameters.ProbeNames = {"left from before"};
   TProbes probes = {"left from before"};
   std::ostringstream out;
-  bool probesRead = false;
-  try {
-    probesRead = ReadProbes(parameters, probes, out);
-  } catch (const std::exception& error) {
-    FUZZ_CHECK(refusable, std::string("probes refused without a probe to refuse: ") + error.what());
-  }
-  if (probesRead) {
-    const TProbeReading got{probes, parameters.ProbeNames};
-    FUZZ_CHECK(std::find(std::begin(readings), std::end(readings), got) != std::end(readings),
-               "probes are the non-empty lines, or the records of a FASTA file, with their names");
-    FUZZ_CHECK(parameters.ProbesCount == static_cast<std::int32_t>(probes.size()), "probe count");
-    FUZZ_CHECK(out.str().empty(), "nothing printed for a readable probe file");
+  std::ostringstream errors;
+  const TProbeFileRead read = ReadProbes(parameters, probes, out, &errors);
+  FUZZ_CHECK(read.Opened, "a readable probe file opens: " + out.str());
+  FUZZ_CHECK(read.Refused == model.Refused,
+             model.Refused
+                 ? "line " + std::to_string(model.BadLine) + " holds " + model.What + ", not refused"
+                 : "refused with every probe line plain:\n" + out.str());
+  FUZZ_CHECK(static_cast<bool>(read) == !model.Refused, "a refused file is not read");
+  if (model.Refused) {
+    FUZZ_CHECK(probes.empty() && parameters.ProbeNames.empty() && parameters.ProbesCount == 0,
+               "a refused file leaves no probes");
+    const std::string wrong = fuzz::CheckRefusalMessages(model, path, out.str(), errors.str());
+    FUZZ_CHECK(wrong.empty(), wrong + "\nconsole:\n" + out.str() + "standard error:\n" + errors.str());
+    const std::string console = out.str();
+    const std::string reported = errors.str();
+    FUZZ_CHECK(std::count(console.begin(), console.end(), '\n') == 1 &&
+                   std::count(reported.begin(), reported.end(), '\n') == 1,
+               "one line on each stream:\n" + console + reported);
   } else {
-    FUZZ_CHECK(refusable, "a readable probe file must read:\n" + out.str());
+    FUZZ_CHECK(probes == model.Probes, "probes are the trimmed non-empty lines, or the FASTA records");
+    FUZZ_CHECK(parameters.ProbeNames == model.Names, "the FASTA records' names, none for a plain file");
+    FUZZ_CHECK(parameters.ProbesCount == static_cast<std::int32_t>(probes.size()), "probe count");
+    FUZZ_CHECK(out.str().empty() && errors.str().empty(), "nothing printed for a readable probe file");
   }
+
+  // The target list: its non-empty lines appended verbatim; or, when its text begins with ">"
+  // and its first line names no existing file, the list file itself as the only target file.
   std::ostringstream listOut;
   FUZZ_CHECK(ReadDNAList(parameters, listOut), "the target list must read");
-  // The target paths are the non-empty lines, appended verbatim; a list that starts like a
-  // sequence file (">" or compressed data) may be taken as the only target file itself.
   const std::vector<std::string> added(parameters.DNAFileList.begin() + 1, parameters.DNAFileList.end());
-  const bool looksLikeSequences = fuzz::IsGzip(bytes) || bytes.starts_with('>') || text->starts_with('>');
+  std::error_code ec;
+  const bool sequenceFile =
+      text->starts_with('>') && !std::filesystem::exists(text->substr(0, text->find_first_of("\r\n")), ec);
   FUZZ_CHECK(parameters.DNAFileList.front() == "already listed" &&
-                 (added == nonEmpty || (looksLikeSequences && added == std::vector<std::string>{path})),
-             "target paths are appended, verbatim");
+                 added == (sequenceFile ? std::vector<std::string>{path} : nonEmpty),
+             sequenceFile ? "a list that reads as a sequence file is the only target file"
+                          : "target paths are appended, verbatim");
   FUZZ_CHECK(listOut.str().empty(), "nothing printed for a readable target list");
+  // Read afresh, with the note of a sequence file and the warning of a list whose first entry
+  // reads like a title or a line of bases and names no file.
+  TZLparameters fresh;
+  fresh.DNAListFileName = path;
+  std::ostringstream freshOut;
+  std::ostringstream freshErrors;
+  FUZZ_CHECK(ReadDNAList(fresh, freshOut, &freshErrors), "the target list must read");
+  const std::string note = "zl5cmdl: Note: the target list '" + path + "' reads as a sequence file";
+  FUZZ_CHECK(
+      freshErrors.str().starts_with(note) == sequenceFile && (sequenceFile || freshErrors.str().empty()),
+      "a note exactly for a sequence file given as the list:\n" + freshErrors.str());
+  bool looksLikeSequence = false;
+  if (!fresh.DNAFileList.empty() && !std::filesystem::exists(fresh.DNAFileList.front(), ec)) {
+    const std::string& first = fresh.DNAFileList.front();
+    bool letters = first.size() >= 10;
+    for (const char c : first)
+      letters =
+          letters && std::string_view("ACGTUNRYKMSWBDHVacgtunrykmswbdhv").find(c) != std::string_view::npos;
+    looksLikeSequence = first.starts_with('>') || letters;
+  }
+  FUZZ_CHECK(TargetListWarning(fresh).has_value() == looksLikeSequence,
+             "a warning exactly when the first entry reads like a title or bases and names no file");
   return 0;
 }

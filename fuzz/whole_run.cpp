@@ -1,11 +1,19 @@
-// Whole zl5cmdl runs in-process on tiny fuzzed target files (one or more records each), probe
-// file and settings. A reference run (one thread, the whole run) is read back in its format
-// and every reported site checked against the target record it lies on; a second run with
-// other threads, a part of the probes and of the targets and possibly another format must
-// report exactly the reference's sites of that part, byte for byte in the same format; the
-// block index of either is checked against its results file. Every parameter of the
+// Whole zl5cmdl runs in-process on tiny fuzzed target files (one or more records each, some
+// without a title line, FASTQ among them), probe file (plain or FASTA, maybe after a byte-order
+// mark, maybe in lower case) and settings. The probe file is read by a model of its own: a
+// probe line with a blank, tab, backslash or control character inside must refuse the run
+// (status 2, the message on the console and on standard error, no results, no index), and
+// nothing else may. A reference run (one thread, the whole run) is read back in its format and
+// every reported site checked against the target record it lies on, a table row's Tm against
+// its formula; its status is 1 exactly when a target is in a FASTQ file, each refused on the
+// console and on standard error. A second run with other threads, a part of the probes and of
+// the targets and possibly another format must report exactly the reference's sites of that
+// part, byte for byte in the same format; the block index of either is checked against its
+// results file and the run, and no temporary results file may remain. Every parameter of the
 // program's table is set by these runs: a new one stops the fuzzer at start until it is
 // modelled here.
+#include <sys/stat.h>
+
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -17,14 +25,17 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "FuzzSupport.h"
 #include "InputLists.h"
 #include "ParameterTable.h"
+#include "ProbeFileModel.h"
 #include "Program.h"
 #include "searchengine/StdTypes.h"
 #include "seqmodel/DNAClass.h"
+#include "shardindex/ShardIndex.h"
 
 using namespace dnasuite;
 using dnasuite::fuzz::TFuzzInput;
@@ -32,17 +43,25 @@ using dnasuite::fuzz::TFuzzInput;
 namespace {
 
 // Mostly bases, sometimes anything a sequence file may hold; ">" after a line end starts a
-// record.
+// record; "@" and "+" at line starts make a file without a title FASTQ.
 char TargetChar(std::uint8_t b) {
-  static constexpr std::string_view kOther = "NnacgtRYX- \t\r\n>\n";
+  static constexpr std::string_view kOther = "NnacgtRYX- \t\r\n>\n@+";
   return b < 200 ? "ACGT"[b % 4] : kOther[b % kOther.size()];
 }
 
-// Mostly bases; line ends separate probes; X and E start control entries; ">" first makes a
-// FASTA file; blanks, tabs, backslashes and control characters may be refused.
+// Mostly bases (in lower case too); line ends separate probes; X and E start control entries;
+// ">" first makes a FASTA file; blanks, tabs, backslashes and control characters inside a
+// probe refuse the file; a Ctrl-Z ends it.
 char ProbeChar(std::uint8_t b) {
-  static constexpr std::string_view kOther = "\n\n\nNacgtXE \r\t\\>\x01";
+  static constexpr std::string_view kOther = "\n\n\nNacgtXExe \r\t\\>\x01\x1a\x7f";
   return b < 200 ? "ACGT"[b % 4] : kOther[b % kOther.size()];
+}
+
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return upper;
 }
 
 enum class TFormat { Reduced, Original, Table };
@@ -120,29 +139,35 @@ struct TTarget {
   std::string Title;
   std::string Sequence;
   std::string Path;
+  bool Fastq = false;     // its file is FASTQ: not read, one target that cannot be read
   mutable TDNAClass Dna;  // the sequence, for its complementary strand
 };
 
+// A FASTQ text: its first line begins with "@" and its third with "+".
+bool IsFastq(std::string_view text) {
+  const std::vector<std::string_view> lines = fuzz::Lines(text);
+  return lines.size() >= 3 && lines[0].starts_with('@') && lines[2].starts_with('+');
+}
+
 // The records of a target file: the first line is the first title whatever it begins with;
-// every later line that begins with ">" opens the next record.
-void AddRecords(std::string_view text, const std::string& path, std::vector<TTarget>& targets) {
-  text = text.substr(0, text.find('\x1a'));
-  bool first = true;
-  while (!text.empty() || first) {
-    const std::size_t end = text.find_first_of("\r\n");
-    const std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos                                         ? text.size()
-                       : text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? end + 2
-                                                                                             : end + 1);
-    if (first || line.starts_with('>')) {
-      targets.push_back(TTarget{std::string(line), {}, path, {}});
-      first = false;
-      continue;
-    }
-    for (const char c : line)
-      targets.back().Sequence += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+// every later line that begins with ">" opens the next record. A FASTQ file is one target that
+// cannot be read: no title, no bases (its block's title line is another's, see BlockTitles).
+void AddRecords(std::string_view bytes, const std::string& path, std::vector<TTarget>& targets) {
+  const std::string text = fuzz::PlainText(bytes);
+  if (IsFastq(text)) {
+    targets.push_back(TTarget{{}, {}, path, true, {}});
+    return;
   }
-  for (std::size_t t = targets.size(); t-- > 0 && targets[t].Path == path;) {
+  const std::vector<std::string_view> lines = fuzz::Lines(text);
+  const std::size_t first = targets.size();
+  targets.push_back(TTarget{lines.empty() ? std::string() : std::string(lines[0]), {}, path, false, {}});
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    if (lines[i].starts_with('>'))
+      targets.push_back(TTarget{std::string(lines[i]), {}, path, false, {}});
+    else
+      targets.back().Sequence += Upper(lines[i]);
+  }
+  for (std::size_t t = first; t < targets.size(); ++t) {
     std::string& sequence = targets[t].Sequence;
     sequence.erase(sequence.find_last_not_of(" \t") + 1);
     targets[t].Dna.SetSequence(sequence);
@@ -196,8 +221,34 @@ struct TInitTerms {
   TInit GC, AT, SM;
 };
 
+// True when every number of the energy file's data lines (those that begin with ">") has at
+// most two decimals.
+bool TwoDecimalsAtMost(const std::string& path) {
+  std::istringstream lines(fuzz::ReadWhole(path));
+  std::string line;
+  bool data = false;
+  while (std::getline(lines, line)) {
+    if (!line.starts_with('>')) continue;
+    data = true;
+    std::istringstream fields(line);
+    std::string field;
+    while (std::getline(fields, field, '\t')) {
+      const std::size_t point = field.find('.');
+      if (point != std::string::npos &&
+          field.find_first_not_of("0123456789", point + 1) == std::string::npos &&
+          field.size() - point - 1 > 2)
+        return false;
+    }
+  }
+  return data;
+}
+
 const TInitTerms& InitTerms() {
   static const TInitTerms terms = [] {
+    // The Tm check reads dH and dS back exactly only because of this.
+    for (const char* path : {DNASUITE_ENERGY_DIR "/NNdata2.thm", DNASUITE_ENERGY_DIR "/InitialVal.thm"})
+      FUZZ_CHECK(TwoDecimalsAtMost(path),
+                 std::string("every energy value has two decimals at most: ") + path);
     TInitTerms t;
     const std::string text = fuzz::ReadWhole(DNASUITE_ENERGY_DIR "/InitialVal.thm");
     std::istringstream lines(text);
@@ -256,6 +307,8 @@ constexpr std::string_view kModelled[] = {"PROBEFILE",     "TARGETLIST",  "OUTFI
 struct TContext {
   TSettings Settings;
   std::string ProbeFile;
+  std::string ListFile;
+  std::vector<std::string> TargetFiles;  // in list order
   TProbes Probes;
   std::vector<std::string> Names;  // FASTA probe names, else empty
   std::vector<TTarget> Targets;    // in run order; target number t is Targets[t - 1]
@@ -276,6 +329,7 @@ struct TLine {
   std::int64_t Probe = -1;
   std::uint64_t Offset = 0;
   std::string_view Bytes;  // with its line end
+  bool Title = false;      // the title line of its target's block
 };
 
 // A results file read back: its lines and the probes' records, control lines aside.
@@ -284,9 +338,13 @@ struct TParsed {
   std::map<std::pair<std::int64_t, std::int64_t>, std::vector<TSite>> Sites;
   std::set<std::pair<std::int64_t, std::int64_t>> Controls;
   std::uint64_t HeaderEnd = 0;
+  std::vector<std::string> Titles;  // the title each target of the run's part is shown with
 };
 
-bool IsControl(std::string_view probe) { return probe.starts_with('X') || probe.starts_with('E'); }
+// A control entry: a probe that begins with X or E, in either case.
+bool IsControl(std::string_view probe) {
+  return !probe.empty() && std::string_view("XExe").find(probe.front()) != std::string_view::npos;
+}
 
 std::string Fixed3(double value) {
   std::vector<char> text(400);
@@ -341,7 +399,7 @@ std::int64_t CheckSite(const TContext& c, const TTarget& target, const std::stri
              : target.Sequence.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(length));
   FUZZ_CHECK(site.Partner == expected,
              "partner strand " + site.Partner + ", target gives " + expected + context);
-  const std::int32_t mis = Mismatches(probe, site.Partner);
+  const std::int32_t mis = Mismatches(Upper(probe), site.Partner);
   FUZZ_CHECK(Reported(s.Allowed, mis, s.Mismatches),
              std::to_string(mis) + " mismatches do not pass the filter" + context);
   FUZZ_CHECK(ToTwoDecimals(site.G) <= s.Cutoff + 0.005, "free energy above the cutoff" + context);
@@ -349,7 +407,14 @@ std::int64_t CheckSite(const TContext& c, const TTarget& target, const std::stri
 }
 
 // The melting temperature of a table row against its documented formula, from the row's
-// own enthalpy and entropy (written with two decimals, whose rounding the tolerance covers).
+// own enthalpy and entropy. Every value of the energy files has at most two decimals (checked
+// at start), so the sums the row prints with two decimals are exactly the sums in decimals:
+// the formula's answer is decided on them, and only floating point's rounding of a sum (some
+// units of its last place) needs a tolerance. A denominator or an enthalpy within kZero of 0 is
+// 0 in decimals (the natural logarithms of the -NA and -CONC values used here are 0 or
+// irrational, and a decimal sum is a whole number of hundredths), so no answer: the
+// denominator must be negative and the result above absolute zero, which with a negative
+// denominator means a negative enthalpy sum.
 void CheckTm(const TContext& c, const std::string& probe, const std::string& partner, double dH, double dS,
              std::string_view tm, std::string_view where) {
   const TInitTerms& init = InitTerms();
@@ -365,20 +430,23 @@ void CheckTm(const TContext& c, const std::string& probe, const std::string& par
   }
   const double na = std::strtod(c.Settings.Na.c_str(), nullptr);
   const double d = s + 0.368 * static_cast<double>(probe.size()) * std::log(na) + 1.987 * std::log(conc);
-  const double kelvin = h * 1000.0 / d;
-  // dH and dS are each within 0.005 of the values used; Tm is written to 0.005.
-  const double slack = std::fabs(d) > 0.1 ? 1.5 * (5.0 + 0.005 * std::fabs(kelvin)) / std::fabs(d) + 0.006 +
-                                                1e-9 * std::fabs(kelvin)
-                                          : INFINITY;
+  constexpr double kZero = 1e-9;
+  const bool answer = d < -kZero && h < -kZero;
+  const std::string formula = "enthalpy " + std::to_string(h) + ", denominator " + std::to_string(d);
   if (tm == ".") {
-    // No number: none exists (a zero denominator) or it has no physical meaning (at or
-    // below absolute zero, or a duplex that gives out heat on melting).
-    FUZZ_CHECK(!std::isfinite(slack) || kelvin <= slack || h >= -0.01,
-               "Tm missing, formula gives " + std::to_string(kelvin - 273.15) + ": " + std::string(where));
+    FUZZ_CHECK(!answer,
+               "Tm missing where the formula has an answer (" + formula + "): " + std::string(where));
     return;
   }
+  FUZZ_CHECK(answer, "Tm " + std::string(tm) + " where the formula has none (" + formula +
+                         "): " + std::string(where));
   const double written = ToTwoDecimals(tm);
-  FUZZ_CHECK(!std::isfinite(slack) || std::fabs(written - (kelvin - 273.15)) <= slack,
+  const double kelvin = h * 1000.0 / d;
+  // Written to two decimals; the program's sums differ from these by far less than 1e-10,
+  // which the quotient magnifies by 1/|d|.
+  const double tolerance =
+      0.005 + 1e-9 * (1.0 + std::fabs(written)) + (1000.0 + std::fabs(kelvin)) * 1e-10 / -d;
+  FUZZ_CHECK(std::fabs(written - (kelvin - 273.15)) <= tolerance,
              "Tm " + std::string(tm) + ", formula gives " + std::to_string(kelvin - 273.15) + ": " +
                  std::string(where));
 }
@@ -399,7 +467,7 @@ void ParseRecord(const TContext& c, TFormat format, std::int64_t t, std::string_
   const std::string& probe = c.Probes[static_cast<std::size_t>(k)];
   if (IsControl(probe)) {
     FUZZ_CHECK(line == "1\\" + std::string(*number) + "\\" + probe + "\\-1\\" + probe + "\\" +
-                           (probe[0] == 'X' ? "-150" : "0") + "\\",
+                           (probe[0] == 'X' || probe[0] == 'x' ? "-150" : "0") + "\\",
                "control line: " + where);
     parsed.Controls.insert({t, k});
     return;
@@ -456,7 +524,8 @@ void ParseRow(const TContext& c, std::string_view line, TLine& info, TParsed& pa
   const TTarget& target = c.Targets[static_cast<std::size_t>(info.Target - 1)];
   const auto k = static_cast<std::size_t>(info.Probe);
   const std::string& probe = c.Probes[k];
-  FUZZ_CHECK(*name == TitleWord(target.Title), "the target's first title word: " + where);
+  FUZZ_CHECK(*name == TitleWord(parsed.Titles[static_cast<std::size_t>(info.Target - 1)]),
+             "the target's first title word: " + where);
   FUZZ_CHECK(*probeName == (k < c.Names.size() && !c.Names[k].empty() ? c.Names[k] : "."),
              "the probe's name: " + where);
   FUZZ_CHECK(!IsControl(probe), "control probes give no row: " + where);
@@ -485,17 +554,46 @@ void ParseRow(const TContext& c, std::string_view line, TLine& info, TParsed& pa
   site.G = *g;
   const std::int64_t first = CheckSite(c, target, probe, site, where);
   FUZZ_CHECK(ToInt(*start) == first + 1 && ToInt(*end) == first + length, "start and end: " + where);
-  FUZZ_CHECK(ToInt(*mismatches) == Mismatches(probe, site.Partner), "mismatches: " + where);
+  // Lower-case probe letters pair like upper-case ones.
+  const std::string bases = Upper(probe);
+  FUZZ_CHECK(ToInt(*mismatches) == Mismatches(bases, site.Partner), "mismatches: " + where);
   std::string unpaired;
-  for (std::size_t i = 0; i < probe.size(); ++i) {
-    if (WatsonCrick(probe[i], site.Partner[probe.size() - 1 - i])) continue;
+  for (std::size_t i = 0; i < bases.size(); ++i) {
+    if (WatsonCrick(bases[i], site.Partner[bases.size() - 1 - i])) continue;
     unpaired += (unpaired.empty() ? "" : ",") + std::to_string(i + 1);
   }
   FUZZ_CHECK(*positions == (unpaired.empty() ? "." : unpaired), "mismatch positions: " + where);
-  CheckTm(c, probe, site.Partner, ToTwoDecimals(*dH), ToTwoDecimals(*dS), cursor.Rest, where);
+  CheckTm(c, bases, site.Partner, ToTwoDecimals(*dH), ToTwoDecimals(*dS), cursor.Rest, where);
   std::vector<TSite>& list = parsed.Sites[{info.Target, info.Probe}];
   FUZZ_CHECK(!c.Settings.MostStable || list.empty(), "only the most stable site: " + where);
   list.push_back(site);
+}
+
+// The title each target of a run's part is shown with: its own, or for a target whose file is
+// FASTQ (its title never read) the one the run read last, in the files it opened before: those
+// with a target in the part, read from their first record on. A run of a part that begins
+// after such a file thus shows what the whole run would not (it read the title of the target
+// before, which the part passed unread), and parts merged differ from the whole run there.
+std::vector<std::string> BlockTitles(const TContext& c, TRange part) {
+  std::vector<std::string> titles(c.Targets.size());
+  std::string held;  // the title last read
+  std::int64_t first = 0;
+  const auto count = static_cast<std::int64_t>(c.Targets.size());
+  while (first < count) {
+    std::int64_t end = first + 1;
+    while (end < count &&
+           c.Targets[static_cast<std::size_t>(end)].Path == c.Targets[static_cast<std::size_t>(first)].Path)
+      ++end;
+    if (first < part.End && end > part.First) {
+      for (std::int64_t t = first; t < std::min(end, part.End); ++t) {
+        const TTarget& target = c.Targets[static_cast<std::size_t>(t)];
+        if (!target.Fastq) held = target.Title;
+        titles[static_cast<std::size_t>(t)] = held;
+      }
+    }
+    first = end;
+  }
+  return titles;
 }
 
 // Reads a results file back in format, checks it against the inputs, and returns it. probes
@@ -503,6 +601,7 @@ void ParseRow(const TContext& c, std::string_view line, TLine& info, TParsed& pa
 TParsed ReadResults(const std::string& bytes, TFormat format, const TContext& c, TRange probes,
                     TRange targets) {
   TParsed parsed;
+  parsed.Titles = BlockTitles(c, targets);
   const std::string_view lineEnd = format == TFormat::Table ? "\n" : "\r\n";
   FUZZ_CHECK(bytes.ends_with(lineEnd), "the file ends with a line end");
   for (std::size_t at = 0; at < bytes.size();) {
@@ -554,17 +653,20 @@ TParsed ReadResults(const std::string& bytes, TFormat format, const TContext& c,
     const TTarget& target = c.Targets[static_cast<std::size_t>(t - 1)];
     const std::string block = "block of target " + std::to_string(t);
     FUZZ_CHECK(i + 3 <= parsed.Lines.size(), block + " missing");
-    FUZZ_CHECK(text(i) == target.Title, block + ": title line [" + std::string(text(i)) + "]");
+    const std::string& title = parsed.Titles[static_cast<std::size_t>(t - 1)];
+    FUZZ_CHECK(text(i) == title,
+               block + ": title line [" + std::string(text(i)) + "], expected [" + title + "]");
     FUZZ_CHECK(text(i + 1) == std::to_string(target.Sequence.size()), block + ": length line");
     FUZZ_CHECK(text(i + 2) == target.Path, block + ": path line");
     for (std::size_t j = i; j < i + 3; ++j) {
       parsed.Lines[j].Kind = TLine::TargetLine;
       parsed.Lines[j].Target = t;
     }
+    parsed.Lines[i].Title = true;
     i += 3;
     lastProbe = -1;
-    // Record lines begin with a count, title lines with ">".
-    for (; i < parsed.Lines.size() && !text(i).starts_with('>'); ++i) {
+    // Record lines hold backslashes, which no target file here does.
+    for (; i < parsed.Lines.size() && text(i).find('\\') != std::string_view::npos; ++i) {
       TLine& line = parsed.Lines[i];
       line.Target = t;
       ParseRecord(c, format, t, text(i), line, parsed);
@@ -580,11 +682,69 @@ TParsed ReadResults(const std::string& bytes, TFormat format, const TContext& c,
   return parsed;
 }
 
-// The block index written beside a results file, against that file.
-void CheckIndex(const std::string& index, const std::string& bytes, const TParsed& parsed, const TContext& c,
-                TFormat format, const TRunChoice& run) {
+// What is written for the parameters whose values the harness passes as words.
+constexpr const char* kStrandWords[] = {"direct", "comple", "both"};
+constexpr const char* kFilterWords[] = {"allowed", "atmost", "more", "none"};
+
+// A number as the index records a setting: its shortest text that reads back exactly.
+std::string Shortest(double value) {
+  char text[64];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  FUZZ_CHECK(ec == std::errc(), "a number to text");
+  return std::string(text, end);
+}
+
+// A value or path in the index: a backslash and a line end escaped.
+std::string Escaped(std::string_view text) {
+  std::string escaped;
+  for (const char ch : text) escaped += ch == '\\' ? "\\\\" : ch == '\n' ? "\\n" : std::string(1, ch);
+  return escaped;
+}
+
+// The block index written beside a results file, against that file and the run: its status,
+// the run's settings (every parameter but how and where one part runs, in table order, as the
+// run took them), the digests of its inputs (returned, to be compared between the runs), every
+// target file as found, the parts, and the blocks of the results file.
+std::string CheckIndex(const std::string& index, const std::string& bytes, const TParsed& parsed,
+                       const TContext& c, const TRunChoice& run, int status) {
+  const TSettings& s = c.Settings;
   const TRange targets = run.TargetPart.Of(static_cast<std::int64_t>(c.Targets.size()));
-  std::string expected = "zl5cmdl shard index 1\n";
+  std::string expected = "zl5cmdl shard index 2\n";
+  expected += std::string("status ") + (status == kExitOk ? "0" : "1") + "\n";
+  const std::pair<const char*, std::string> settings[] = {
+      {"PROBEFILE", c.ProbeFile},
+      {"TARGETLIST", c.ListFile},
+      {"GCUTOFF", Shortest(s.Cutoff)},
+      {"MISMATCHES", std::to_string(s.Mismatches)},
+      {"STRAND", kStrandWords[static_cast<int>(s.Strand)]},
+      {"SITESFILTERING", kFilterWords[static_cast<int>(s.Allowed)]},
+      {"SITESAMBIG", s.MostStable ? "moststable" : "all"},
+      {"RESULTSFORMAT", kFormatWords[static_cast<int>(run.Format)]},
+      {"NA", Shortest(std::strtod(s.Na.c_str(), nullptr))},
+      {"CONC", Shortest(std::strtod(s.Conc.c_str(), nullptr))}};
+  for (const auto& [name, value] : settings)
+    expected += std::string("setting ") + name + " " + Escaped(value) + "\n";
+  // The digests: their place and form here, their values compared between the runs.
+  std::string digests;
+  std::size_t at = expected.size();
+  for (const char* input : {"probes", "targetlist", "energy"}) {
+    const std::string start = std::string("digest ") + input + " ";
+    const std::string line = index.substr(at, index.find('\n', at) - at);
+    FUZZ_CHECK(line.starts_with(start) && line.size() == start.size() + 16 &&
+                   line.find_first_not_of("0123456789abcdef", start.size()) == std::string::npos,
+               "index line [" + line + "]: expected the digest of the " + input + ", 16 hex digits");
+    expected += line + "\n";
+    digests += line + "\n";
+    at += line.size() + 1;
+  }
+  for (const std::string& path : c.TargetFiles) {
+    struct stat file {};
+    FUZZ_CHECK(::stat(path.c_str(), &file) == 0, "a target file is there: " + path);
+    std::string nanoseconds = std::to_string(file.st_mtim.tv_nsec);
+    nanoseconds.insert(0, 9 - nanoseconds.size(), '0');
+    expected += "file " + std::to_string(file.st_size) + " " + std::to_string(file.st_mtim.tv_sec) + "." +
+                nanoseconds + " " + Escaped(path) + "\n";
+  }
   expected += "probes " + std::to_string(c.Probes.size()) + " part " + std::to_string(run.ProbePart.Number) +
               " " + std::to_string(run.ProbePart.Count) + "\n";
   expected += "targets " + std::to_string(c.Targets.size()) + " part " +
@@ -592,34 +752,39 @@ void CheckIndex(const std::string& index, const std::string& bytes, const TParse
   expected += "header " + std::to_string(parsed.HeaderEnd) + "\n";
   // Each target's lines and records: the lines that belong to it, or (a table target
   // without rows) an empty span where its rows would be.
-  std::uint64_t at = parsed.HeaderEnd;
+  std::uint64_t offset = parsed.HeaderEnd;
   std::size_t line = 0;
   while (line < parsed.Lines.size() && parsed.Lines[line].Kind == TLine::Header) ++line;
   for (std::int64_t t = targets.First + 1; t <= targets.End; ++t) {
-    const std::uint64_t start = at;
+    const std::uint64_t start = offset;
     while (line < parsed.Lines.size() && parsed.Lines[line].Target == t &&
            parsed.Lines[line].Kind == TLine::TargetLine)
-      at += parsed.Lines[line++].Bytes.size();
-    const std::uint64_t records = at;
+      offset += parsed.Lines[line++].Bytes.size();
+    const std::uint64_t records = offset;
     while (line < parsed.Lines.size() && parsed.Lines[line].Target == t)
-      at += parsed.Lines[line++].Bytes.size();
-    FUZZ_CHECK(format == TFormat::Table || records > start, "every block has its target lines");
+      offset += parsed.Lines[line++].Bytes.size();
+    FUZZ_CHECK(run.Format == TFormat::Table || records > start, "every block has its target lines");
     expected += "target " + std::to_string(t) + " " + std::to_string(start) + " " + std::to_string(records) +
-                " " + std::to_string(at) + "\n";
+                " " + std::to_string(offset) + "\n";
   }
-  FUZZ_CHECK(line == parsed.Lines.size() && at == bytes.size(), "the blocks cover the file");
+  FUZZ_CHECK(line == parsed.Lines.size() && offset == bytes.size(), "the blocks cover the file");
   expected += "end " + std::to_string(bytes.size()) + "\n";
   FUZZ_CHECK(index == expected, "block index:\n" + index + "expected:\n" + expected);
+  try {
+    (void)ParseShardIndex(index);
+  } catch (const TShardIndexError& error) {
+    FUZZ_CHECK(false, std::string("the index does not read back: ") + error.what());
+  }
+  return digests;
 }
 
-// A probe the reader may refuse: a blank, tab, backslash or control character in the file
-// other than a line end.
-bool Refusable(std::string_view probeText) {
-  for (const char c : probeText)
-    if (c == ' ' || c == '\t' || c == '\\' ||
-        (static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\r') || c == 0x7f)
-      return true;
-  return false;
+// No temporary results file (".<name>.zl5cmdl-XXXXXX") is left in the scratch folder.
+void CheckNoTemporaryFile() {
+  for (const auto& entry : std::filesystem::directory_iterator(fuzz::ScratchDir())) {
+    const std::string name = entry.path().filename().string();
+    FUZZ_CHECK(!(name.starts_with('.') && name.find(".zl5cmdl-") != std::string::npos),
+               "a temporary results file left after the run: " + name);
+  }
 }
 
 TPart ChoosePart(std::uint8_t b) {
@@ -628,6 +793,116 @@ TPart ChoosePart(std::uint8_t b) {
   const std::int64_t number =
       count == INT32_MAX ? (b / 6 % 2 == 0 ? count : 1 + b / 12) : 1 + (b / 6) % count;
   return {number, count};
+}
+
+// One run: its results (nullopt when it wrote none), its index, its exit status, its console
+// and its standard error.
+struct TOutcome {
+  int Status = 0;
+  std::string Console;
+  std::string Errors;
+  std::optional<std::string> Results;
+  std::optional<std::string> Index;
+};
+
+TOutcome RunOnce(const TContext& c, const TRunChoice& run, const std::string& name) {
+  const TSettings& s = c.Settings;
+  const std::filesystem::path results = fuzz::ScratchDir() / (name + ".txt");
+  const std::filesystem::path index = fuzz::ScratchDir() / (name + ".idx");
+  std::filesystem::remove(results);
+  std::filesystem::remove(index);
+  std::vector<std::string> args = {"-PROBEFILE",
+                                   c.ProbeFile,
+                                   "-TARGETLIST",
+                                   c.ListFile,
+                                   "-OUTFILE",
+                                   results.string(),
+                                   "-MISMATCHES",
+                                   std::to_string(s.Mismatches),
+                                   "-GCUTOFF",
+                                   s.CutoffText,
+                                   "-STRAND",
+                                   kStrandWords[static_cast<int>(s.Strand)],
+                                   "-SITESFILTERING",
+                                   kFilterWords[static_cast<int>(s.Allowed)],
+                                   "-SITESAMBIG",
+                                   s.MostStable ? "moststable" : "all",
+                                   "-RESULTSFORMAT",
+                                   kFormatWords[static_cast<int>(run.Format)],
+                                   "-NA",
+                                   s.Na,
+                                   "-CONC",
+                                   s.Conc,
+                                   "-THREADS",
+                                   std::to_string(run.Threads),
+                                   "-PROBESHARD",
+                                   run.ProbePart.Text(),
+                                   "-TARGETSHARD",
+                                   run.TargetPart.Text()};
+  if (run.Index) args.insert(args.end(), {"-INDEXFILE", index.string()});
+  std::ostringstream out;
+  std::ostringstream errors;
+  TOutcome outcome;
+  outcome.Status = RunProgram(args, DNASUITE_ENERGY_DIR "/", out, false, errors);
+  outcome.Console = out.str();
+  outcome.Errors = errors.str();
+  if (std::filesystem::exists(results)) outcome.Results = fuzz::ReadWhole(results);
+  if (std::filesystem::exists(index)) outcome.Index = fuzz::ReadWhole(index);
+  CheckNoTemporaryFile();
+  return outcome;
+}
+
+// What a successful run (whole or part) says besides its results: its exit status, 1 exactly
+// when a target of its part is in a FASTQ file; each FASTQ file of the part refused on the
+// console and on standard error, and no other error; a warning for every target file it opens
+// whose first line is no title.
+void CheckMessages(const TContext& c, const TRunChoice& run, const TOutcome& outcome) {
+  const TRange part = run.TargetPart.Of(static_cast<std::int64_t>(c.Targets.size()));
+  const std::string context = "\nconsole:\n" + outcome.Console + "standard error:\n" + outcome.Errors;
+  static constexpr std::string_view kFastq =
+      "FASTQ (its first line begins with @ and its third with +), not FASTA";
+  std::size_t refused = 0;
+  for (std::int64_t t = part.First; t < part.End; ++t) {
+    const TTarget& target = c.Targets[static_cast<std::size_t>(t)];
+    if (!target.Fastq) continue;
+    ++refused;
+    const std::string console =
+        "Target file " + target.Path + ": " + std::string(kFastq) + "; not searched\n";
+    const std::string error =
+        "zl5cmdl: Target file not searched '" + target.Path + "': " + std::string(kFastq) + "\n";
+    FUZZ_CHECK(
+        outcome.Console.find(console) != std::string::npos && outcome.Errors.find(error) != std::string::npos,
+        "a FASTQ target file refused on the console and on standard error: " + target.Path + context);
+  }
+  FUZZ_CHECK(outcome.Status == (refused > 0 ? kExitFileError : kExitOk),
+             "exit status " + std::to_string(outcome.Status) + " with " + std::to_string(refused) +
+                 " FASTQ targets in the part" + context);
+  // Every error of the console has its line on standard error, and there are no others.
+  std::size_t consoleErrors = 0;
+  for (const std::string_view line : fuzz::Lines(outcome.Console))
+    consoleErrors +=
+        line.starts_with("Error") || line.starts_with("Target file ") || line.starts_with("Cannot ");
+  std::size_t reported = 0;
+  for (const std::string_view line : fuzz::Lines(outcome.Errors))
+    reported +=
+        line.starts_with("zl5cmdl: ") && line.find("threads could not be started") == std::string_view::npos;
+  FUZZ_CHECK(consoleErrors == refused && reported == refused, "errors besides the FASTQ refusals" + context);
+  // The first line of each file the run opens: the files with a target in the part.
+  std::int64_t first = 0;
+  for (const std::string& path : c.TargetFiles) {
+    std::int64_t end = first;
+    while (end < static_cast<std::int64_t>(c.Targets.size()) &&
+           c.Targets[static_cast<std::size_t>(end)].Path == path)
+      ++end;
+    const TTarget& target = c.Targets[static_cast<std::size_t>(first)];
+    const std::string text = fuzz::PlainText(fuzz::ReadWhole(path));
+    const bool opened = first < part.End && end > part.First;
+    const bool warned = opened && !target.Fastq && !text.empty() && !text.starts_with('>');
+    FUZZ_CHECK((outcome.Errors.find("Warning: the first line of target file " + path + " ") !=
+                std::string::npos) == warned,
+               std::string(warned ? "no" : "a") + " warning for the first line of " + path + context);
+    first = end;
+  }
 }
 
 }  // namespace
@@ -640,17 +915,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   TFuzzInput input(data, size);
-  static const char* const kStrands[] = {"direct", "comple", "both"};
-  static const char* const kFilters[] = {"allowed", "atmost", "more", "none"};
   static const char* const kCutoffs[] = {"0", "-5", "-10", "-20", "5", "1e308", "-1e308", "100"};
   static const char* const kNa[] = {"0.115", "0.05", "1", "1e-3"};
   static const char* const kConc[] = {"0.001", "2.5e-7", "1e-9", "1"};
   TContext c;
   TSettings& s = c.Settings;
-  const std::uint8_t strand = input.Byte() % 3;
-  s.Strand = static_cast<TStrand>(strand);
-  const std::uint8_t filter = input.Byte() % 4;
-  s.Allowed = static_cast<TAllowed>(filter);
+  s.Strand = static_cast<TStrand>(input.Byte() % 3);
+  s.Allowed = static_cast<TAllowed>(input.Byte() % 4);
   s.MostStable = input.Byte() % 2 == 1;
   TRunChoice whole;
   whole.Format = static_cast<TFormat>(input.Byte() % 3);
@@ -658,7 +929,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   s.Mismatches = mis == 255 ? INT32_MAX : mis == 254 ? INT32_MIN : mis % 8 - 1;
   s.CutoffText = kCutoffs[input.Byte() % 8];
   s.Cutoff = std::strtod(s.CutoffText.c_str(), nullptr);
-  const std::size_t fileCount = 1 + input.Byte() % 3;
+  // How many target files, and which of them go without the title line that makes sure they
+  // read as FASTA.
+  const std::uint8_t files = input.Byte();
+  const std::size_t fileCount = 1 + files % 3;
+  const unsigned bare = files / 3u;
   TRunChoice variant;
   variant.Format = static_cast<TFormat>(input.Byte() % 3);
   variant.Threads = 1 + input.Byte() % 4;
@@ -669,133 +944,96 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   variant.Index = (more & 2) != 0;
   s.Na = kNa[(more >> 2) % 4];
   s.Conc = kConc[(more >> 4) % 4];
+  const bool byteOrderMark = (more & 64) != 0;
+  const bool lowerCase = (more & 128) != 0;
 
   std::string list;
   for (std::size_t f = 0; f < fileCount; ++f) {
-    std::string text = ">t" + std::to_string(f) + "\n";
+    std::string text = (bare >> f & 1) != 0 ? "" : ">t" + std::to_string(f) + "\n";
     for (const char ch : input.Until('\0')) text += TargetChar(static_cast<std::uint8_t>(ch));
     const std::string path = fuzz::WriteScratch("t" + std::to_string(f) + ".fa", text);
     AddRecords(text, path, c.Targets);
+    c.TargetFiles.push_back(path);
     list += path + "\n";
   }
-  std::string probeText;
-  for (const char ch : input.Rest()) probeText += ProbeChar(static_cast<std::uint8_t>(ch));
+  std::string probeText = byteOrderMark ? std::string(fuzz::kByteOrderMark) : std::string();
+  for (const char ch : input.Rest()) {
+    const char probeChar = ProbeChar(static_cast<std::uint8_t>(ch));
+    probeText += lowerCase && probeChar >= 'A' && probeChar <= 'Z' ? static_cast<char>(probeChar - 'A' + 'a')
+                                                                   : probeChar;
+  }
   c.ProbeFile = fuzz::WriteScratch("probes.txt", probeText);
-  const std::string listFile = fuzz::WriteScratch("targets.txt", list);
+  c.ListFile = fuzz::WriteScratch("targets.txt", list);
 
-  // One run: its results (nullopt when it wrote none), its index, its exit status.
-  struct TOutcome {
-    int Status = 0;
-    std::string Console;
-    std::optional<std::string> Results;
-    std::optional<std::string> Index;
-  };
-  const auto runOnce = [&](const TRunChoice& run, const std::string& name) {
-    const std::filesystem::path results = fuzz::ScratchDir() / (name + ".txt");
-    const std::filesystem::path index = fuzz::ScratchDir() / (name + ".idx");
-    std::filesystem::remove(results);
-    std::filesystem::remove(index);
-    std::vector<std::string> args = {"-PROBEFILE",
-                                     c.ProbeFile,
-                                     "-TARGETLIST",
-                                     listFile,
-                                     "-OUTFILE",
-                                     results.string(),
-                                     "-MISMATCHES",
-                                     std::to_string(s.Mismatches),
-                                     "-GCUTOFF",
-                                     s.CutoffText,
-                                     "-STRAND",
-                                     kStrands[strand],
-                                     "-SITESFILTERING",
-                                     kFilters[filter],
-                                     "-SITESAMBIG",
-                                     s.MostStable ? "moststable" : "all",
-                                     "-RESULTSFORMAT",
-                                     kFormatWords[static_cast<int>(run.Format)],
-                                     "-NA",
-                                     s.Na,
-                                     "-CONC",
-                                     s.Conc,
-                                     "-THREADS",
-                                     std::to_string(run.Threads),
-                                     "-PROBESHARD",
-                                     run.ProbePart.Text(),
-                                     "-TARGETSHARD",
-                                     run.TargetPart.Text()};
-    if (run.Index) args.insert(args.end(), {"-INDEXFILE", index.string()});
-    std::ostringstream out;
-    std::ostringstream warnings;  // the "none" filter and negative limits are warned about
-    TOutcome outcome;
-    outcome.Status = RunProgram(args, DNASUITE_ENERGY_DIR "/", out, false, warnings);
-    outcome.Console = out.str();
-    if (std::filesystem::exists(results)) outcome.Results = fuzz::ReadWhole(results);
-    if (std::filesystem::exists(index)) outcome.Index = fuzz::ReadWhole(index);
-    return outcome;
-  };
-
-  const TOutcome reference = runOnce(whole, "whole");
-  // Every file is readable: the run succeeds, unless it refuses a probe that holds a blank,
-  // tab, backslash or control character, before it writes anything.
-  if (reference.Status == kExitUsage) {
-    FUZZ_CHECK(Refusable(probeText), "a usage error with every probe plain:\n" + reference.Console);
-    FUZZ_CHECK(!reference.Results && !reference.Index, "a refused run writes no results");
+  // The probes as the documentation describes the probe file.
+  const fuzz::TProbeFileModel probes = fuzz::ModelProbeFile(fuzz::PlainText(probeText));
+  const TOutcome reference = RunOnce(c, whole, "whole");
+  if (probes.Refused) {
+    // Refused before anything is written: the message on the console and on standard error,
+    // the help text, no results and no index.
+    FUZZ_CHECK(reference.Status == kExitUsage,
+               "line " + std::to_string(probes.BadLine) + " holds " + probes.What + ", exit status " +
+                   std::to_string(reference.Status) + ":\n" + reference.Console + reference.Errors);
+    const std::string wrong =
+        fuzz::CheckRefusalMessages(probes, c.ProbeFile, reference.Console, reference.Errors);
+    FUZZ_CHECK(wrong.empty(),
+               wrong + "\nconsole:\n" + reference.Console + "standard error:\n" + reference.Errors);
+    FUZZ_CHECK(reference.Console.find("Syntax: ZL5 command line") != std::string::npos,
+               "the help text follows");
+    FUZZ_CHECK(!reference.Results && !reference.Index, "a refused run writes no results and no index");
     return 0;
   }
-  FUZZ_CHECK(reference.Status == kExitOk,
-             "every file is readable, the run must succeed:\n" + reference.Console);
+  c.Probes = probes.Probes;
+  c.Names = probes.Names;
+  CheckMessages(c, whole, reference);
   FUZZ_CHECK(reference.Results.has_value(), "the run wrote its results file");
 
-  // The probes as the program's reader takes them.
-  {
-    TZLparameters parameters;
-    parameters.ProbeFile = c.ProbeFile;
-    std::ostringstream out;
-    bool read = false;
-    try {
-      read = ReadProbes(parameters, c.Probes, out);
-    } catch (const std::exception& error) {
-      FUZZ_CHECK(false, std::string("the run took the probes the reader refuses: ") + error.what());
-    }
-    FUZZ_CHECK(read, "the run took the probes the reader refuses");
-    c.Names = parameters.ProbeNames;
-  }
   const auto all = [](std::size_t count) { return TRange{0, static_cast<std::int64_t>(count)}; };
   const TParsed parsed =
       ReadResults(*reference.Results, whole.Format, c, all(c.Probes.size()), all(c.Targets.size()));
   FUZZ_CHECK(reference.Index.has_value() == whole.Index, "an index file exactly when asked for");
-  if (reference.Index) CheckIndex(*reference.Index, *reference.Results, parsed, c, whole.Format, whole);
+  std::string digests;
+  if (reference.Index)
+    digests = CheckIndex(*reference.Index, *reference.Results, parsed, c, whole, reference.Status);
 
   // The same search with other threads, a part of the probes and of the targets, maybe another
   // format: the reference's sites of that part.
   TRunChoice plain = variant;
   plain.Index = whole.Index;
   if (plain == whole) return 0;
-  const TOutcome other = runOnce(variant, "part");
-  FUZZ_CHECK(other.Status == reference.Status && other.Results.has_value(),
-             "a part of the run succeeds as the whole does:\n" + other.Console);
-  const TRange probes = variant.ProbePart.Of(static_cast<std::int64_t>(c.Probes.size()));
-  const TRange targets = variant.TargetPart.Of(static_cast<std::int64_t>(c.Targets.size()));
-  const TParsed part = ReadResults(*other.Results, variant.Format, c, probes, targets);
+  const TOutcome other = RunOnce(c, variant, "part");
+  CheckMessages(c, variant, other);
+  FUZZ_CHECK(other.Results.has_value(), "a part of the run writes its results as the whole does");
+  const TRange probeRange = variant.ProbePart.Of(static_cast<std::int64_t>(c.Probes.size()));
+  const TRange targetRange = variant.TargetPart.Of(static_cast<std::int64_t>(c.Targets.size()));
+  const TParsed part = ReadResults(*other.Results, variant.Format, c, probeRange, targetRange);
   FUZZ_CHECK(other.Index.has_value() == variant.Index, "an index file exactly when asked for");
-  if (other.Index) CheckIndex(*other.Index, *other.Results, part, c, variant.Format, variant);
+  if (other.Index) {
+    const std::string partDigests = CheckIndex(*other.Index, *other.Results, part, c, variant, other.Status);
+    FUZZ_CHECK(digests.empty() || partDigests == digests,
+               "the digests of the same inputs:\n" + digests + "and\n" + partDigests);
+  }
   std::size_t processed = 0;
   for (std::size_t at = other.Console.find("Processing target "); at != std::string::npos;
        at = other.Console.find("Processing target ", at + 1))
     ++processed;
-  FUZZ_CHECK(processed == static_cast<std::size_t>(targets.End - targets.First),
+  FUZZ_CHECK(processed == static_cast<std::size_t>(targetRange.End - targetRange.First),
              "one console line per target of the part:\n" + other.Console);
 
   const auto inPart = [&](std::int64_t t, std::int64_t k) {
-    return targets.Contains(t - 1) && probes.Contains(k);
+    return targetRange.Contains(t - 1) && probeRange.Contains(k);
   };
   if (variant.Format == whole.Format) {
-    // The header, then the part's blocks and records, each as the whole run wrote it.
+    // The header, then the part's blocks and records, each as the whole run wrote it; but the
+    // title of a FASTQ target, whose own title is never read, as the part shows it (see
+    // BlockTitles).
     std::string expected;
     for (const TLine& line : parsed.Lines)
-      if (line.Kind == TLine::Header ||
-          (line.Kind == TLine::TargetLine && targets.Contains(line.Target - 1)) ||
-          (line.Kind == TLine::Record && inPart(line.Target, line.Probe)))
+      if (line.Title && targetRange.Contains(line.Target - 1))
+        expected += part.Titles[static_cast<std::size_t>(line.Target - 1)] + "\r\n";
+      else if (line.Kind == TLine::Header ||
+               (line.Kind == TLine::TargetLine && targetRange.Contains(line.Target - 1)) ||
+               (line.Kind == TLine::Record && inPart(line.Target, line.Probe)))
         expected += line.Bytes;
     FUZZ_CHECK(*other.Results == expected, "the part's results are the whole run's lines of the part");
     return 0;

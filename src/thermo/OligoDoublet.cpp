@@ -181,9 +181,13 @@ double TOligoDoublet::GetTm() {
   const double denominator = entropy + R * std::log(concentration);
   // The formula describes a duplex that forms on cooling: with a denominator that is not
   // negative (a one-base duplex whose end terms outweigh its stacks, an absurd salt or strand
-  // concentration), or a result at or below absolute zero (a concentration that rounds to
-  // zero), it names no temperature at which the duplex melts.
-  if (!(denominator < 0.0)) return std::numeric_limits<double>::quiet_NaN();
+  // concentration), or a result at or below absolute zero (an enthalpy that is not negative,
+  // a concentration that rounds to zero), it names no temperature at which the duplex melts.
+  // The sums carry floating point's rounding: one that is 0 in the energy files' decimals
+  // comes out a few units of its last place either side of 0, and below it would make a Tm of
+  // 1e19 degrees or of -273.15. Within kZeroSum of 0 a sum counts as 0.
+  constexpr double kZeroSum = 1e-9;
+  if (!(denominator < -kZeroSum) || !(enthalpy < -kZeroSum)) return std::numeric_limits<double>::quiet_NaN();
   const double kelvin = enthalpy * 1000.0 / denominator;
   if (!(kelvin > 0.0)) return std::numeric_limits<double>::quiet_NaN();
   return kelvin - T_O;

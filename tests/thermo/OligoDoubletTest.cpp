@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -75,6 +76,41 @@ TEST(OligoDoubletTest, StackSumsAndMeltingTemperature) {
   EXPECT_NEAR(model->GetTm(), -1.42, 0.005);
   model->SetOligonucleotide("");
   EXPECT_EQ(model->GetGCsEnd(), 0);
+}
+
+// A denominator or an enthalpy that is 0 in the file's decimals has no melting temperature,
+// however floating point rounds the sum: a few units of its last place below 0 made a Tm of
+// 2e19 degrees, or of -273.15. "AT" is self-complementary, with two A.T ends: its sums are
+// the AT stack, the AT initiation twice and the symmetry term (and, at Na and C of 1, no more).
+TEST(OligoDoubletTest, SumsThatAreZeroInDecimalsGiveNoMeltingTemperature) {
+  struct TCase {
+    const char* Name;
+    const char* Stack;     // enthalpy and entropy of the AT stack
+    const char* Initial;   // of the AT initiation
+    const char* Symmetry;  // of the symmetry term
+    double Na;
+    double Conc;
+  };
+  const TCase cases[] = {
+      // -9.0 + 2 x 3.9 + 1.2 = 0, rounded to -2.2e-16.
+      {"enthalpy", "-9.00 -20.00", "3.90 4.10", "1.20 -1.40", 0.115, 0.001},
+      // -3.0 + 2 x 1.2 + 0.6 = 0, rounded to -1.1e-16; ln 1 = 0 takes nothing away.
+      {"denominator", "-7.20 -3.00", "2.30 1.20", "0.00 0.60", 1.0, 1.0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string text = "data NNvalues\n";
+    for (const char* stack : {"AA", "AT", "TA", "CA", "GT", "CT", "GA", "CG", "GC", "GG"})
+      text += std::string("> ") + stack + " " + (std::string(stack) == "AT" ? c.Stack : "-8.00 -20.00") +
+              " -1.00\n";
+    text += "data INIvalues\n> GC 0.10 -2.80 0.98\n> AT " + std::string(c.Initial) + " 1.03\n";
+    text += "data SYMvalues\n> symmet " + std::string(c.Symmetry) + " 0.43\n";
+    auto model = Load("doublet_zero.txt", text);
+    model->SetNa(c.Na);
+    model->SetConc(c.Conc);
+    model->SetOligonucleotide("AT");
+    EXPECT_TRUE(std::isnan(model->GetTm())) << model->GetTm();
+  }
 }
 
 TEST(OligoDoubletTest, SaveWritesTheLayoutThatReadsBack) {
