@@ -247,8 +247,10 @@ void TOutputFile::Commit() {
     FCommitted = true;
     return;
   }
-  // Flushed to disk before the rename, so a crash leaves the old file or the whole new one.
-  int error = ::fsync(handle) != 0 && errno != EINVAL ? errno : 0;
+  // An output that replaces a file is flushed to disk before the rename, so a crash leaves the
+  // old file or the whole new one. A new output replaces nothing a crash could lose, and the
+  // flush costs about a second and a half per gigabyte of results: it is left to the system.
+  int error = FExisted && ::fsync(handle) != 0 && errno != EINVAL ? errno : 0;
   // Renaming would give the output a new inode with this process's owner: other names of a
   // hard-linked file would keep the old text, and a file of another owner or group would
   // change hands. Such a file is written in place once the whole text is safe in the copy.
