@@ -230,22 +230,22 @@ int RunWithParameters(const std::vector<std::string>& args, params::TParameterLi
   const auto clash = AtStage("comparing the results file with the inputs", zlParameters.ResultsFile, [&] {
     return std::pair{InputNamedAsResults(zlParameters, targets), IndexFileClash(zlParameters, targets)};
   });
-  if (const std::optional<std::string>& input = clash.first) {
-    out << "Error: The results file " << zlParameters.ResultsFile << " is the input file " << *input
-        << "; name another results file.\n";
+  // An output that names an input (or the results file, for the index) is refused: creating it
+  // would empty what is still to be read.
+  const auto refuseOutput = [&](std::string_view kind, std::string_view report, const std::string& path,
+                                std::string_view what) {
+    const std::string reason = std::string("it is the ") + std::string(what) + "; name another " +
+                               std::string(kind) + " file";
+    out << "Error: The " << kind << " file " << path << " is the " << what << "; name another " << kind
+        << " file.\n";
     out.flush();
-    ReportError(warnings, "Results file refused", zlParameters.ResultsFile,
-                "it is the input file " + *input + "; name another results file");
+    ReportError(warnings, report, path, reason);
     return kExitUsage;
-  }
-  if (const std::optional<std::string>& other = clash.second) {
-    out << "Error: The index file " << zlParameters.IndexFile << " is the file " << *other
-        << "; name another index file.\n";
-    out.flush();
-    ReportError(warnings, "Index file refused", zlParameters.IndexFile,
-                "it is the file " + *other + "; name another index file");
-    return kExitUsage;
-  }
+  };
+  if (const std::optional<std::string>& input = clash.first)
+    return refuseOutput("results", "Results file refused", zlParameters.ResultsFile, "input file " + *input);
+  if (const std::optional<std::string>& other = clash.second)
+    return refuseOutput("index", "Index file refused", zlParameters.IndexFile, "file " + *other);
   try {
     const bool allRead = AtStage("searching the targets of the list", zlParameters.DNAListFileName, [&] {
       std::optional<TProgressLine> progress;

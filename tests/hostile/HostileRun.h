@@ -42,20 +42,17 @@ inline void WriteFile(const fs::path& path, const std::string& bytes) {
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-// Runs argv (argv[0] a path) in workDir with stdinText as standard input. Standard output goes
-// to stdoutPath when given (such as /dev/full), else it is captured. A program still running
-// after limitSeconds is killed. environment ("NAME=value" each) is added to the program's
-// environment; addressSpace, when not 0, caps its virtual memory in bytes (as ulimit -v does);
-// stackSize, when not 0, sets its stack size in bytes (as ulimit -s does), which is also the
-// room each of its threads takes.
-inline TRun Launch(const std::vector<std::string>& argv, const fs::path& workDir, const fs::path& scratch,
-                   const std::string& stdinText = "", const std::string& stdoutPath = "",
-                   unsigned limitSeconds = 120, const std::vector<std::string>& environment = {},
-                   std::uint64_t addressSpace = 0, std::uint64_t stackSize = 0) {
-  const fs::path in = scratch / "stdin";
-  const fs::path out = stdoutPath.empty() ? scratch / "stdout" : fs::path(stdoutPath);
-  const fs::path err = scratch / "stderr";
-  WriteFile(in, stdinText);
+// Starts argv (argv[0] a path) in workDir and returns its process id without waiting: standard
+// input is the file stdinPath, standard output and error go to the files outPath and errPath.
+// A program still running after limitSeconds is killed. environment ("NAME=value" each) is added
+// to the program's environment; addressSpace, when not 0, caps its virtual memory in bytes (as
+// ulimit -v does); stackSize, when not 0, sets its stack size in bytes (as ulimit -s does), which
+// is also the room each of its threads takes. Interruptions act on it as on a terminal, whatever
+// the test runner ignores.
+inline pid_t Start(const std::vector<std::string>& argv, const fs::path& workDir, const fs::path& stdinPath,
+                   const fs::path& outPath, const fs::path& errPath, unsigned limitSeconds = 120,
+                   const std::vector<std::string>& environment = {}, std::uint64_t addressSpace = 0,
+                   std::uint64_t stackSize = 0) {
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
@@ -67,13 +64,14 @@ inline TRun Launch(const std::vector<std::string>& argv, const fs::path& workDir
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     // Only async-signal-safe calls from here to exec.
-    const int inFd = ::open(in.c_str(), O_RDONLY);
-    const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int inFd = ::open(stdinPath.c_str(), O_RDONLY);
+    const int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (inFd < 0 || outFd < 0 || errFd < 0 || ::chdir(workDir.c_str()) != 0) ::_exit(126);
     ::dup2(inFd, 0);
     ::dup2(outFd, 1);
     ::dup2(errFd, 2);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
     ::alarm(limitSeconds);
     if (addressSpace > 0) {
       const struct rlimit limit = {addressSpace, addressSpace};
@@ -86,11 +84,30 @@ inline TRun Launch(const std::vector<std::string>& argv, const fs::path& workDir
     ::execve(args[0], args.data(), env.data());
     ::_exit(127);
   }
+  return pid;
+}
+
+// The exit status of a process started by Start: 128 + the signal that ended it.
+inline int Finish(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Runs argv (argv[0] a path) in workDir with stdinText as standard input and waits for it.
+// Standard output goes to stdoutPath when given (such as /dev/full), else it is captured; the
+// other settings are Start's.
+inline TRun Launch(const std::vector<std::string>& argv, const fs::path& workDir, const fs::path& scratch,
+                   const std::string& stdinText = "", const std::string& stdoutPath = "",
+                   unsigned limitSeconds = 120, const std::vector<std::string>& environment = {},
+                   std::uint64_t addressSpace = 0, std::uint64_t stackSize = 0) {
+  const fs::path in = scratch / "stdin";
+  const fs::path out = stdoutPath.empty() ? scratch / "stdout" : fs::path(stdoutPath);
+  const fs::path err = scratch / "stderr";
+  WriteFile(in, stdinText);
   TRun run;
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.Status = Finish(Start(argv, workDir, in, out, err, limitSeconds, environment, addressSpace, stackSize));
   if (stdoutPath.empty()) run.Out = ReadFile(out);
   run.Errors = ReadFile(err);
   return run;

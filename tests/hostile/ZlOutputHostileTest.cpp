@@ -56,38 +56,8 @@ std::vector<TCase> OutputCases() {
 TEST(ZlOutputHostile, EveryCaseGivesItsMessageStatusAndNothingElse) { RunCases(OutputCases()); }
 
 // A run started in the background in workDir, its standard streams in files of scratch.
-pid_t Start(const std::vector<std::string>& argv, const fs::path& workDir, const fs::path& scratch) {
-  const std::string out = (scratch / "stdout").string();
-  const std::string err = (scratch / "stderr").string();
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    // Only async-signal-safe calls from here to exec.
-    const int inFd = ::open("/dev/null", O_RDONLY);
-    const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (inFd < 0 || outFd < 0 || errFd < 0 || ::chdir(workDir.c_str()) != 0) ::_exit(126);
-    ::dup2(inFd, 0);
-    ::dup2(outFd, 1);
-    ::dup2(errFd, 2);
-    // The interruptions act as they do on a terminal, whatever the test runner ignores.
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
-    ::alarm(120);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
-  return pid;
-}
-
-// The exit status of a process started by Start: 128 + the signal that ended it.
-int Finish(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+pid_t StartHeld(const std::vector<std::string>& argv, const fs::path& workDir, const fs::path& scratch) {
+  return Start(argv, workDir, "/dev/null", scratch / "stdout", scratch / "stderr");
 }
 
 // Waits until a file whose name starts with prefix is in folder; false when the process ends
@@ -133,7 +103,7 @@ TEST(ZlOutputHostile, InterruptedRunLeavesNoResultsThatLookComplete) {
     bench.Write("targets.txt", "a.fa\npipe.fa\n");
     if (c.Earlier != nullptr) bench.Write("results.txt", c.Earlier);
     const std::set<std::string> before = Names(bench.Work());
-    const pid_t pid = Start({bench.Exe().string(), "-PROBEFILE", "probes.txt", "-TARGETLIST", "targets.txt",
+    const pid_t pid = StartHeld({bench.Exe().string(), "-PROBEFILE", "probes.txt", "-TARGETLIST", "targets.txt",
                              "-OUTFILE", "results.txt", "-RESULTSFORMAT", c.Format},
                             bench.Work(), bench.Io());
     const bool begun = AppearsWhileRunning(bench.Work(), ".results.txt.zl5cmdl-", pid);
