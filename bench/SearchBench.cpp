@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "searchengine/HitSearch.h"
-#include "searchengine/SeedScan.h"
-#include "searchengine/SiteEvaluation.h"
-#include "searchengine/WordRules.h"
+#include "search/counting/HitSearch.h"
+#include "search/seeds/SeedScan.h"
+#include "search/SiteEvaluation.h"
+#include "search/counting/WordRules.h"
 #include "seqmodel/DNAoligo.h"
 
 namespace dnasuite {

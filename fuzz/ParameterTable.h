@@ -9,7 +9,7 @@
 
 #include "FuzzSupport.h"
 #include "Parameters.h"
-#include "searchengine/StdTypes.h"
+#include "search/StdTypes.h"
 
 namespace dnasuite::fuzz {
 

@@ -33,7 +33,7 @@
 #include "ParameterTable.h"
 #include "ProbeFileModel.h"
 #include "Program.h"
-#include "searchengine/StdTypes.h"
+#include "search/StdTypes.h"
 #include "seqmodel/DNAClass.h"
 #include "shardindex/ShardIndex.h"
 

@@ -1,12 +1,12 @@
-// Writes the stored seed designs (src/searchengine/SeedTable.inc) to standard output:
+// Writes the stored seed designs (src/search/seeds/SeedTable.inc) to standard output:
 // the search of DesignSeeds with a large effort, for every window of up to 32 bases and up
 // to 6 mismatches whose plain pieces are shorter than the heaviest seed. Run after changing the search:
-//   cmake --build build --target make_seed_table && build/src/searchengine/make_seed_table >
-//   src/searchengine/SeedTable.inc
+//   cmake --build build --target make_seed_table && build/src/search/make_seed_table >
+//   src/search/seeds/SeedTable.inc
 #include <cstdio>
 #include <cstdlib>
 
-#include "searchengine/SeedScan.h"
+#include "search/seeds/SeedScan.h"
 
 int main(int argc, char** argv) {
   // Arguments: effort, then optionally one length and one mismatch count to search alone.

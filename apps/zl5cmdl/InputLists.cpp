@@ -15,7 +15,7 @@
 #include "ErrorReport.h"
 #include "ResultsFile.h"
 #include "seqmodel/SequenceReader.h"
-#include "seqmodel/ThreadStart.h"
+#include "concurrency/ThreadStart.h"
 #include "textutil/TextInput.h"
 
 namespace dnasuite {

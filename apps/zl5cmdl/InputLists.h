@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "searchengine/StdTypes.h"
+#include "search/StdTypes.h"
 
 namespace dnasuite {
 

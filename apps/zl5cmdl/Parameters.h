@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "searchengine/StdTypes.h"
+#include "search/StdTypes.h"
 #include "shardindex/ShardIndex.h"
 #include "textutil/TextUtil.h"
 

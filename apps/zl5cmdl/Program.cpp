@@ -16,7 +16,7 @@
 #include "ResultsFile.h"
 #include "RunZL.h"
 #include "ThreadReport.h"
-#include "searchengine/StdTypes.h"
+#include "search/StdTypes.h"
 #include "textutil/Suite.h"
 #include "textutil/TextUtil.h"
 #include "thermo/EnergyFileCheck.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "InputLists.h"
-#include "searchengine/SiteEvaluation.h"
+#include "search/SiteEvaluation.h"
 #include "thermo/OligoMismatch.h"
 #include "textutil/OutputFile.h"
 #include "textutil/TextUtil.h"

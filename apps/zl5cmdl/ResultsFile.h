@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "searchengine/StdTypes.h"
+#include "search/StdTypes.h"
 #include "textutil/OutputFile.h"
 
 namespace dnasuite {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "InputLists.h"
-#include "searchengine/StdTypes.h"
-#include "searchengine/TargetSearch.h"  // ChoosePHSize
+#include "search/StdTypes.h"
+#include "search/TargetSearch.h"  // ChoosePHSize
 #include "shardindex/ShardIndex.h"
 
 namespace dnasuite {

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "seqmodel/ThreadStart.h"
+#include "concurrency/ThreadStart.h"
 
 namespace dnasuite {
 

@@ -17,7 +17,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "seqmodel/ThreadStart.h"
+#include "concurrency/ThreadStart.h"
 
 namespace dnasuite {
 

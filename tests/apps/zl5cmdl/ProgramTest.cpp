@@ -11,7 +11,7 @@
 #include "Parameters.h"
 #include "Program.h"
 #include "RunCommand.h"
-#include "searchengine/SearchDispatch.h"
+#include "search/Method.h"
 #include "textutil/Suite.h"
 
 namespace dnasuite {

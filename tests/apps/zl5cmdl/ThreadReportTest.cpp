@@ -15,7 +15,7 @@
 #include "Program.h"
 #include "RunCommand.h"
 #include "ThreadReport.h"
-#include "seqmodel/ThreadStart.h"
+#include "concurrency/ThreadStart.h"
 
 namespace dnasuite {
 namespace {

@@ -1,0 +1,148 @@
+// The close-site search for long targets: the probes are indexed by spaced seeds and the
+// packed target is read once, in order, by as many threads as asked.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "seqmodel/PackedTarget.h"
+#include "search/SitesList.h"
+#include "search/StdTypes.h"
+
+namespace dnasuite {
+
+// Spaced seeds for windows of Length probe bases with up to Mismatches mismatches: every
+// set of at most Mismatches window positions leaves at least one placement whose cared-for
+// positions it avoids. Shapes are bit masks (bit i: shape position i is compared, bit 0
+// always set), all of the same weight; Placements lists (shape, window offset) pairs in the
+// order that decides which placement reports a site.
+//
+// With a Step above 1 the target is read only at positions that are multiples of Step: a
+// window starting at target position f meets it through the placements whose offset o
+// makes f + o a multiple of Step. So the placements of each class of offsets modulo Step
+// must avoid every pattern by themselves (as Step consecutive placements of one seed in
+// each of Mismatches + 1 disjoint pieces do), and a site is reported by the first
+// placement of its class whose compared bases all match.
+struct TSeedDesign {
+  struct TPlacement {
+    std::int32_t Shape = 0;
+    std::int32_t Offset = 0;
+  };
+  std::int32_t Length = 0;
+  std::int32_t Mismatches = 0;
+  std::int32_t Weight = 0;
+  std::int32_t Step = 1;
+  std::vector<std::uint32_t> Shapes;
+  std::vector<TPlacement> Placements;
+};
+
+// The design used for windows of `length` bases (1..32) and `mismatches` (0..length-1):
+// the heaviest weight (at most 11 bases) reached with one or two shapes, then a small set
+// of placements; plain disjoint pieces when no spaced seed does better. Pieces longer than
+// the heaviest seed get a Step: the seed at each of the p - 10 offsets a piece of p bases
+// leaves it, so that the target is read only at every (p - 10)-th position. Taken from a
+// table searched ahead, or else searched now (seeded, so always the same) and kept. Throws
+// std::invalid_argument outside those ranges.
+const TSeedDesign& DesignSeeds(std::int32_t length, std::int32_t mismatches);
+
+// The seeded random search behind DesignSeeds, for windows it has no stored design for:
+// effort 1 is quick enough for a run; more effort (more trials, and a bounded exact
+// search for fewer placements) is for writing the stored table.
+TSeedDesign SearchSeedDesign(std::int32_t length, std::int32_t mismatches, std::int32_t effort);
+
+// True when every pattern of up to design.Mismatches positions among design.Length is
+// avoided by a placement of design, within each class of offsets modulo design.Step (what
+// DesignSeeds promises; for tests).
+bool CoversEveryMismatchPattern(const TSeedDesign& design);
+
+// A probe of the seed scan, with the word size and hit cutoff the word rules give it:
+// they set the order of its sites.
+struct TSeedScanProbe {
+  std::string_view Sequence;
+  std::int32_t WordSize = 0;
+  std::int32_t HitCutoff = 0;
+};
+
+// True when TSeedScan finds for probe exactly the sites HashProbeClose finds: a probe of
+// A, C, G, T only whose word rules guarantee that every site within `mismatches` keeps
+// hitCutoff clear words (HashProbeClose's own condition).
+bool SeedScanApplies(std::string_view probe, std::int32_t wordSize, std::int32_t hitCutoff,
+                     std::int32_t mismatches);
+
+// The sites of every probe of a scan, each probe's in search order.
+class TSeedScanSites {
+ public:
+  std::size_t Probes() const { return FFirst.empty() ? 0 : FFirst.size() - 1; }
+  std::size_t Count(std::size_t probe) const { return FFirst[probe + 1] - FFirst[probe]; }
+  // Appends probe's sites to sites, in the order HashProbeClose gives them; or only count
+  // of them from the one at index from (0-based) on.
+  void AppendTo(std::size_t probe, TSitesList& sites) const { AppendTo(probe, 0, Count(probe), sites); }
+  void AppendTo(std::size_t probe, std::size_t from, std::size_t count, TSitesList& sites) const;
+
+ private:
+  friend class TSeedScan;
+  // Per probe, a run of sort keys (see SeedScan.cpp); probe k's run starts at FFirst[k].
+  std::vector<std::size_t> FFirst;
+  std::unique_ptr<std::uint64_t[]> FKeys;
+};
+
+// The close sites of a group of probes on one target at a time. For each probe, the sites
+// are exactly those HashProbeClose reports, in its order: every start on the searched
+// strands where the probe differs from the target in at most `mismatches` positions (a
+// target position holding no base differs from every base), ordered by the probe offset at
+// which the counting search would reach the hit cutoff, then direct sites ascending, then
+// complementary sites descending.
+//
+// Cost: one pass over the packed target per seed shape (a bitmap of the probes' seed keys
+// filters the positions; a design with a step reads only every step-th position), plus a
+// check of each seed hit; memory: the index of the probes and 8 bytes per site found.
+class TSeedScan {
+ public:
+  // Throws std::invalid_argument when a probe fails SeedScanApplies.
+  TSeedScan(const std::vector<TSeedScanProbe>& probes, std::int32_t mismatches, TStrand strand);
+  ~TSeedScan();
+  TSeedScan(TSeedScan&&) noexcept;
+  TSeedScan& operator=(TSeedScan&&) noexcept;
+  TSeedScan(const TSeedScan&) = delete;
+  TSeedScan& operator=(const TSeedScan&) = delete;
+
+  // Scans target with `threads` threads (at least 1; they take chunks of the target in
+  // turn). The result does not depend on the thread count.
+  TSeedScanSites Find(const TPackedTarget& target, std::int32_t threads) const;
+
+  // The index of one seed shape (defined in SeedScan.cpp).
+  struct TIndex;
+
+ private:
+  struct TFound;
+  // Buffers one thread reuses from site to site.
+  struct TScratch {
+    std::vector<std::uint64_t> Differs;
+    std::vector<std::int32_t> MismatchAt;
+  };
+  // The sites whose reporting seed window starts in from..to-1 (0-based).
+  void Scan(const TPackedTarget& target, std::int64_t from, std::int64_t to, TFound& found) const;
+  // The sites reported by the seed window of index at 0-based position j, whose key's
+  // entries are begin..end-1.
+  void Check(const TIndex& index, const TPackedTarget& target, std::int64_t j, std::uint32_t begin,
+             std::uint32_t end, TScratch& scratch, TFound& found) const;
+
+  std::vector<TIndex> FIndexes;
+  struct TPattern;
+  std::vector<TPattern> FPatterns;
+  std::vector<std::uint64_t> FCodes;  // every pattern's codes, 32 bases a word
+  // Per design, its placements' compared positions, one low bit per 2-bit code, and their
+  // offsets modulo the design's step (the placements of one class meet the same windows).
+  struct TReporting {
+    std::vector<std::uint64_t> Care;
+    std::vector<std::int32_t> Class;
+  };
+  std::vector<TReporting> FReporting;
+  std::size_t FProbes = 0;
+  std::int32_t FMismatches = 0;
+};
+
+}  // namespace dnasuite

@@ -1,0 +1,408 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "search/counting/HitSearch.h"
+#include "search/counting/PerfectHash.h"
+#include "search/counting/WordRules.h"
+
+namespace dnasuite {
+namespace {
+
+constexpr TStrand D = TStrand::TSDIRECT;
+constexpr TStrand C = TStrand::TSCOMPLEMENTARY;
+
+// Builds the word table and runs the search the way a run does for one probe.
+std::vector<TSite> Search(const std::string& target, const std::string& probe, std::int32_t wordSize,
+                          std::int32_t hitCutoff, TStrand strand, std::int32_t phSize = 1) {
+  TLookupTable table(GetNumChains(wordSize));
+  MakeLookupTable(target, wordSize, table);
+  THashTablaclass posD;
+  THashTablaclass posC;
+  TSitesList sites;
+  HashProbe(posD, posC, phSize, probe, wordSize, table, static_cast<std::int32_t>(target.size()), hitCutoff,
+            strand, sites);
+  return {sites.Items().begin(), sites.Items().end()};
+}
+
+std::vector<TSite> SearchWithMismatches(const std::string& target, const std::string& probe,
+                                        std::int32_t mismatches, TStrand strand) {
+  const auto len = static_cast<std::int32_t>(probe.size());
+  const std::int32_t w = CalculateWordSize(len, mismatches);
+  return Search(target, probe, w, CalculateHitCutoff(len, w, mismatches), strand);
+}
+
+TEST(HashProbe, ExactProbeOnTheDirectStrand) {
+  EXPECT_EQ(SearchWithMismatches("TTTTACGTTGCATTTT", "ACGTTGCA", 0, TStrand::TSBOTH),
+            (std::vector<TSite>{{5, D}}));
+}
+
+TEST(HashProbe, ExactProbeOnTheComplementaryStrand) {
+  // TGCAACGT, the probe's reverse complement, lies at target position 3: start 12-3-8-1+3.
+  EXPECT_EQ(SearchWithMismatches("GGTGCAACGTGG", "ACGTTGCA", 0, C), (std::vector<TSite>{{3, C}}));
+  EXPECT_TRUE(SearchWithMismatches("GGTGCAACGTGG", "ACGTTGCA", 0, D).empty());
+}
+
+TEST(HashProbe, SiteIsReportedAtTheHitThatReachesTheCutoff) {
+  // 20 bases, 1 mismatch: words of 9, cutoff 3. A copy with its 10th base changed at 5 is
+  // hit only by offsets 1, 11 and 12; an exact copy at 60 reaches the cutoff at offset 3,
+  // so it comes first although it lies further on.
+  const std::string probe = "ACGTACGGCATGCAAGCTCA";
+  std::string mutated = probe;
+  mutated[9] = 'T';
+  std::string target = std::string(4, 'T') + mutated + std::string(35, 'T') + probe + std::string(6, 'T');
+  ASSERT_EQ(target.find(probe), 59U);
+  EXPECT_EQ(SearchWithMismatches(target, probe, 1, D), (std::vector<TSite>{{60, D}, {5, D}}));
+}
+
+TEST(HashProbe, StartsWhereTheProbeRunsPastTheEndAreNeverReported) {
+  const std::string probe = "ACGTACGGCATGCAAGCTCA";
+  EXPECT_TRUE(SearchWithMismatches("GGGGG" + probe.substr(0, 19), probe, 1, D).empty());
+  EXPECT_EQ(SearchWithMismatches("GGGGG" + probe, probe, 1, D), (std::vector<TSite>{{6, D}}));
+  EXPECT_TRUE(SearchWithMismatches("ACGTACG", probe, 0, TStrand::TSBOTH).empty());  // target shorter
+  EXPECT_TRUE(SearchWithMismatches("ACGTACG", probe, 25, TStrand::TSBOTH).empty());
+}
+
+TEST(HashProbe, WordSizeZeroMakesEveryStartACandidate) {
+  // Target of 7, probe of 3: starts 1..5, direct ascending then complementary descending.
+  const std::vector<TSite> expected = {{1, D}, {2, D}, {3, D}, {4, D}, {5, D},
+                                       {5, C}, {4, C}, {3, C}, {2, C}, {1, C}};
+  EXPECT_EQ(SearchWithMismatches("ACGNNTT", "GGG", 3, TStrand::TSBOTH), expected);
+  // A cutoff of 2 takes the counting path: every start is reached at offset 2 instead.
+  EXPECT_EQ(Search("ACGNNTT", "GGG", 0, 2, TStrand::TSBOTH), expected);
+}
+
+TEST(HashProbe, SelfComplementaryProbeIsSeenFromBothStrands) {
+  // ACGCGT is its own reverse complement; at direct start 4 of a 15-base target the
+  // complementary strand sees it at 15-4-6+2 = 7.
+  EXPECT_EQ(SearchWithMismatches("TTTACGCGTTTTTTT", "ACGCGT", 0, TStrand::TSBOTH),
+            (std::vector<TSite>{{4, D}, {7, C}}));
+}
+
+TEST(HashProbe, ProbeWordsAreHashedAsWritten) {
+  // ACNT hashes as ACTT and so finds it; no screening on the probe side.
+  EXPECT_EQ(Search("GGACTTGG", "ACNT", 4, 1, D), (std::vector<TSite>{{3, D}}));
+}
+
+TEST(HashProbe, RefusesATableBuiltForAnotherWordSize) {
+  TLookupTable table(GetNumChains(4));
+  THashTablaclass posD;
+  THashTablaclass posC;
+  TSitesList sites;
+  EXPECT_THROW(HashProbe(posD, posC, 1, "ACGTACGT", 5, table, 10, 1, D, sites), std::invalid_argument);
+}
+
+// The slow reference: for every start that fits, the probe offsets whose word occurs at
+// the matching target place (a target word only counts when it is made of bases); a start
+// is reported at its max(cutoff,1)-th hit, and candidates are ordered by that offset, then
+// direct before complementary, then direct ascending and complementary descending.
+std::vector<TSite> BruteForce(const std::string& target, const std::string& probe, std::int32_t w,
+                              std::int32_t cutoff, TStrand strand) {
+  const auto n = static_cast<std::int64_t>(target.size());
+  const auto len = static_cast<std::int64_t>(probe.size());
+  const auto targetHash = [&](std::int64_t p) -> std::int64_t {  // -1: not in the table
+    if (p < 1 || p + w - 1 > n) return -1;
+    const std::string word = target.substr(static_cast<std::size_t>(p - 1), static_cast<std::size_t>(w));
+    return SearchBadBases(word) ? -1 : PerfectHash(word);
+  };
+  std::vector<std::tuple<std::int64_t, int, std::int64_t, TSite>> found;
+  for (int s = 0; s < 2; ++s) {
+    const TStrand st = s == 0 ? D : C;
+    if ((st == D && strand == C) || (st == C && strand == D)) continue;
+    for (std::int64_t start = 1; start <= n - len + 1; ++start) {
+      std::int32_t hits = 0;
+      for (std::int64_t offset = 1; offset <= len - w + 1; ++offset) {
+        const std::string word =
+            probe.substr(static_cast<std::size_t>(offset - 1), static_cast<std::size_t>(w));
+        const bool hit = st == D ? targetHash(start + offset - 1) == PerfectHash(word)
+                                 : targetHash(n - start - w - offset + 3) == PerfectHash(GetComplement(word));
+        if (hit && ++hits == std::max(cutoff, 1)) {
+          found.emplace_back(offset, s, st == D ? start : -start,
+                             TSite{static_cast<std::int32_t>(start), st});
+          break;
+        }
+      }
+    }
+  }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    return std::tie(std::get<0>(a), std::get<1>(a), std::get<2>(a)) <
+           std::tie(std::get<0>(b), std::get<1>(b), std::get<2>(b));
+  });
+  std::vector<TSite> sites;
+  for (const auto& f : found) sites.push_back(std::get<3>(f));
+  return sites;
+}
+
+TEST(HashProbe, MatchesABruteForceScanInSetAndOrder) {
+  std::mt19937 rng(424242);
+  const auto pick = [&rng](std::uint32_t n) { return static_cast<std::int32_t>(rng() % n); };
+  const std::string bases = "ACGT";
+  for (int round = 0; round < 400; ++round) {
+    std::string target(static_cast<std::size_t>(pick(160)), 'A');
+    for (char& c : target) c = pick(40) == 0 ? 'N' : bases[static_cast<std::size_t>(pick(4))];
+    const std::int32_t len = pick(24) + 1;
+    std::string probe(static_cast<std::size_t>(len), 'A');
+    if (!target.empty() && pick(3) > 0) {  // mostly a mutated piece of the target, so there are hits
+      for (std::int32_t i = 0; i < len; ++i)
+        probe[static_cast<std::size_t>(i)] = target[(static_cast<std::size_t>(i) + 7) % target.size()];
+      if (pick(2) == 0) probe = GetComplement(probe);
+      for (int k = pick(4); k > 0; --k)
+        probe[static_cast<std::size_t>(pick(static_cast<std::uint32_t>(len)))] =
+            bases[static_cast<std::size_t>(pick(4))];
+    } else {
+      for (char& c : probe) c = pick(30) == 0 ? 'N' : bases[static_cast<std::size_t>(pick(4))];
+    }
+    const std::int32_t mismatches = pick(static_cast<std::uint32_t>(len) + 2);
+    const std::int32_t w = CalculateWordSize(len, mismatches);
+    const std::int32_t cutoff = pick(4) == 0 ? pick(5) : CalculateHitCutoff(len, w, mismatches);
+    const TStrand strand = static_cast<TStrand>(pick(3));
+    SCOPED_TRACE("target=" + target + " probe=" + probe + " w=" + std::to_string(w) +
+                 " cutoff=" + std::to_string(cutoff) + " strand=" + std::to_string(static_cast<int>(strand)));
+    ASSERT_EQ(Search(target, probe, w, cutoff, strand, pick(20)),
+              BruteForce(target, probe, w, cutoff, strand));
+  }
+}
+
+// Positions where the probe and the target stretch under a site differ; a target letter
+// other than A, C, G, T differs from every probe base.
+std::int32_t Differences(const std::string& target, const std::string& probe, const TSite& site) {
+  const auto n = static_cast<std::int64_t>(target.size());
+  const auto len = static_cast<std::int64_t>(probe.size());
+  const std::string facing = site.Strand == D ? probe : GetComplement(probe);
+  const std::int64_t first = site.Strand == D ? site.Position : n - site.Position - len + 2;
+  std::int32_t count = 0;
+  for (std::int64_t k = 0; k < len; ++k) {
+    const char t = target[static_cast<std::size_t>(first - 1 + k)];
+    count += (SearchBadBases(std::string(1, t)) || t != facing[static_cast<std::size_t>(k)]) ? 1 : 0;
+  }
+  return count;
+}
+
+TEST(HashProbeClose, GivesTheCandidatesWithinTheMismatchLimitInTheirOrder) {
+  std::mt19937 rng(777);
+  const auto pick = [&rng](std::uint32_t n) { return static_cast<std::int32_t>(rng() % n); };
+  const std::string bases = "ACGT";
+  const std::string others = "NRYSWX c";
+  int searched = 0;
+  for (int round = 0; round < 600; ++round) {
+    // Short runs of a few words make many sites close to one another.
+    std::string target(static_cast<std::size_t>(pick(300)), 'A');
+    const std::string motif = "ACGTTGCAAC";
+    for (std::size_t i = 0; i < target.size(); ++i)
+      target[i] = pick(60) == 0   ? others[static_cast<std::size_t>(pick(8))]
+                  : pick(3) == 0  ? motif[i % motif.size()]
+                                  : bases[static_cast<std::size_t>(pick(4))];
+    const std::int32_t len = pick(70) + 1;
+    std::string probe(static_cast<std::size_t>(len), 'A');
+    for (std::int32_t i = 0; i < len; ++i)
+      probe[static_cast<std::size_t>(i)] =
+          target.empty() ? 'A' : target[(static_cast<std::size_t>(i) + 11) % target.size()];
+    for (char& c : probe)
+      if (SearchBadBases(std::string(1, c))) c = bases[static_cast<std::size_t>(pick(4))];
+    if (pick(2) == 0) probe = GetComplement(probe);
+    for (int k = pick(5); k > 0; --k)
+      probe[static_cast<std::size_t>(pick(static_cast<std::uint32_t>(len)))] = bases[static_cast<std::size_t>(pick(4))];
+    const bool oddLetter = pick(10) == 0;
+    if (oddLetter) probe[static_cast<std::size_t>(pick(static_cast<std::uint32_t>(len)))] = 'N';
+    const std::int32_t mismatches = pick(static_cast<std::uint32_t>(std::min(len, 12)) + 1);
+    const std::int32_t w = CalculateWordSize(len, mismatches);
+    const std::int32_t cutoff = CalculateHitCutoff(len, w, mismatches);
+    const TStrand strand = static_cast<TStrand>(pick(3));
+    SCOPED_TRACE("target=" + target + " probe=" + probe + " m=" + std::to_string(mismatches) +
+                 " strand=" + std::to_string(static_cast<int>(strand)));
+
+    TLookupTable table(GetNumChains(w));
+    MakeLookupTable(target, w, table);
+    const TPackedTarget packed(target);
+    TSitesList close;
+    const bool done = HashProbeClose(packed, probe, w, table, static_cast<std::int32_t>(target.size()), cutoff,
+                                     mismatches, strand, close);
+    // Every ACGT probe with a word size of at least one base is searched this way.
+    ASSERT_EQ(done, !oddLetter && w > 0);
+    if (!done) {
+      EXPECT_EQ(close.Count(), 0);
+      continue;
+    }
+    ++searched;
+    std::vector<TSite> expected;
+    for (const TSite& site : Search(target, probe, w, cutoff, strand))
+      if (Differences(target, probe, site) <= mismatches) expected.push_back(site);
+    ASSERT_EQ(std::vector<TSite>(close.Items().begin(), close.Items().end()), expected);
+  }
+  EXPECT_GT(searched, 300);
+}
+
+TEST(HashProbeClose, RefusesAPackedTargetOfAnotherLength) {
+  TLookupTable table(GetNumChains(2));
+  MakeLookupTable("ACGTACGTAC", 2, table);
+  TSitesList sites;
+  EXPECT_THROW(HashProbeClose(TPackedTarget("ACGT"), "ACGTA", 2, table, 10, 1, 1, D, sites), std::invalid_argument);
+}
+
+TEST(TPackedTarget, PackingThreadsChangeNothing) {
+  // Long enough for three packing threads (64-base groups split among them), with letters
+  // other than bases here and there and an odd tail.
+  std::mt19937 rng(4242);
+  std::string target(3 * 64 * 65536 + 77, 'A');
+  for (char& c : target) c = "ACGTACGTACGTACGTACGTACGTACGTAn"[rng() % 30];
+  const TPackedTarget one(target, 1);
+  const TPackedTarget three(target, 3);
+  ASSERT_TRUE(one.HasNonBases());
+  ASSERT_TRUE(three.HasNonBases());
+  for (std::int64_t j = 0; j < one.Length(); j += 29) {
+    ASSERT_EQ(three.Codes(j), one.Codes(j)) << j;
+    ASSERT_EQ(three.NonBaseMarks(j), one.NonBaseMarks(j)) << j;
+  }
+  EXPECT_FALSE(TPackedTarget(std::string(5000, 'G'), 4).HasNonBases());
+}
+
+TEST(TPackedTarget, AppendedPieceByPieceHoldsTheTextPackedWhole) {
+  // Runs of N, single other letters (IUPAC, a gap, a blank, a NUL) and plain stretches; a
+  // target reused after Clear, and once with bases only, where no mark may survive.
+  std::mt19937 rng(777);
+  TPackedTarget pieces;
+  for (const bool others : {true, true, false}) {
+    std::string text;
+    while (text.size() < 9000) {
+      const std::uint32_t kind = others ? rng() % 10 : 0;
+      if (kind == 0 || kind > 3) {
+        for (std::uint32_t k = rng() % 300; k > 0; --k) text += "ACGT"[rng() % 4];
+      } else if (kind == 1) {
+        text.append(1 + rng() % 150, 'N');
+      } else {
+        text += std::string("RY- \0a", 6)[rng() % 6];
+      }
+    }
+    pieces.Clear();
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t piece = std::min<std::size_t>(text.size() - at, rng() % 3 == 0 ? rng() % 4 : rng() % 400);
+      pieces.Append(std::string_view(text).substr(at, piece));
+      at += piece;
+    }
+    // The same text packed in parts of their own, then joined.
+    TPackedTarget joined;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t part = std::min<std::size_t>(text.size() - at, rng() % 2500);
+      const TPackedTarget packedPart(std::string_view(text).substr(at, part));
+      joined.Append(packedPart);
+      at += part;
+    }
+    const TPackedTarget whole(text);
+    ASSERT_EQ(pieces.Length(), static_cast<std::int64_t>(text.size()));
+    ASSERT_EQ(joined.Length(), static_cast<std::int64_t>(text.size()));
+    EXPECT_EQ(joined.HasNonBases(), others);
+    EXPECT_EQ(joined.Text(), text);
+    EXPECT_EQ(pieces.HasNonBases(), others);
+    EXPECT_EQ(whole.HasNonBases(), others);
+    for (std::int64_t j = 0; j < whole.Length(); ++j) {
+      ASSERT_EQ(pieces.Codes(j), whole.Codes(j)) << j;
+      ASSERT_EQ(pieces.NonBaseMarks(j), whole.NonBaseMarks(j)) << j;
+      ASSERT_EQ(joined.Codes(j), whole.Codes(j)) << j;
+      ASSERT_EQ(joined.NonBaseMarks(j), whole.NonBaseMarks(j)) << j;
+    }
+    EXPECT_EQ(pieces.Text(), text);
+    EXPECT_EQ(whole.Text(), text);
+    std::string stretch;
+    for (int round = 0; round < 500; ++round) {
+      const std::size_t first = rng() % text.size();
+      const std::size_t length = rng() % std::min<std::size_t>(text.size() - first + 1, 90);
+      pieces.Text(static_cast<std::int64_t>(first), static_cast<std::int64_t>(length), stretch);
+      ASSERT_EQ(stretch, text.substr(first, length)) << first << "+" << length;
+    }
+  }
+}
+
+// Parts packed in the target's own memory above it, as threads reading a file in parts do,
+// then joined in order: each part's codes move down over the gap left below it, at every
+// offset modulo a word, with runs of N and other letters kept by the parts themselves.
+TEST(TPackedTarget, PartsPackedInPlaceJoinAsTheTextPackedWhole) {
+  std::mt19937 rng(4242);
+  TPackedTarget target;
+  for (int round = 0; round < 30; ++round) {
+    std::vector<std::string> parts(1 + rng() % 5);
+    std::string text;
+    for (std::string& part : parts) {
+      for (std::uint32_t k = rng() % 3000; k > 0; --k) {
+        const std::uint32_t kind = rng() % 60;
+        part += kind == 0 ? 'N' : kind == 1 ? 'R' : "ACGT"[rng() % 4];
+      }
+      text += part;
+    }
+    // Each part's room is its length and a few more (a file part's bytes include its line
+    // ends); the first part goes straight onto the target.
+    target.Clear();
+    std::vector<std::int64_t> at(parts.size(), 0);
+    std::vector<std::int64_t> room(parts.size(), 0);
+    std::int64_t reach = static_cast<std::int64_t>(parts[0].size());
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+      room[k] = static_cast<std::int64_t>(parts[k].size() + rng() % 100);
+      at[k] = (reach + 64 + 63) / 64 * 64;
+      reach = at[k] + room[k];
+    }
+    target.Reserve(reach + 64);
+    std::vector<TPackedTarget> packed;
+    packed.emplace_back();
+    for (std::size_t k = 1; k < parts.size(); ++k) packed.push_back(TPackedTarget::PartOf(target, at[k], room[k]));
+    // Parts packed piece by piece, the last one first, then the first onto the target.
+    for (std::size_t k = parts.size(); k-- > 1;)
+      for (std::size_t done = 0; done < parts[k].size();) {
+        const std::size_t piece = std::min<std::size_t>(parts[k].size() - done, rng() % 700);
+        packed[k].Append(std::string_view(parts[k]).substr(done, piece));
+        done += piece;
+      }
+    target.Append(parts[0]);
+    for (std::size_t k = 1; k < parts.size(); ++k) target.Append(packed[k]);
+
+    const TPackedTarget whole(text);
+    ASSERT_EQ(target.Length(), whole.Length()) << round;
+    ASSERT_EQ(target.HasNonBases(), whole.HasNonBases()) << round;
+    ASSERT_EQ(target.Text(), text) << round;
+    for (std::int64_t j = 0; j < whole.Length(); ++j) {
+      ASSERT_EQ(target.Codes(j), whole.Codes(j)) << round << ": " << j;
+      ASSERT_EQ(target.NonBaseMarks(j), whole.NonBaseMarks(j)) << round << ": " << j;
+    }
+  }
+  // A part never grows past its room (whole words of it), nor lies past the target's.
+  TPackedTarget small;
+  small.Reserve(1000);
+  TPackedTarget part = TPackedTarget::PartOf(small, 128, 100);
+  part.Append(std::string(127, 'C'));
+  EXPECT_THROW(part.Append("A"), std::bad_alloc);
+  EXPECT_THROW(TPackedTarget::PartOf(small, 960, 100), std::invalid_argument);
+  EXPECT_THROW(TPackedTarget::PartOf(small, 100, 10), std::invalid_argument);
+}
+
+TEST(TPackedTarget, CountsDifferencesAcrossWordBoundariesAndNonBases) {
+  std::mt19937 rng(99);
+  std::string target(300, 'A');
+  for (char& c : target) c = "ACGTACGTACGTACGTN"[rng() % 17];
+  const TPackedTarget packed(target);
+  for (const std::size_t len : {1U, 31U, 32U, 33U, 64U, 65U, 100U}) {
+    for (std::size_t first = 0; first + len <= target.size(); first += 7) {
+      std::string pattern(len, 'A');
+      for (char& c : pattern) c = "ACGT"[rng() % 4];
+      std::vector<std::int32_t> expected;
+      for (std::size_t k = 0; k < len; ++k)
+        if (target[first + k] != pattern[k]) expected.push_back(static_cast<std::int32_t>(k));
+      const auto packedPattern = TPackedTarget::Pack(pattern);
+      const auto count = static_cast<std::int32_t>(expected.size());
+      EXPECT_EQ(packed.Mismatches(packedPattern, static_cast<std::int64_t>(len), static_cast<std::int64_t>(first), 1000),
+                count);
+      // The count may stop early, but never below limit + 1 once it is over the limit.
+      EXPECT_EQ(packed.Mismatches(packedPattern, static_cast<std::int64_t>(len), static_cast<std::int64_t>(first), 2) > 2,
+                count > 2);
+      std::vector<std::int32_t> positions;
+      packed.MismatchPositions(packedPattern, static_cast<std::int64_t>(len), static_cast<std::int64_t>(first), positions);
+      EXPECT_EQ(positions, expected);
+    }
+  }
+  EXPECT_TRUE(TPackedTarget::Pack("ACGN").empty());
+}
+
+}  // namespace
+}  // namespace dnasuite

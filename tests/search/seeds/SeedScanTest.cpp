@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "search/counting/HitSearch.h"
+#include "search/seeds/SeedScan.h"
+#include "search/counting/WordRules.h"
+
+namespace dnasuite {
+namespace {
+
+constexpr TStrand D = TStrand::TSDIRECT;
+
+TEST(DesignSeeds, EveryDesignAvoidsEveryMismatchPattern) {
+  for (std::int32_t length = 1; length <= 32; ++length) {
+    for (std::int32_t m = 0; m < std::min(length, 7); ++m) {
+      SCOPED_TRACE("length " + std::to_string(length) + ", " + std::to_string(m) + " mismatches");
+      const TSeedDesign& design = DesignSeeds(length, m);
+      EXPECT_TRUE(CoversEveryMismatchPattern(design));
+      // Never lighter than plain pieces.
+      EXPECT_GE(design.Weight, std::min(length / (m + 1), 11));
+      for (const std::uint32_t shape : design.Shapes) EXPECT_EQ(std::popcount(shape), design.Weight);
+    }
+  }
+}
+
+TEST(DesignSeeds, PiecesLongerThanTheHeaviestSeedReadEveryStepthPosition) {
+  // (length, mismatches, step): a piece of p >= 11 bases holds the 11-base seed at p - 10
+  // offsets; shorter pieces keep every position.
+  const struct {
+    std::int32_t Length, Mismatches, Step;
+  } cases[] = {{8, 0, 1},  {11, 0, 1}, {12, 0, 2}, {20, 0, 10}, {32, 0, 22},
+               {20, 1, 1}, {23, 1, 1}, {24, 1, 2}, {32, 1, 6},  {32, 2, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("length " + std::to_string(c.Length) + ", " + std::to_string(c.Mismatches) + " mismatches");
+    const TSeedDesign& design = DesignSeeds(c.Length, c.Mismatches);
+    EXPECT_EQ(design.Step, c.Step);
+    if (c.Step > 1) {
+      EXPECT_EQ(design.Weight, 11);
+      EXPECT_EQ(design.Placements.size(), static_cast<std::size_t>(c.Step * (c.Mismatches + 1)));
+    }
+  }
+}
+
+TEST(DesignSeeds, TwentyMersWithTwoMismatchesGetSeedsOfTenBases) {
+  // Plain pieces would give 6 bases: about 4^4 times more seed hits to check.
+  const TSeedDesign& design = DesignSeeds(20, 2);
+  EXPECT_GE(design.Weight, 10);
+  EXPECT_LE(design.Shapes.size(), 2U);
+}
+
+TEST(DesignSeeds, ACoverThatMissesAPatternIsCaught) {
+  TSeedDesign design;
+  design.Length = 8;
+  design.Mismatches = 1;
+  design.Weight = 4;
+  design.Shapes = {0xFU};
+  design.Placements = {{0, 0}, {0, 3}};  // position 3 lies under both
+  EXPECT_FALSE(CoversEveryMismatchPattern(design));
+  design.Placements = {{0, 0}, {0, 4}};
+  EXPECT_TRUE(CoversEveryMismatchPattern(design));
+  // With a step each class of offsets must cover on its own: offsets 0 and 4 are both
+  // even, so windows at odd positions meet no placement.
+  design.Step = 2;
+  EXPECT_FALSE(CoversEveryMismatchPattern(design));
+  design.Shapes = {0x7U};
+  design.Placements = {{0, 0}, {0, 1}, {0, 4}, {0, 5}};
+  EXPECT_TRUE(CoversEveryMismatchPattern(design));
+  design.Placements = {{0, 0}, {0, 1}, {0, 4}, {0, 3}};  // class 1: offsets 1 and 3 share position 3
+  EXPECT_FALSE(CoversEveryMismatchPattern(design));
+}
+
+// The word table of target for words of w bases, kept for the next probes on the same
+// target (building one per probe, 4^w chains each, took most of the tests' time).
+const TLookupTable& WordTable(const std::string& target, std::int32_t w) {
+  static std::string cachedTarget;
+  static std::map<std::int32_t, TLookupTable> tables;
+  if (target != cachedTarget) {
+    cachedTarget = target;
+    tables.clear();
+  }
+  auto at = tables.find(w);
+  if (at == tables.end()) {
+    at = tables.emplace(w, TLookupTable(GetNumChains(w))).first;
+    MakeLookupTable(target, w, at->second);
+  }
+  return at->second;
+}
+
+// The counting search's candidates that lie within the mismatch limit: what HashProbeClose
+// reports and what the seed scan must reproduce, site for site and in order.
+std::vector<TSite> CountingSearch(const std::string& target, const std::string& probe,
+                                  std::int32_t mismatches, TStrand strand) {
+  const auto len = static_cast<std::int32_t>(probe.size());
+  const std::int32_t w = CalculateWordSize(len, mismatches);
+  const std::int32_t cutoff = CalculateHitCutoff(len, w, mismatches);
+  const TLookupTable& table = WordTable(target, w);
+  THashTablaclass posD;
+  THashTablaclass posC;
+  TSitesList sites;
+  const auto n = static_cast<std::int32_t>(target.size());
+  HashProbe(posD, posC, 1, probe, w, table, n, cutoff, strand, sites);
+  std::vector<TSite> close;
+  for (const TSite& site : sites.Items()) {
+    // A target letter other than A, C, G, T differs from every probe base.
+    const std::string facing = site.Strand == D ? probe : GetComplement(probe);
+    const std::int64_t first = site.Strand == D ? site.Position - 1 : n - site.Position - len + 1;
+    std::int32_t differences = 0;
+    for (std::int32_t k = 0; k < len; ++k) {
+      const char t = target[static_cast<std::size_t>(first + k)];
+      differences += (SearchBadBases(std::string(1, t)) || t != facing[static_cast<std::size_t>(k)]) ? 1 : 0;
+    }
+    if (differences <= mismatches) close.push_back(site);
+  }
+  return close;
+}
+
+std::vector<TSeedScanProbe> ScanProbes(const std::vector<std::string>& probes, std::int32_t mismatches) {
+  std::vector<TSeedScanProbe> scanned;
+  for (const std::string& probe : probes) {
+    const auto len = static_cast<std::int32_t>(probe.size());
+    const std::int32_t w = CalculateWordSize(len, mismatches);
+    scanned.push_back({probe, w, CalculateHitCutoff(len, w, mismatches)});
+  }
+  return scanned;
+}
+
+std::vector<TSite> SitesOf(const TSeedScanSites& found, std::size_t probe) {
+  TSitesList list;
+  found.AppendTo(probe, list);
+  return {list.Items().begin(), list.Items().end()};
+}
+
+// A random target with repeated motifs (so that many sites lie close to one another),
+// letters other than bases, and probes cut from it, mutated, some reverse-complemented,
+// some from its very ends.
+struct TCase {
+  std::string Target;
+  std::vector<std::string> Probes;
+};
+
+TCase RandomCase(std::mt19937& rng, std::size_t targetLength, std::size_t probes, std::int32_t minLen,
+                 std::int32_t maxLen) {
+  const auto pick = [&rng](std::uint32_t n) { return static_cast<std::int32_t>(rng() % n); };
+  const std::string bases = "ACGT";
+  const std::string others = "NRYSWXn ";
+  const std::string motif = "ACGTTGCAACGGATCCTTAG";
+  TCase c;
+  c.Target.resize(targetLength);
+  for (std::size_t i = 0; i < targetLength; ++i)
+    c.Target[i] = pick(80) == 0  ? others[static_cast<std::size_t>(pick(8))]
+                  : pick(4) == 0 ? motif[i % motif.size()]
+                                 : bases[static_cast<std::size_t>(pick(4))];
+  for (std::size_t p = 0; p < probes; ++p) {
+    const std::int32_t len = minLen + pick(static_cast<std::uint32_t>(maxLen - minLen + 1));
+    const auto l = static_cast<std::size_t>(len);
+    std::size_t from = static_cast<std::size_t>(pick(static_cast<std::uint32_t>(targetLength - l + 1)));
+    if (pick(6) == 0) from = 0;
+    if (pick(6) == 0) from = targetLength - l;
+    std::string probe = c.Target.substr(from, l);
+    for (char& base : probe)
+      if (SearchBadBases(std::string(1, base))) base = bases[static_cast<std::size_t>(pick(4))];
+    if (pick(2) == 0) probe = GetComplement(probe);
+    for (int k = pick(4); k > 0; --k)
+      probe[static_cast<std::size_t>(pick(static_cast<std::uint32_t>(len)))] =
+          bases[static_cast<std::size_t>(pick(4))];
+    c.Probes.push_back(probe);
+  }
+  return c;
+}
+
+TEST(TSeedScan, FindsTheCountingSearchsCloseSitesInSetAndOrder) {
+  // Families of rounds: any short probes with up to 4 mismatches; then probes of 12 bases
+  // and more with 0 or 1 mismatch, whose seeds read only every step-th target position.
+  const struct {
+    int Rounds;
+    std::uint32_t MismatchValues, ShortestFrom, ShortestValues, SpreadValues;
+  } families[] = {{160, 5, 8, 14, 20}, {120, 2, 12, 21, 30}};
+  std::mt19937 rng(20261213);
+  std::size_t sites = 0;
+  int round = 0;
+  for (const auto& family : families) {
+    for (int k = 0; k < family.Rounds; ++k, ++round) {
+      const std::int32_t mismatches = static_cast<std::int32_t>(rng() % family.MismatchValues);
+      // Mixed lengths in one group, so that one scan serves several word sizes and designs.
+      const auto minLen = static_cast<std::int32_t>(family.ShortestFrom + rng() % family.ShortestValues);
+      const auto maxLen = static_cast<std::int32_t>(minLen + rng() % family.SpreadValues);
+      const TCase c = RandomCase(rng, 300 + rng() % 900, 1 + rng() % 12, minLen, maxLen);
+      const auto strand = static_cast<TStrand>(rng() % 3);
+      std::vector<std::string> applied;
+      for (const std::string& probe : c.Probes) {
+        const auto len = static_cast<std::int32_t>(probe.size());
+        const std::int32_t w = CalculateWordSize(len, mismatches);
+        if (SeedScanApplies(probe, w, CalculateHitCutoff(len, w, mismatches), mismatches))
+          applied.push_back(probe);
+      }
+      const TSeedScan scan(ScanProbes(applied, mismatches), mismatches, strand);
+      const TSeedScanSites found = scan.Find(TPackedTarget(c.Target), 1);
+      ASSERT_EQ(found.Probes(), applied.size());
+      for (std::size_t p = 0; p < applied.size(); ++p) {
+        SCOPED_TRACE("round " + std::to_string(round) + " probe " + applied[p] +
+                     " m=" + std::to_string(mismatches) +
+                     " strand=" + std::to_string(static_cast<int>(strand)) + " target=" + c.Target);
+        const std::vector<TSite> expected = CountingSearch(c.Target, applied[p], mismatches, strand);
+        ASSERT_EQ(SitesOf(found, p), expected);
+        sites += expected.size();
+      }
+    }
+  }
+  EXPECT_GT(sites, 1000U);  // the cases do exercise the ordering
+}
+
+TEST(TSeedScan, ProbesLongerThanASeedWindowAndManyMismatches) {
+  std::mt19937 rng(5150);
+  for (const std::int32_t mismatches : {0, 3, 6, 9}) {
+    const TCase c = RandomCase(rng, 2000, 8, 33, 70);
+    const TSeedScan scan(ScanProbes(c.Probes, mismatches), mismatches, TStrand::TSBOTH);
+    const TSeedScanSites found = scan.Find(TPackedTarget(c.Target), 3);
+    for (std::size_t p = 0; p < c.Probes.size(); ++p) {
+      SCOPED_TRACE("probe " + c.Probes[p] + " m=" + std::to_string(mismatches));
+      ASSERT_EQ(SitesOf(found, p), CountingSearch(c.Target, c.Probes[p], mismatches, TStrand::TSBOTH));
+    }
+  }
+}
+
+TEST(TSeedScan, ThreadCountNeverChangesTheSites) {
+  // Long enough for seven stretches. Short probes with a mismatch give sites everywhere,
+  // some across the stretches' borders. Longer ones are read at every step-th position
+  // only (10 and 6 here), counted from the target start whatever stretch or block a
+  // thread reads: their target repeats a piece of 61 bases, so that sites start at about
+  // every position, also within a step of each border.
+  const struct {
+    std::int32_t Mismatches, MinLen, MaxLen;
+    std::size_t Probes, Repeat, MinSites;
+  } cases[] = {{1, 8, 14, 30, 0, 2500}, {0, 20, 40, 120, 61, 200000}, {1, 32, 40, 120, 61, 80000}};
+  std::mt19937 rng(31337);
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::to_string(k.Mismatches) + " mismatches, " + std::to_string(k.MinLen) + " to " +
+                 std::to_string(k.MaxLen) + " bases");
+    TCase c = RandomCase(rng, k.Repeat == 0 ? 600000 : k.Repeat, k.Probes, k.MinLen, k.MaxLen);
+    if (k.Repeat != 0) {
+      const std::string piece = c.Target;
+      while (c.Target.size() < 600000) c.Target += piece;
+    }
+    const TSeedScan scan(ScanProbes(c.Probes, k.Mismatches), k.Mismatches, TStrand::TSBOTH);
+    const TPackedTarget packed(c.Target);
+    const TSeedScanSites one = scan.Find(packed, 1);
+    std::size_t sites = 0;
+    for (std::size_t p = 0; p < c.Probes.size(); ++p) sites += one.Count(p);
+    EXPECT_GT(sites, k.MinSites);
+    for (const std::int32_t threads : {2, 7}) {
+      const TSeedScanSites many = scan.Find(packed, threads);
+      for (std::size_t p = 0; p < c.Probes.size(); ++p) {
+        SCOPED_TRACE(std::to_string(threads) + " threads, probe " + c.Probes[p]);
+        ASSERT_EQ(SitesOf(many, p), SitesOf(one, p));
+      }
+    }
+    for (std::size_t p = 0; p < 3; ++p)
+      EXPECT_EQ(SitesOf(one, p), CountingSearch(c.Target, c.Probes[p], k.Mismatches, TStrand::TSBOTH));
+  }
+}
+
+TEST(TSeedScan, TargetsShorterThanTheProbesHaveNoSites) {
+  const std::vector<std::string> probes = {"ACGTACGTAC", "ACGTACGTACGTACGTACGTACGTACGTACGTACG"};
+  const TSeedScan scan(ScanProbes(probes, 1), 1, TStrand::TSBOTH);
+  for (const std::string target : {"", "A", "ACGTACGTA"}) {
+    const TSeedScanSites found = scan.Find(TPackedTarget(target), 4);
+    EXPECT_EQ(found.Count(0) + found.Count(1), 0U) << target;
+  }
+}
+
+TEST(TSeedScan, RefusesProbesItCannotSearchExactly) {
+  EXPECT_FALSE(SeedScanApplies("ACGTNACGTACGTACGTACG", 6, 3, 2));  // another letter
+  EXPECT_FALSE(SeedScanApplies("ACGTACGT", 0, 0, 9));              // word size 0
+  EXPECT_FALSE(SeedScanApplies("ACGTACGTACGTACGTACGT", 6, 9, 2));  // cutoff beyond the guarantee
+  EXPECT_TRUE(SeedScanApplies("ACGTACGTACGTACGTACGT", 6, 3, 2));
+  const std::vector<TSeedScanProbe> bad = {{"ACGTNACGTACGTACGTACG", 6, 3}};
+  EXPECT_THROW(TSeedScan(bad, 2, D), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace dnasuite
