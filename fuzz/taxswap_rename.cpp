@@ -362,19 +362,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TConsoleInput console(noInput);
   std::ostringstream out;
   std::string text = tree;
-  const TAvisosRenombrado avisos = ReemplazarNombres(
-      path, text, delimiter, wholeNames ? TModoClaves::NombresCompletos : TModoClaves::Texto, console, out);
+  const TRenamingWarnings warnings = ReemplazarNombres(
+      path, text, delimiter, wholeNames ? TKeyMatching::WholeNames : TKeyMatching::Text, console, out);
   FUZZ_CHECK(out.str() == expectedOut, "progress lines:\n" + out.str() + "expected:\n" + expectedOut);
   FUZZ_CHECK(text == expected, "renamed text:\n" + text + "\nexpected:\n" + expected);
   std::string listedKeys;
-  for (const std::string& key : avisos.ClavesDentro) listedKeys += "[" + key + "]";
+  for (const std::string& key : warnings.KeysInsideNames) listedKeys += "[" + key + "]";
   std::string expectedKeys;
   for (const std::string& key : partialKeys) expectedKeys += "[" + key + "]";
   FUZZ_CHECK(listedKeys == expectedKeys, "keys inside names: " + listedKeys + "\nexpected: " + expectedKeys);
   const std::size_t expectedLine = unclosed == kNone ? 0 : LineOf(tree, unclosed);
-  FUZZ_CHECK(avisos.LineaSinCerrar == expectedLine, "unclosed on line " +
-                                                        std::to_string(avisos.LineaSinCerrar) +
+  FUZZ_CHECK(warnings.UnclosedLine == expectedLine, "unclosed on line " +
+                                                        std::to_string(warnings.UnclosedLine) +
                                                         ", expected " + std::to_string(expectedLine));
-  if (expectedLine > 0) FUZZ_CHECK(avisos.SinCerrar == tree[unclosed], "unclosed by the wrong character");
+  if (expectedLine > 0) FUZZ_CHECK(warnings.Unclosed == tree[unclosed], "unclosed by the wrong character");
   return 0;
 }

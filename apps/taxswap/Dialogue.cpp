@@ -51,35 +51,35 @@ void Report(std::ostream& out, std::ostream& err, const char* message) {
 }
 
 // Keys shown by name in the warning about partial matches; the rest are counted.
-constexpr std::size_t kClavesNombradas = 5;
+constexpr std::size_t kKeysNamed = 5;
 // A key longer than this is shown cut, at a UTF-8 character boundary.
-constexpr std::size_t kLargoMostrado = 40;
+constexpr std::size_t kShownLength = 40;
 
-void Mostrar(std::ostream& err, std::string_view clave) {
-  if (clave.size() <= kLargoMostrado) {
-    err << '"' << clave << '"';
+void ShowKey(std::ostream& err, std::string_view key) {
+  if (key.size() <= kShownLength) {
+    err << '"' << key << '"';
     return;
   }
-  std::size_t corte = kLargoMostrado;
-  while (corte > 0 && (static_cast<unsigned char>(clave[corte]) & 0xC0u) == 0x80u) --corte;
-  err << '"' << clave.substr(0, corte) << "...\"";
+  std::size_t cut = kShownLength;
+  while (cut > 0 && (static_cast<unsigned char>(key[cut]) & 0xC0u) == 0x80u) --cut;
+  err << '"' << key.substr(0, cut) << "...\"";
 }
 
-void Avisar(const TAvisosRenombrado& avisos, std::ostream& err) {
-  const std::vector<std::string>& claves = avisos.ClavesDentro;
-  if (!claves.empty()) {
-    err << "taxswap: warning: " << claves.size() << (claves.size() == 1 ? " key" : " keys")
+void Warn(const TRenamingWarnings& warnings, std::ostream& err) {
+  const std::vector<std::string>& keys = warnings.KeysInsideNames;
+  if (!keys.empty()) {
+    err << "taxswap: warning: " << keys.size() << (keys.size() == 1 ? " key" : " keys")
         << " also renamed part of a longer name or a number (such as a branch length): ";
-    for (std::size_t i = 0; i < claves.size() && i < kClavesNombradas; ++i) {
+    for (std::size_t i = 0; i < keys.size() && i < kKeysNamed; ++i) {
       if (i > 0) err << ", ";
-      Mostrar(err, claves[i]);
+      ShowKey(err, keys[i]);
     }
-    if (claves.size() > kClavesNombradas) err << " and " << claves.size() - kClavesNombradas << " more";
+    if (keys.size() > kKeysNamed) err << " and " << keys.size() - kKeysNamed << " more";
     err << "\ntaxswap: to rename whole taxon names only, run taxswap --whole-names (or -w)\n";
   }
-  if (avisos.LineaSinCerrar > 0) {
-    err << "taxswap: warning: " << (avisos.SinCerrar == '[' ? "the comment [ opened" : "the quote opened")
-        << " on line " << avisos.LineaSinCerrar
+  if (warnings.UnclosedLine > 0) {
+    err << "taxswap: warning: " << (warnings.Unclosed == '[' ? "the comment [ opened" : "the quote opened")
+        << " on line " << warnings.UnclosedLine
         << " of the tree is never closed; no names after it were renamed\n";
   }
   err.flush();
@@ -138,10 +138,10 @@ int RunDialogue(std::istream& in, std::ostream& out, std::ostream& err, const TT
         << kBuildLine << '\n';
 
     Prompt(out, "Name of the tree file: ");
-    const std::string arbolOrig = Answer(console, "name of the tree file");
+    const std::string treeFileName = Answer(console, "name of the tree file");
     // Read before the next question, so a missing tree file stops the run here.
     std::string dndFile;
-    LeerDND(arbolOrig, dndFile, console);
+    LeerDND(treeFileName, dndFile, console);
 
     Prompt(out, "File containing name associations:");
     const std::string keyList = Answer(console, "name of the association file");
@@ -150,10 +150,10 @@ int RunDialogue(std::istream& in, std::ostream& out, std::ostream& err, const TT
     const std::optional<std::string> delimiter = console.ReadCharacter();
     if (!delimiter) throw TInputEnded("delimiter character");
 
-    const TAvisosRenombrado avisos = ReemplazarNombres(
-        keyList, dndFile, *delimiter, options.WholeNames ? TModoClaves::NombresCompletos : TModoClaves::Texto,
-        console, out);
-    Avisar(avisos, err);
+    const TRenamingWarnings warnings =
+        ReemplazarNombres(keyList, dndFile, *delimiter,
+                          options.WholeNames ? TKeyMatching::WholeNames : TKeyMatching::Text, console, out);
+    Warn(warnings, err);
 
     Prompt(out, " Name of the modified tree file: ");
     const std::string newTree = Answer(console, "name of the modified tree file");

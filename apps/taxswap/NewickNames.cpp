@@ -9,140 +9,140 @@ namespace {
 
 constexpr std::size_t npos = std::string::npos;
 
-bool NecesitaComillas(std::string_view nombre) {
-  return std::any_of(nombre.begin(), nombre.end(), [](char c) { return !EsDeNombre(c); });
+bool NeedsQuotes(std::string_view name) {
+  return std::any_of(name.begin(), name.end(), [](char c) { return !IsNameByte(c); });
 }
 
-void AnadirNombreNewick(std::string& salida, std::string_view nombre) {
-  if (!NecesitaComillas(nombre)) {
-    salida.append(nombre);
+void AppendNewickName(std::string& output, std::string_view name) {
+  if (!NeedsQuotes(name)) {
+    output.append(name);
     return;
   }
-  salida.push_back('\'');
-  for (const char c : nombre) {
-    if (c == '\'') salida.push_back('\'');
-    salida.push_back(c);
+  output.push_back('\'');
+  for (const char c : name) {
+    if (c == '\'') output.push_back('\'');
+    output.push_back(c);
   }
-  salida.push_back('\'');
+  output.push_back('\'');
 }
 
 }  // namespace
 
-std::string NombreNewick(std::string_view nombre) {
-  std::string escrito;
-  AnadirNombreNewick(escrito, nombre);
-  return escrito;
+std::string NewickName(std::string_view name) {
+  std::string written;
+  AppendNewickName(written, name);
+  return written;
 }
 
-TNombresNewick::TNombresNewick(std::string texto) : FTexto(std::move(texto)) { Leer(); }
+TNewickNames::TNewickNames(std::string text) : FText(std::move(text)) { Parse(); }
 
-void TNombresNewick::Leer() {
-  const std::string& t = FTexto;
+void TNewickNames::Parse() {
+  const std::string& t = FText;
   const std::size_t n = t.size();
-  bool largoDeRama = false;  // a colon came last: the next token is a branch length
+  bool branchLength = false;  // a colon came last: the next token is a branch length
   std::size_t i = 0;
   while (i < n) {
     const char c = t[i];
     if (c == '[') {
-      const std::size_t cierre = t.find(']', i + 1);
-      if (cierre == npos) {
-        FSinCerrar = i;
+      const std::size_t closing = t.find(']', i + 1);
+      if (closing == npos) {
+        FUnclosed = i;
         return;
       }
-      i = cierre + 1;
-    } else if (EsPuntuacionNewick(c)) {
-      largoDeRama = c == ':';
+      i = closing + 1;
+    } else if (IsNewickPunctuation(c)) {
+      branchLength = c == ':';
       ++i;
-    } else if (EsBlancoNewick(c)) {
+    } else if (IsNewickBlank(c)) {
       ++i;
     } else if (c == '\'') {
-      std::string valor;
+      std::string value;
       std::size_t j = i + 1;
       for (;;) {
-        const std::size_t comilla = t.find('\'', j);
-        if (comilla == npos) {
-          FSinCerrar = i;
+        const std::size_t quote = t.find('\'', j);
+        if (quote == npos) {
+          FUnclosed = i;
           return;
         }
-        valor.append(t, j, comilla - j);
-        j = comilla + 1;
+        value.append(t, j, quote - j);
+        j = quote + 1;
         if (j < n && t[j] == '\'') {
-          valor.push_back('\'');
+          value.push_back('\'');
           ++j;
           continue;
         }
         break;
       }
-      if (!largoDeRama) Anotar(i, j - i, std::move(valor));
-      largoDeRama = false;
+      if (!branchLength) Record(i, j - i, std::move(value));
+      branchLength = false;
       i = j;
     } else {
       // A quote inside an unquoted name is one of its bytes.
       std::size_t j = i + 1;
-      while (j < n && !EsPuntuacionNewick(t[j]) && !EsBlancoNewick(t[j])) ++j;
-      if (!largoDeRama) Anotar(i, j - i, t.substr(i, j - i));
-      largoDeRama = false;
+      while (j < n && !IsNewickPunctuation(t[j]) && !IsNewickBlank(t[j])) ++j;
+      if (!branchLength) Record(i, j - i, t.substr(i, j - i));
+      branchLength = false;
       i = j;
     }
   }
 }
 
-void TNombresNewick::Anotar(std::size_t inicio, std::size_t largo, std::string valor) {
-  auto [it, nuevo] = FGrupoQueLee.try_emplace(valor, FGrupos.size());
-  if (nuevo) {
-    FGrupos.push_back({FGrupos.size(), 0, valor});
-    FLeiaAlPrincipio.push_back(std::move(valor));
+void TNewickNames::Record(std::size_t start, std::size_t length, std::string value) {
+  auto [it, added] = FGroupReading.try_emplace(value, FGroups.size());
+  if (added) {
+    FGroups.push_back({FGroups.size(), 0, value});
+    FFirstReading.push_back(std::move(value));
   }
-  ++FGrupos[it->second].Cuantos;
-  FNombres.push_back({inicio, largo, it->second});
+  ++FGroups[it->second].Count;
+  FNames.push_back({start, length, it->second});
 }
 
-std::size_t TNombresNewick::Raiz(std::size_t grupo) const {
-  while (FGrupos[grupo].Padre != grupo) grupo = FGrupos[grupo].Padre;
-  return grupo;
+std::size_t TNewickNames::Root(std::size_t group) const {
+  while (FGroups[group].Parent != group) group = FGroups[group].Parent;
+  return group;
 }
 
-std::size_t TNombresNewick::Renombrar(std::string_view clave, std::string_view nombre) {
+std::size_t TNewickNames::Rename(std::string_view key, std::string_view name) {
   // An empty key stands for a line without its delimiter, which renames nothing.
-  if (clave.empty()) return 0;
-  const auto it = FGrupoQueLee.find(std::string(clave));
-  if (it == FGrupoQueLee.end()) return 0;
-  const std::size_t grupo = it->second;
-  const std::size_t cuantos = FGrupos[grupo].Cuantos;
-  if (clave == nombre) return cuantos;
-  FGrupoQueLee.erase(it);
-  const auto [otro, nuevo] = FGrupoQueLee.try_emplace(std::string(nombre), grupo);
-  if (nuevo) {
-    FGrupos[grupo].Lee = nombre;
-    return cuantos;
+  if (key.empty()) return 0;
+  const auto it = FGroupReading.find(std::string(key));
+  if (it == FGroupReading.end()) return 0;
+  const std::size_t group = it->second;
+  const std::size_t count = FGroups[group].Count;
+  if (key == name) return count;
+  FGroupReading.erase(it);
+  const auto [other, added] = FGroupReading.try_emplace(std::string(name), group);
+  if (added) {
+    FGroups[group].Reads = name;
+    return count;
   }
   // Names that already read the new name: both groups read the same from now on.
-  std::size_t raiz = grupo;
-  std::size_t hijo = otro->second;
-  if (FGrupos[raiz].Cuantos < FGrupos[hijo].Cuantos) std::swap(raiz, hijo);
-  FGrupos[hijo].Padre = raiz;
-  FGrupos[raiz].Cuantos += FGrupos[hijo].Cuantos;
-  FGrupos[raiz].Lee = nombre;
-  otro->second = raiz;
-  return cuantos;
+  std::size_t root = group;
+  std::size_t child = other->second;
+  if (FGroups[root].Count < FGroups[child].Count) std::swap(root, child);
+  FGroups[child].Parent = root;
+  FGroups[root].Count += FGroups[child].Count;
+  FGroups[root].Reads = name;
+  other->second = root;
+  return count;
 }
 
-std::string TNombresNewick::Texto() const {
-  std::string salida;
-  salida.reserve(FTexto.size());
-  std::size_t desde = 0;
-  for (const TNombre& nombre : FNombres) {
-    salida.append(FTexto, desde, nombre.Inicio - desde);
-    const std::string& lee = FGrupos[Raiz(nombre.Grupo)].Lee;
-    if (lee == FLeiaAlPrincipio[nombre.Grupo]) {
-      salida.append(FTexto, nombre.Inicio, nombre.Largo);
+std::string TNewickNames::Text() const {
+  std::string output;
+  output.reserve(FText.size());
+  std::size_t from = 0;
+  for (const TName& name : FNames) {
+    output.append(FText, from, name.Start - from);
+    const std::string& reads = FGroups[Root(name.Group)].Reads;
+    if (reads == FFirstReading[name.Group]) {
+      output.append(FText, name.Start, name.Length);
     } else {
-      AnadirNombreNewick(salida, lee);
+      AppendNewickName(output, reads);
     }
-    desde = nombre.Inicio + nombre.Largo;
+    from = name.Start + name.Length;
   }
-  salida.append(FTexto, desde);
-  return salida;
+  output.append(FText, from);
+  return output;
 }
 
 }  // namespace dnasuite

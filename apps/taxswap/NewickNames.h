@@ -11,21 +11,21 @@
 namespace dnasuite {
 
 // The punctuation that ends an unquoted name: ( ) , : ; [ ].
-constexpr bool EsPuntuacionNewick(char c) {
+constexpr bool IsNewickPunctuation(char c) {
   return c == '(' || c == ')' || c == ',' || c == ':' || c == ';' || c == '[' || c == ']';
 }
 
 // Space, tab, line ends, vertical tab and form feed: blanks between names.
-constexpr bool EsBlancoNewick(char c) {
+constexpr bool IsNewickBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
 // A byte that continues a name: neither punctuation, a blank nor a quote.
-constexpr bool EsDeNombre(char c) { return !EsPuntuacionNewick(c) && !EsBlancoNewick(c) && c != '\''; }
+constexpr bool IsNameByte(char c) { return !IsNewickPunctuation(c) && !IsNewickBlank(c) && c != '\''; }
 
-// nombre as a Newick tree holds it: as it is, or between single quotes (a quote inside doubled)
+// name as a Newick tree holds it: as it is, or between single quotes (a quote inside doubled)
 // when it holds a blank, punctuation or a quote, which would otherwise split or end it.
-std::string NombreNewick(std::string_view nombre);
+std::string NewickName(std::string_view name);
 
 // A tree text whose taxon names are renamed as whole names, one association after another.
 //
@@ -38,48 +38,48 @@ std::string NombreNewick(std::string_view nombre);
 // Renaming matches the name as it reads now, so a later association sees the names put in by
 // earlier ones, as in text replacement. The text is read once; each renaming costs a few hash
 // look-ups whatever the size of the tree.
-class TNombresNewick {
+class TNewickNames {
  public:
-  explicit TNombresNewick(std::string texto);
+  explicit TNewickNames(std::string text);
 
-  // Renames every name that reads clave now to nombre; returns how many names that is. An
+  // Renames every name that reads key now to name; returns how many names that is. An
   // empty key renames nothing.
-  std::size_t Renombrar(std::string_view clave, std::string_view nombre);
+  std::size_t Rename(std::string_view key, std::string_view name);
 
   // The text with its names as they read now. A name that reads as it did keeps its bytes
-  // (quotes and all); any other is written by NombreNewick.
-  std::string Texto() const;
+  // (quotes and all); any other is written by NewickName.
+  std::string Text() const;
 
   // Where a quote or [ that is never closed opens (0-based byte), or npos when there is none;
   // names after it are not found.
-  std::size_t SinCerrar() const { return FSinCerrar; }
+  std::size_t Unclosed() const { return FUnclosed; }
   // The text as it was read.
-  const std::string& TextoLeido() const { return FTexto; }
+  const std::string& OriginalText() const { return FText; }
 
  private:
-  struct TNombre {
-    std::size_t Inicio;  // bytes of the name in FTexto, quotes included
-    std::size_t Largo;
-    std::size_t Grupo;  // the group it was read into
+  struct TName {
+    std::size_t Start;  // bytes of the name in FText, quotes included
+    std::size_t Length;
+    std::size_t Group;  // the group it was read into
   };
   // The names that read the same now: a union-find forest, a root per name read.
-  struct TGrupo {
-    std::size_t Padre;
-    std::size_t Cuantos;  // names in the tree under this root
-    std::string Lee;      // what its names read now; kept up to date at roots only
+  struct TGroup {
+    std::size_t Parent;
+    std::size_t Count;  // names in the tree under this root
+    std::string Reads;  // what its names read now; kept up to date at roots only
   };
 
   // Union by size keeps every path short; no compression is needed.
-  std::size_t Raiz(std::size_t grupo) const;
-  void Leer();
-  void Anotar(std::size_t inicio, std::size_t largo, std::string valor);
+  std::size_t Root(std::size_t group) const;
+  void Parse();
+  void Record(std::size_t start, std::size_t length, std::string value);
 
-  std::string FTexto;
-  std::vector<TNombre> FNombres;
-  std::vector<TGrupo> FGrupos;
-  std::vector<std::string> FLeiaAlPrincipio;                  // by group: what its names read in the text
-  std::unordered_map<std::string, std::size_t> FGrupoQueLee;  // name now -> root
-  std::size_t FSinCerrar = std::string::npos;
+  std::string FText;
+  std::vector<TName> FNames;
+  std::vector<TGroup> FGroups;
+  std::vector<std::string> FFirstReading;                      // by group: what its names read in the text
+  std::unordered_map<std::string, std::size_t> FGroupReading;  // name now -> root
+  std::size_t FUnclosed = std::string::npos;
 };
 
 }  // namespace dnasuite

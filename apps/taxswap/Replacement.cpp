@@ -16,112 +16,112 @@ constexpr std::size_t npos = std::string_view::npos;
 int Byte(char c) { return static_cast<unsigned char>(c); }
 }  // namespace
 
-bool DentroDeNombre(int antes, std::string_view clave, int despues) {
-  if (clave.empty()) return false;
-  const bool abreNombre = EsDeNombre(clave.front());
-  const bool cierraNombre = EsDeNombre(clave.back());
-  if (abreNombre && antes >= 0 && (antes == ':' || EsDeNombre(static_cast<char>(antes)))) return true;
-  if (cierraNombre && despues >= 0 && EsDeNombre(static_cast<char>(despues))) return true;
-  return abreNombre && cierraNombre && ((antes == '\'') != (despues == '\''));
+bool InsideLongerName(int before, std::string_view key, int after) {
+  if (key.empty()) return false;
+  const bool opensName = IsNameByte(key.front());
+  const bool closesName = IsNameByte(key.back());
+  if (opensName && before >= 0 && (before == ':' || IsNameByte(static_cast<char>(before)))) return true;
+  if (closesName && after >= 0 && IsNameByte(static_cast<char>(after))) return true;
+  return opensName && closesName && ((before == '\'') != (after == '\''));
 }
 
-std::size_t BuscarClave(std::string_view texto, std::string_view clave, std::size_t desde) {
-  const std::size_t largo = clave.size();
-  if (largo == 0 || desde > texto.size() || texto.size() - desde < largo) return npos;
-  const char* datos = texto.data();
-  if (largo == 1) {
-    const void* hit = std::memchr(datos + desde, clave[0], texto.size() - desde);
-    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - datos) : npos;
+std::size_t FindKey(std::string_view text, std::string_view key, std::size_t from) {
+  const std::size_t length = key.size();
+  if (length == 0 || from > text.size() || text.size() - from < length) return npos;
+  const char* data = text.data();
+  if (length == 1) {
+    const void* hit = std::memchr(data + from, key[0], text.size() - from);
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - data) : npos;
   }
-  // Candidates are starts in [desde, fin).
-  const std::size_t fin = texto.size() - largo + 1;
-  std::size_t i = desde;
+  // Candidates are starts in [from, end).
+  const std::size_t end = text.size() - length + 1;
+  std::size_t i = from;
 #if defined(__SSE2__)
   // Sixteen starts at a time: keep those whose first and last bytes both match, then compare
   // the bytes between. Tree texts repeat the first letter of taxon names everywhere, so
   // filtering on two bytes a key length apart leaves few candidates and runs far faster than a
   // skip-based search with short keys.
-  const __m128i primero = _mm_set1_epi8(clave.front());
-  const __m128i ultimo = _mm_set1_epi8(clave.back());
-  for (; i + 16 <= fin; i += 16) {
-    const __m128i inicios = _mm_loadu_si128(reinterpret_cast<const __m128i*>(datos + i));
-    const __m128i finales = _mm_loadu_si128(reinterpret_cast<const __m128i*>(datos + i + largo - 1));
-    auto mascara = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(inicios, primero), _mm_cmpeq_epi8(finales, ultimo))));
-    while (mascara != 0) {
-      const auto bit = static_cast<std::size_t>(__builtin_ctz(mascara));
-      if (std::memcmp(datos + i + bit + 1, clave.data() + 1, largo - 2) == 0) return i + bit;
-      mascara &= mascara - 1;
+  const __m128i first = _mm_set1_epi8(key.front());
+  const __m128i last = _mm_set1_epi8(key.back());
+  for (; i + 16 <= end; i += 16) {
+    const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + length - 1));
+    auto mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, last))));
+    while (mask != 0) {
+      const auto bit = static_cast<std::size_t>(__builtin_ctz(mask));
+      if (std::memcmp(data + i + bit + 1, key.data() + 1, length - 2) == 0) return i + bit;
+      mask &= mask - 1;
     }
   }
 #endif
-  return texto.find(clave, i);
+  return text.find(key, i);
 }
 
-std::size_t ReemplazarClave(std::string& dndFile, std::string_view clave, std::string_view nombre,
-                            std::size_t* dentro, TVecinos vecinos) {
-  if (dentro != nullptr) *dentro = 0;
-  std::size_t pos = BuscarClave(dndFile, clave, 0);
+std::size_t ReplaceKey(std::string& dndFile, std::string_view key, std::string_view name, std::size_t* inside,
+                       TNeighbours neighbours) {
+  if (inside != nullptr) *inside = 0;
+  std::size_t pos = FindKey(dndFile, key, 0);
   if (pos == npos) return 0;
-  const std::size_t largo = clave.size();
+  const std::size_t length = key.size();
   // A fresh occurrence after a replacement must overlap the inserted name. A name longer than
   // its key can only do that by containing the key or overlapping it at one of its ends, which
   // are the cases where insertions are not searched again; a name equal to its key contains it.
   // Either way one left-to-right pass over the original text gives the result.
-  const bool unaPasada = nombre.size() > largo || nombre == clave;
+  const bool onePass = name.size() > length || name == key;
 
-  // The text is rebuilt into salida while scanning: the current text is always salida followed
-  // by dndFile[leido..], and no occurrence of the key starts inside salida before the point
+  // The text is rebuilt into output while scanning: the current text is always output followed
+  // by dndFile[consumed..], and no occurrence of the key starts inside output before the point
   // where the next search begins.
-  std::string salida;
-  salida.reserve(dndFile.size() + nombre.size());
-  std::string ventana;
-  std::size_t leido = 0;
+  std::string output;
+  output.reserve(dndFile.size() + name.size());
+  std::string window;
+  std::size_t consumed = 0;
   std::size_t hits = 0;
-  // The byte at position p of the current text (vecinos beyond its ends).
-  const auto byteActual = [&](std::size_t p) {
-    if (p < salida.size()) return Byte(salida[p]);
-    const std::size_t enResto = leido + (p - salida.size());
-    return enResto < dndFile.size() ? Byte(dndFile[enResto]) : vecinos.Despues;
+  // The byte at position p of the current text (neighbours beyond its ends).
+  const auto byteAt = [&](std::size_t p) {
+    if (p < output.size()) return Byte(output[p]);
+    const std::size_t inRest = consumed + (p - output.size());
+    return inRest < dndFile.size() ? Byte(dndFile[inRest]) : neighbours.After;
   };
   // Counts an occurrence of the key at position p of the current text, before replacing it.
-  const auto contar = [&](std::size_t p) {
+  const auto count = [&](std::size_t p) {
     ++hits;
-    if (dentro != nullptr &&
-        DentroDeNombre(p > 0 ? byteActual(p - 1) : vecinos.Antes, clave, byteActual(p + largo)))
-      ++*dentro;
+    if (inside != nullptr &&
+        InsideLongerName(p > 0 ? byteAt(p - 1) : neighbours.Before, key, byteAt(p + length)))
+      ++*inside;
   };
   while (pos != npos) {
-    contar(salida.size() + (pos - leido));
-    salida.append(dndFile, leido, pos - leido);
-    salida.append(nombre);
-    leido = pos + largo;
-    if (!unaPasada) {
-      // Occurrences the new name forms with the text around it start at most largo - 1 bytes
-      // before it; search salida from there plus the largo - 1 bytes that follow it in dndFile.
-      // Any occurrence found this way starts inside salida, before everything left in dndFile.
-      std::size_t inicio = salida.size() - nombre.size();
+    count(output.size() + (pos - consumed));
+    output.append(dndFile, consumed, pos - consumed);
+    output.append(name);
+    consumed = pos + length;
+    if (!onePass) {
+      // Occurrences the new name forms with the text around it start at most length - 1 bytes
+      // before it; search output from there plus the length - 1 bytes that follow it in dndFile.
+      // Any occurrence found this way starts inside output, before everything left in dndFile.
+      std::size_t start = output.size() - name.size();
       for (;;) {
-        const std::size_t desde = inicio >= largo - 1 ? inicio - (largo - 1) : 0;
-        ventana.assign(salida, desde);
-        ventana.append(dndFile, leido, largo - 1);
-        const std::size_t enVentana = ventana.find(clave);
-        if (enVentana == npos) break;
-        inicio = desde + enVentana;
-        contar(inicio);
-        if (inicio + largo <= salida.size()) {
-          salida.replace(inicio, largo, nombre);
+        const std::size_t from = start >= length - 1 ? start - (length - 1) : 0;
+        window.assign(output, from);
+        window.append(dndFile, consumed, length - 1);
+        const std::size_t inWindow = window.find(key);
+        if (inWindow == npos) break;
+        start = from + inWindow;
+        count(start);
+        if (start + length <= output.size()) {
+          output.replace(start, length, name);
         } else {
-          leido += inicio + largo - salida.size();
-          salida.resize(inicio);
-          salida.append(nombre);
+          consumed += start + length - output.size();
+          output.resize(start);
+          output.append(name);
         }
       }
     }
-    pos = BuscarClave(dndFile, clave, leido);
+    pos = FindKey(dndFile, key, consumed);
   }
-  salida.append(dndFile, leido);
-  dndFile.swap(salida);
+  output.append(dndFile, consumed);
+  dndFile.swap(output);
   return hits;
 }
 

@@ -7,25 +7,25 @@
 
 namespace dnasuite {
 
-// First occurrence of clave in texto at or after the 0-based position desde, compared byte for
-// byte; npos when there is none. An empty clave never occurs.
-std::size_t BuscarClave(std::string_view texto, std::string_view clave, std::size_t desde);
+// First occurrence of key in text at or after the 0-based position from, compared byte for
+// byte; npos when there is none. An empty key never occurs.
+std::size_t FindKey(std::string_view text, std::string_view key, std::size_t from);
 
 // The bytes just before and just after a piece of a longer text (as unsigned char values); -1
 // where the piece begins or ends the whole text.
-struct TVecinos {
-  int Antes = -1;
-  int Despues = -1;
+struct TNeighbours {
+  int Before = -1;
+  int After = -1;
 };
 
-// Whether an occurrence of clave between the bytes antes and despues (-1: an end of the text)
+// Whether an occurrence of key between the bytes before and after (-1: an end of the text)
 // renames part of a longer taxon name or a number rather than a whole name: an end of the key
-// that belongs to a name (see EsDeNombre) meets another byte of a name, the key follows a colon
+// that belongs to a name (see IsNameByte) meets another byte of a name, the key follows a colon
 // (it starts a branch length), or a quote stands on one side of it only (it is part of a
 // quoted name).
-bool DentroDeNombre(int antes, std::string_view clave, int despues);
+bool InsideLongerName(int before, std::string_view key, int after);
 
-// Replaces clave by nombre throughout dndFile and returns the number of replacements.
+// Replaces key by name throughout dndFile and returns the number of replacements.
 //
 // The result is that of replacing the first occurrence in the whole text again and again until
 // the key no longer occurs, so an occurrence that a replacement forms together with the text
@@ -36,10 +36,10 @@ bool DentroDeNombre(int antes, std::string_view clave, int despues);
 // occurrence standing in the text is replaced once, left to right, and inserted names are not
 // searched again. Time is linear in the text plus the replacements' lengths.
 //
-// When dentro is given, *dentro is set to how many of the replacements were DentroDeNombre, the
-// bytes around each taken from the text as it was at that replacement; vecinos gives the bytes
+// When inside is given, *inside is set to how many of the replacements were InsideLongerName, the
+// bytes around each taken from the text as it was at that replacement; neighbours gives the bytes
 // around dndFile when it is part of a longer text.
-std::size_t ReemplazarClave(std::string& dndFile, std::string_view clave, std::string_view nombre,
-                            std::size_t* dentro = nullptr, TVecinos vecinos = {});
+std::size_t ReplaceKey(std::string& dndFile, std::string_view key, std::string_view name,
+                       std::size_t* inside = nullptr, TNeighbours neighbours = {});
 
 }  // namespace dnasuite

@@ -19,20 +19,20 @@ namespace {
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
-[[noreturn]] void FalloLectura(const std::string& name, const std::string& reason) {
+[[noreturn]] void FailToOpen(const std::string& name, const std::string& reason) {
   throw TFileError("Cannot open file " + Quoted(name) + ": " + reason);
 }
 
-[[noreturn]] void FalloEscritura(const std::string& name, int error) {
+[[noreturn]] void FailToWrite(const std::string& name, int error) {
   throw TFileError("Cannot write file " + Quoted(name) + ": " + std::strerror(error));
 }
 
 // The text of a file, or of the console when the name is empty.
-std::string LeerTexto(const std::string& name, TConsoleInput& console) {
+std::string TextOf(const std::string& name, TConsoleInput& console) {
   if (name.empty()) return console.ReadText();
   std::string reason;
   std::optional<std::string> text = ReadTextFile(name, &reason);
-  if (!text) FalloLectura(name, reason);
+  if (!text) FailToOpen(name, reason);
   return std::move(*text);
 }
 
@@ -40,69 +40,69 @@ std::string LeerTexto(const std::string& name, TConsoleInput& console) {
 
 namespace {
 
-// The line (from 1) that holds byte posicion of texto; lines end at LF, CR or CR LF.
-std::size_t NumeroDeLinea(std::string_view texto, std::size_t posicion) {
-  std::size_t linea = 1;
-  for (std::size_t i = 0; i < posicion; ++i) {
-    if (texto[i] == '\n' || (texto[i] == '\r' && (i + 1 >= texto.size() || texto[i + 1] != '\n'))) ++linea;
+// The line (from 1) of text that holds the byte at position; lines end at LF, CR or CR LF.
+std::size_t LineNumber(std::string_view text, std::size_t position) {
+  std::size_t line = 1;
+  for (std::size_t i = 0; i < position; ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) ++line;
   }
-  return linea;
+  return line;
 }
 
 }  // namespace
 
 void LeerDND(const std::string& dndFileName, std::string& dndFile, TConsoleInput& console) {
-  dndFile = LeerTexto(dndFileName, console);
+  dndFile = TextOf(dndFileName, console);
 }
 
-TAvisosRenombrado ReemplazarNombres(const std::string& clavesFileName, std::string& dndFile,
-                                    std::string_view delimiter, TModoClaves modo, TConsoleInput& console,
+TRenamingWarnings ReemplazarNombres(const std::string& associationFileName, std::string& dndFile,
+                                    std::string_view delimiter, TKeyMatching matching, TConsoleInput& console,
                                     std::ostream& out) {
   // The whole association file is read first, so a file that fails part way changes nothing,
   // and every key is known before the text is cut into blocks.
-  const std::string lista = LeerTexto(clavesFileName, console);
-  std::vector<std::string_view> claves;
-  std::vector<std::string_view> nombres;
-  TLineSplitter lines(lista);
-  std::string_view nombre;
-  while (lines.Next(nombre)) {
+  const std::string associations = TextOf(associationFileName, console);
+  std::vector<std::string_view> keys;
+  std::vector<std::string_view> names;
+  TLineSplitter lines(associations);
+  std::string_view line;
+  while (lines.Next(line)) {
     // Cut at the first delimiter; without one, the key is empty and the line is the new name.
-    const std::size_t posit = delimiter.empty() ? std::string_view::npos : nombre.find(delimiter);
-    std::string_view clave;
-    if (posit != std::string_view::npos) {
-      clave = nombre.substr(0, posit);
-      nombre.remove_prefix(posit + delimiter.size());
+    const std::size_t cut = delimiter.empty() ? std::string_view::npos : line.find(delimiter);
+    std::string_view key;
+    if (cut != std::string_view::npos) {
+      key = line.substr(0, cut);
+      line.remove_prefix(cut + delimiter.size());
     }
-    claves.push_back(clave);
-    nombres.push_back(nombre);
+    keys.push_back(key);
+    names.push_back(line);
   }
-  TAvisosRenombrado avisos;
-  if (claves.empty()) return avisos;
-  if (modo == TModoClaves::NombresCompletos) {
-    TNombresNewick arbol(std::move(dndFile));
+  TRenamingWarnings warnings;
+  if (keys.empty()) return warnings;
+  if (matching == TKeyMatching::WholeNames) {
+    TNewickNames tree(std::move(dndFile));
     std::string().swap(dndFile);
-    if (const std::size_t abre = arbol.SinCerrar(); abre != std::string::npos) {
-      avisos.LineaSinCerrar = NumeroDeLinea(arbol.TextoLeido(), abre);
-      avisos.SinCerrar = arbol.TextoLeido()[abre];
+    if (const std::size_t openAt = tree.Unclosed(); openAt != std::string::npos) {
+      warnings.UnclosedLine = LineNumber(tree.OriginalText(), openAt);
+      warnings.Unclosed = tree.OriginalText()[openAt];
     }
-    for (std::size_t i = 0; i < claves.size(); ++i) {
-      out << "Searching " << nombres[i] << " =>";
-      out << arbol.Renombrar(claves[i], nombres[i]) << " hits... OK\n";
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      out << "Searching " << names[i] << " =>";
+      out << tree.Rename(keys[i], names[i]) << " hits... OK\n";
     }
-    dndFile = arbol.Texto();
-    return avisos;
+    dndFile = tree.Text();
+    return warnings;
   }
-  TTextBlocks texto(dndFile, claves);
+  TTextBlocks blocks(dndFile, keys);
   std::string().swap(dndFile);  // the blocks hold the text now; a large tree is not kept twice
-  std::unordered_set<std::string_view> avisadas;
-  for (std::size_t i = 0; i < claves.size(); ++i) {
-    out << "Searching " << nombres[i] << " =>";
-    std::size_t dentro = 0;
-    out << texto.ReemplazarClave(claves[i], nombres[i], &dentro) << " hits... OK\n";
-    if (dentro > 0 && avisadas.insert(claves[i]).second) avisos.ClavesDentro.emplace_back(claves[i]);
+  std::unordered_set<std::string_view> warned;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    out << "Searching " << names[i] << " =>";
+    std::size_t inside = 0;
+    out << blocks.ReplaceKey(keys[i], names[i], &inside) << " hits... OK\n";
+    if (inside > 0 && warned.insert(keys[i]).second) warnings.KeysInsideNames.emplace_back(keys[i]);
   }
-  dndFile = texto.Texto();
-  return avisos;
+  dndFile = blocks.Text();
+  return warnings;
 }
 
 void GrabarDND(const std::string& dndFileName, const std::string& dndFile, std::ostream& console) {
@@ -112,14 +112,14 @@ void GrabarDND(const std::string& dndFileName, const std::string& dndFile, std::
     return;
   }
   try {
-    TOutputFile salida(dndFileName, "taxswap");
+    TOutputFile output(dndFileName, "taxswap");
     // An output that is one of the process's descriptors may share it with the console,
     // which goes first.
-    if (salida.ThroughDescriptor()) FlushConsole(console);
-    salida.Write(dndFile);
-    salida.Commit();
+    if (output.ThroughDescriptor()) FlushConsole(console);
+    output.Write(dndFile);
+    output.Commit();
   } catch (const TOutputFileError& error) {
-    if (error.KeptCopy().empty()) FalloEscritura(dndFileName, error.Error());
+    if (error.KeptCopy().empty()) FailToWrite(dndFileName, error.Error());
     // The output may be cut short now: the whole text stays in the copy.
     throw TFileError("Cannot write file " + Quoted(dndFileName) + ": " + std::strerror(error.Error()) +
                      "; the whole text is in " + Quoted(error.KeptCopy()));

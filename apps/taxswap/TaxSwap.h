@@ -24,27 +24,27 @@ class TFileError : public std::runtime_error {
 void LeerDND(const std::string& dndFileName, std::string& dndFile, TConsoleInput& console);
 
 // How the keys of the associations are matched: wherever their bytes occur in the text, or
-// only as whole taxon names of a Newick tree (see TNombresNewick).
-enum class TModoClaves { Texto, NombresCompletos };
+// only as whole taxon names of a Newick tree (see TNewickNames).
+enum class TKeyMatching { Text, WholeNames };
 
 // What a renaming run found that the user should hear of besides its counts.
-struct TAvisosRenombrado {
+struct TRenamingWarnings {
   // Text matching: the keys, in file order and each once, that renamed something inside a
-  // longer name or a number (see DentroDeNombre).
-  std::vector<std::string> ClavesDentro;
+  // longer name or a number (see InsideLongerName).
+  std::vector<std::string> KeysInsideNames;
   // Whole names: the line of the tree text (from 1; 0: none) where a quote or [ that is never
   // closed opens, and which of the two it is. No names after it were renamed.
-  std::size_t LineaSinCerrar = 0;
-  char SinCerrar = '\0';
+  std::size_t UnclosedLine = 0;
+  char Unclosed = '\0';
 };
 
-// Applies the associations of the file clavesFileName (the console when the name is empty) to
+// Applies the associations of the file associationFileName (the console when the name is empty) to
 // dndFile in the file's order. Each line holds a key, the delimiter (one or more bytes) and the
 // new name; it is cut at the first delimiter and nothing is trimmed. Writes one progress line
 // per association to out. Throws TFileError when the file cannot be read; dndFile is then
 // unchanged.
-TAvisosRenombrado ReemplazarNombres(const std::string& clavesFileName, std::string& dndFile,
-                                    std::string_view delimiter, TModoClaves modo, TConsoleInput& console,
+TRenamingWarnings ReemplazarNombres(const std::string& associationFileName, std::string& dndFile,
+                                    std::string_view delimiter, TKeyMatching matching, TConsoleInput& console,
                                     std::ostream& out);
 
 // Writes dndFile, exactly, to the file dndFileName: to a temporary file beside it, renamed over

@@ -19,135 +19,134 @@ std::uint32_t HashGram(const char* p) {
   return (gram * 2654435761u) >> (32 - kFilterBits);
 }
 
-bool Tiene(const std::vector<std::uint64_t>& filtro, std::uint32_t hash) {
-  return filtro.empty() || ((filtro[hash >> 6] >> (hash & 63)) & 1u) != 0;
+bool MayHold(const std::vector<std::uint64_t>& filter, std::uint32_t hash) {
+  return filter.empty() || ((filter[hash >> 6] >> (hash & 63)) & 1u) != 0;
 }
 
 }  // namespace
 
-TTextBlocks::TTextBlocks(std::string_view texto, const std::vector<std::string_view>& claves,
-                                 std::size_t largoBloque)
-    : FLargoBloque(largoBloque == 0 ? 1 : largoBloque) {
-  for (std::string_view clave : claves) {
-    for (char c : clave) FBytesDeClave.set(static_cast<unsigned char>(c));
+TTextBlocks::TTextBlocks(std::string_view text, const std::vector<std::string_view>& keys,
+                         std::size_t blockLength)
+    : FBlockLength(blockLength == 0 ? 1 : blockLength) {
+  for (std::string_view key : keys) {
+    for (char c : key) FKeyBytes.set(static_cast<unsigned char>(c));
   }
-  Cortar(texto, FBloques);
+  Cut(text, FBlocks);
 }
 
-void TTextBlocks::Cortar(std::string_view texto, std::vector<TBloque>& bloques) const {
-  std::size_t inicio = 0;
-  while (inicio < texto.size()) {
-    std::size_t corte = texto.size();
-    for (std::size_t i = inicio + FLargoBloque - 1; i < texto.size(); ++i) {
-      if (EsCorte(texto[i])) {
-        corte = i + 1;
+void TTextBlocks::Cut(std::string_view text, std::vector<TBlock>& out) const {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t cut = text.size();
+    for (std::size_t i = start + FBlockLength - 1; i < text.size(); ++i) {
+      if (IsCutByte(text[i])) {
+        cut = i + 1;
         break;
       }
     }
-    TBloque bloque{std::string(texto.substr(inicio, corte - inicio)), {}, corte - inicio};
-    Filtrar(bloque);
-    bloques.push_back(std::move(bloque));
-    inicio = corte;
+    TBlock block{std::string(text.substr(start, cut - start)), {}, cut - start};
+    BuildFilter(block);
+    out.push_back(std::move(block));
+    start = cut;
   }
 }
 
-void TTextBlocks::Filtrar(TBloque& bloque) {
-  const std::string& texto = bloque.texto;
-  if (texto.size() > kMaxGrams + kGram) {
-    bloque.filtro.clear();
+void TTextBlocks::BuildFilter(TBlock& block) {
+  const std::string& text = block.text;
+  if (text.size() > kMaxGrams + kGram) {
+    block.filter.clear();
     return;
   }
-  bloque.filtro.assign(std::size_t{1} << (kFilterBits - 6), 0);
-  for (std::size_t i = 0; i + kGram <= texto.size(); ++i) {
-    const std::uint32_t hash = HashGram(texto.data() + i);
-    bloque.filtro[hash >> 6] |= std::uint64_t{1} << (hash & 63);
+  block.filter.assign(std::size_t{1} << (kFilterBits - 6), 0);
+  for (std::size_t i = 0; i + kGram <= text.size(); ++i) {
+    const std::uint32_t hash = HashGram(text.data() + i);
+    block.filter[hash >> 6] |= std::uint64_t{1} << (hash & 63);
   }
 }
 
-TVecinos TTextBlocks::VecinosDe(std::size_t b) const {
+TNeighbours TTextBlocks::NeighboursOf(std::size_t b) const {
   // Only the last block can be empty: every other one ends with a byte no key holds, which no
   // replacement takes away.
-  TVecinos vecinos;
-  for (std::size_t antes = b; antes-- > 0;) {
-    if (!FBloques[antes].texto.empty()) {
-      vecinos.Antes = static_cast<unsigned char>(FBloques[antes].texto.back());
+  TNeighbours neighbours;
+  for (std::size_t before = b; before-- > 0;) {
+    if (!FBlocks[before].text.empty()) {
+      neighbours.Before = static_cast<unsigned char>(FBlocks[before].text.back());
       break;
     }
   }
-  for (std::size_t despues = b + 1; despues < FBloques.size(); ++despues) {
-    if (!FBloques[despues].texto.empty()) {
-      vecinos.Despues = static_cast<unsigned char>(FBloques[despues].texto.front());
+  for (std::size_t after = b + 1; after < FBlocks.size(); ++after) {
+    if (!FBlocks[after].text.empty()) {
+      neighbours.After = static_cast<unsigned char>(FBlocks[after].text.front());
       break;
     }
   }
-  return vecinos;
+  return neighbours;
 }
 
-std::size_t TTextBlocks::ReemplazarClave(std::string_view clave, std::string_view nombre,
-                                         std::size_t* dentro) {
-  if (dentro != nullptr) *dentro = 0;
-  if (clave.empty()) return 0;
-  for (char c : clave) {
-    if (EsCorte(c)) {
+std::size_t TTextBlocks::ReplaceKey(std::string_view key, std::string_view name, std::size_t* inside) {
+  if (inside != nullptr) *inside = 0;
+  if (key.empty()) return 0;
+  for (char c : key) {
+    if (IsCutByte(c)) {
       // A key made of bytes the text was cut after may span blocks: apply it to the whole text
       // and cut again, now keeping its bytes inside blocks.
-      std::string whole = Texto();
-      const std::size_t hits = dnasuite::ReemplazarClave(whole, clave, nombre, dentro);
-      for (char k : clave) FBytesDeClave.set(static_cast<unsigned char>(k));
-      FBloques.clear();
-      Cortar(whole, FBloques);
+      std::string whole = Text();
+      const std::size_t hits = dnasuite::ReplaceKey(whole, key, name, inside);
+      for (char k : key) FKeyBytes.set(static_cast<unsigned char>(k));
+      FBlocks.clear();
+      Cut(whole, FBlocks);
       return hits;
     }
   }
   // Hashes of the key's 4-byte substrings, last first: the end of a taxon name tells it from
   // its neighbours sooner than its start.
   std::vector<std::uint32_t> hashes;
-  if (clave.size() >= kGram) {
-    for (std::size_t i = clave.size() - kGram + 1; i-- > 0;) hashes.push_back(HashGram(clave.data() + i));
+  if (key.size() >= kGram) {
+    for (std::size_t i = key.size() - kGram + 1; i-- > 0;) hashes.push_back(HashGram(key.data() + i));
   }
   std::size_t hits = 0;
-  for (std::size_t b = 0; b < FBloques.size(); ++b) {
-    bool puedeTener = true;
+  for (std::size_t b = 0; b < FBlocks.size(); ++b) {
+    bool mayHold = true;
     for (std::uint32_t hash : hashes) {
-      if (!Tiene(FBloques[b].filtro, hash)) {
-        puedeTener = false;
+      if (!MayHold(FBlocks[b].filter, hash)) {
+        mayHold = false;
         break;
       }
     }
-    if (!puedeTener) continue;
+    if (!mayHold) continue;
     // Blocks before this one are done and those after it untouched, as they are at this point of
     // a pass over the whole text.
-    std::size_t dentroDelBloque = 0;
-    const std::size_t enBloque = dnasuite::ReemplazarClave(FBloques[b].texto, clave, nombre,
-                                                           dentro != nullptr ? &dentroDelBloque : nullptr,
-                                                           dentro != nullptr ? VecinosDe(b) : TVecinos{});
-    if (enBloque == 0) continue;
-    hits += enBloque;
-    if (dentro != nullptr) *dentro += dentroDelBloque;
-    const std::size_t largo = FBloques[b].texto.size();
-    if (largo > 4 * FLargoBloque && largo > 2 * FBloques[b].largoAlCortar) {
+    std::size_t insideBlock = 0;
+    const std::size_t inBlock =
+        dnasuite::ReplaceKey(FBlocks[b].text, key, name, inside != nullptr ? &insideBlock : nullptr,
+                             inside != nullptr ? NeighboursOf(b) : TNeighbours{});
+    if (inBlock == 0) continue;
+    hits += inBlock;
+    if (inside != nullptr) *inside += insideBlock;
+    const std::size_t length = FBlocks[b].text.size();
+    if (length > 4 * FBlockLength && length > 2 * FBlocks[b].lengthWhenCut) {
       // Grown by long names: cut it again so blocks stay short to scan and to filter. Waiting
       // for it to double keeps a block that has nowhere to be cut from being copied each time.
-      std::vector<TBloque> partes;
-      Cortar(FBloques[b].texto, partes);
-      FBloques.erase(FBloques.begin() + static_cast<std::ptrdiff_t>(b));
-      FBloques.insert(FBloques.begin() + static_cast<std::ptrdiff_t>(b),
-                      std::make_move_iterator(partes.begin()), std::make_move_iterator(partes.end()));
-      b += partes.size() - 1;
+      std::vector<TBlock> pieces;
+      Cut(FBlocks[b].text, pieces);
+      FBlocks.erase(FBlocks.begin() + static_cast<std::ptrdiff_t>(b));
+      FBlocks.insert(FBlocks.begin() + static_cast<std::ptrdiff_t>(b),
+                     std::make_move_iterator(pieces.begin()), std::make_move_iterator(pieces.end()));
+      b += pieces.size() - 1;
     } else {
-      Filtrar(FBloques[b]);
+      BuildFilter(FBlocks[b]);
     }
   }
   return hits;
 }
 
-std::string TTextBlocks::Texto() const {
-  std::size_t largo = 0;
-  for (const TBloque& bloque : FBloques) largo += bloque.texto.size();
-  std::string texto;
-  texto.reserve(largo);
-  for (const TBloque& bloque : FBloques) texto += bloque.texto;
-  return texto;
+std::string TTextBlocks::Text() const {
+  std::size_t length = 0;
+  for (const TBlock& block : FBlocks) length += block.text.size();
+  std::string text;
+  text.reserve(length);
+  for (const TBlock& block : FBlocks) text += block.text;
+  return text;
 }
 
 }  // namespace dnasuite

@@ -17,6 +17,7 @@
 #include "RunZL.h"
 #include "ThreadReport.h"
 #include "search/StdTypes.h"
+#include "textutil/FileLinks.h"
 #include "textutil/Suite.h"
 #include "textutil/TextUtil.h"
 #include "thermo/EnergyFileCheck.h"
@@ -66,23 +67,20 @@ constexpr TRequired kRequired[] = {
 // path cannot be resolved (a loop of links).
 std::filesystem::path FileIdentity(std::filesystem::path path) {
   namespace fs = std::filesystem;
-  // Each hop of a dangling chain is followed by hand; the kernel gives up after 40 as well.
-  for (int hop = 0; hop < 40; ++hop) {
-    std::error_code ec;
-    if (fs::exists(path, ec)) {
-      fs::path real = fs::canonical(path, ec);
-      return ec ? fs::path() : real;
-    }
-    if (!fs::is_symlink(fs::symlink_status(path, ec))) {
-      const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-      fs::path real = fs::weakly_canonical(folder, ec);
-      return ec ? fs::path() : real / path.filename();
-    }
-    const fs::path target = fs::read_symlink(path, ec);
-    if (ec) return {};
-    path = target.is_absolute() ? target : path.parent_path() / target;
+  bool exists = false;
+  std::error_code ec;
+  path = FollowLinks(std::move(path), ec, [&exists](const fs::path& hop) {
+    std::error_code unknown;
+    return exists = fs::exists(hop, unknown);
+  });
+  if (ec) return {};
+  if (exists) {
+    fs::path real = fs::canonical(path, ec);
+    return ec ? fs::path() : real;
   }
-  return {};
+  const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  fs::path real = fs::weakly_canonical(folder, ec);
+  return ec ? fs::path() : real / path.filename();
 }
 
 // The input that the results file would overwrite, if it names one (through any path,

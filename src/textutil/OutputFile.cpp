@@ -13,6 +13,7 @@
 #include <optional>
 #include <utility>
 
+#include "textutil/FileLinks.h"
 #include "textutil/TextUtil.h"
 
 namespace dnasuite {
@@ -128,15 +129,13 @@ TDestination DestinationOf(const std::string& name) {
   std::error_code ec;
   fs::path path = fs::absolute(name, ec);
   if (ec) Fail(TOutputStep::Open, ec.value());
-  // The kernel gives up after 40 links as well.
-  for (int hop = 0; hop < 40; ++hop) {
-    if (const std::optional<int> fd = DescriptorNamed(path)) return {fd, path.string()};
-    if (!fs::is_symlink(fs::symlink_status(path, ec))) return {std::nullopt, path.string()};
-    const fs::path target = fs::read_symlink(path, ec);
-    if (ec) Fail(TOutputStep::Open, ec.value());
-    path = path.parent_path() / target;  // an absolute target replaces the whole path
-  }
-  Fail(TOutputStep::Open, ELOOP);
+  std::optional<int> descriptor;
+  const fs::path end = FollowLinks(std::move(path), ec, [&descriptor](const fs::path& hop) {
+    descriptor = DescriptorNamed(hop);
+    return descriptor.has_value();
+  });
+  if (ec) Fail(TOutputStep::Open, ec.value());
+  return {descriptor, end.string()};
 }
 
 // Copies what remains of from to to; 0, or the errno of the failure.

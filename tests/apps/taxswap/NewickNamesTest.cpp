@@ -11,17 +11,17 @@
 namespace dnasuite {
 namespace {
 
-using TAsociaciones = std::vector<std::pair<std::string, std::string>>;
+using TAssociations = std::vector<std::pair<std::string, std::string>>;
 
 struct TCase {
   const char* what;
-  std::string texto;
-  TAsociaciones asociaciones;
+  std::string text;
+  TAssociations associations;
   std::string expected;
   std::vector<std::size_t> hits;
 };
 
-TEST(TNombresNewick, RenamesWholeNamesOnly) {
+TEST(TNewickNames, RenamesWholeNamesOnly) {
   // clang-format off
   const TCase cases[] = {
       {"a key is not found inside longer names",
@@ -74,59 +74,59 @@ TEST(TNombresNewick, RenamesWholeNamesOnly) {
   // clang-format on
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
-    TNombresNewick arbol(c.texto);
+    TNewickNames tree(c.text);
     std::vector<std::size_t> hits;
-    for (const auto& [clave, nombre] : c.asociaciones) hits.push_back(arbol.Renombrar(clave, nombre));
-    EXPECT_EQ(arbol.Texto(), c.expected);
+    for (const auto& [key, name] : c.associations) hits.push_back(tree.Rename(key, name));
+    EXPECT_EQ(tree.Text(), c.expected);
     EXPECT_EQ(hits, c.hits);
   }
 }
 
-TEST(TNombresNewick, TellsWhereAQuoteOrCommentIsLeftOpen) {
-  EXPECT_EQ(TNombresNewick("(a,'b,c);").SinCerrar(), 3u);
-  EXPECT_EQ(TNombresNewick("(a,[b,c);").SinCerrar(), 3u);
-  EXPECT_EQ(TNombresNewick("(a,'b''',[c]);").SinCerrar(), std::string::npos);
-  EXPECT_EQ(TNombresNewick("('it''").SinCerrar(), 1u);  // a doubled quote does not close it
+TEST(TNewickNames, TellsWhereAQuoteOrCommentIsLeftOpen) {
+  EXPECT_EQ(TNewickNames("(a,'b,c);").Unclosed(), 3u);
+  EXPECT_EQ(TNewickNames("(a,[b,c);").Unclosed(), 3u);
+  EXPECT_EQ(TNewickNames("(a,'b''',[c]);").Unclosed(), std::string::npos);
+  EXPECT_EQ(TNewickNames("('it''").Unclosed(), 1u);  // a doubled quote does not close it
 }
 
-// A name the tree holds, written by NombreNewick, reads back as that name: random names of
+// A name the tree holds, written by NewickName, reads back as that name: random names of
 // awkward bytes renamed into a tree, then each found again by a second renaming.
-TEST(TNombresNewick, NewNamesReadBackAsWritten) {
+TEST(TNewickNames, NewNamesReadBackAsWritten) {
   std::mt19937 rng(4242);
   const std::string bytes = "ab1 '(),:;[]\t\n_.";
   for (int trial = 0; trial < 5000; ++trial) {
-    std::string nombre(std::uniform_int_distribution<std::size_t>(1, 8)(rng), ' ');
-    for (char& c : nombre) c = bytes[std::uniform_int_distribution<std::size_t>(0, bytes.size() - 1)(rng)];
-    TNombresNewick primero("((x:0.1,y)z:1,x);");
-    ASSERT_EQ(primero.Renombrar("x", nombre), 2u);
-    const std::string escrito = primero.Texto();
-    TNombresNewick segundo(escrito);
-    ASSERT_EQ(segundo.SinCerrar(), std::string::npos) << escrito;
-    ASSERT_EQ(segundo.Renombrar(nombre, "N"), 2u) << escrito;
-    ASSERT_EQ(segundo.Texto(), "((N:0.1,y)z:1,N);") << escrito;
+    std::string name(std::uniform_int_distribution<std::size_t>(1, 8)(rng), ' ');
+    for (char& c : name) c = bytes[std::uniform_int_distribution<std::size_t>(0, bytes.size() - 1)(rng)];
+    TNewickNames first("((x:0.1,y)z:1,x);");
+    ASSERT_EQ(first.Rename("x", name), 2u);
+    const std::string written = first.Text();
+    TNewickNames second(written);
+    ASSERT_EQ(second.Unclosed(), std::string::npos) << written;
+    ASSERT_EQ(second.Rename(name, "N"), 2u) << written;
+    ASSERT_EQ(second.Text(), "((N:0.1,y)z:1,N);") << written;
   }
 }
 
-std::string Numerado(std::string_view prefijo, int i) {
-  std::string texto(prefijo);
-  texto += std::to_string(i);
-  return texto;
+std::string Numbered(std::string_view prefix, int i) {
+  std::string text(prefix);
+  text += std::to_string(i);
+  return text;
 }
 
 // Large trees: every name once renamed, by as many keys as there are names.
-TEST(TNombresNewick, ManyKeysOnALargeTree) {
-  std::string texto = "(";
+TEST(TNewickNames, ManyKeysOnALargeTree) {
+  std::string text = "(";
   constexpr int kTaxa = 200000;
-  for (int i = 0; i < kTaxa; ++i) texto.append(Numerado("t", i)).append(Numerado(":0.", i)).append(",");
-  texto.back() = ')';
-  texto += ";";
-  TNombresNewick arbol(texto);
+  for (int i = 0; i < kTaxa; ++i) text.append(Numbered("t", i)).append(Numbered(":0.", i)).append(",");
+  text.back() = ')';
+  text += ";";
+  TNewickNames tree(text);
   std::size_t hits = 0;
-  for (int i = kTaxa; i-- > 0;) hits += arbol.Renombrar(Numerado("t", i), Numerado("taxon ", i));
+  for (int i = kTaxa; i-- > 0;) hits += tree.Rename(Numbered("t", i), Numbered("taxon ", i));
   EXPECT_EQ(hits, static_cast<std::size_t>(kTaxa));
-  const std::string renombrado = arbol.Texto();
-  EXPECT_EQ(renombrado.substr(0, 32), "('taxon 0':0.0,'taxon 1':0.1,'ta");
-  EXPECT_NE(renombrado.find(",'taxon 199999':0.199999);"), std::string::npos);
+  const std::string renamed = tree.Text();
+  EXPECT_EQ(renamed.substr(0, 32), "('taxon 0':0.0,'taxon 1':0.1,'ta");
+  EXPECT_NE(renamed.find(",'taxon 199999':0.199999);"), std::string::npos);
 }
 
 }  // namespace

@@ -11,13 +11,13 @@ namespace {
 
 struct TCase {
   const char* text;
-  const char* clave;
-  const char* nombre;
+  const char* key;
+  const char* name;
   const char* expected;
   std::size_t hits;
 };
 
-TEST(ReemplazarClave, Cases) {
+TEST(ReplaceKey, Cases) {
   // clang-format off
   const TCase cases[] = {
       {"(t1:0.1,t2:0.2);", "t1", "Homo sapiens", "(Homo sapiens:0.1,t2:0.2);", 1},
@@ -42,55 +42,53 @@ TEST(ReemplazarClave, Cases) {
   };
   // clang-format on
   for (const TCase& c : cases) {
-    SCOPED_TRACE(std::string(c.text) + " / " + c.clave + " -> " + c.nombre);
+    SCOPED_TRACE(std::string(c.text) + " / " + c.key + " -> " + c.name);
     std::string text = c.text;
-    EXPECT_EQ(ReemplazarClave(text, c.clave, c.nombre), c.hits);
+    EXPECT_EQ(ReplaceKey(text, c.key, c.name), c.hits);
     EXPECT_EQ(text, c.expected);
   }
 }
 
 // The rule as users are told it: the new name contains its key, or is longer and overlaps the
 // key at one of its ends.
-bool FeedsOnItself(std::string_view clave, std::string_view nombre) {
-  if (nombre.find(clave) != std::string_view::npos) return true;
-  if (nombre.size() <= clave.size()) return false;
-  for (std::size_t k = 1; k < clave.size(); ++k) {
-    if (nombre.ends_with(clave.substr(0, k)) || nombre.starts_with(clave.substr(clave.size() - k)))
-      return true;
+bool FeedsOnItself(std::string_view key, std::string_view name) {
+  if (name.find(key) != std::string_view::npos) return true;
+  if (name.size() <= key.size()) return false;
+  for (std::size_t k = 1; k < key.size(); ++k) {
+    if (name.ends_with(key.substr(0, k)) || name.starts_with(key.substr(key.size() - k))) return true;
   }
   return false;
 }
 
-// Whether the occurrence of clave at p in text, as text is now, is inside a longer name or a
+// Whether the occurrence of key at p in text, as text is now, is inside a longer name or a
 // number.
-bool Dentro(const std::string& text, std::size_t p, std::string_view clave) {
-  const int antes = p > 0 ? static_cast<unsigned char>(text[p - 1]) : -1;
-  const int despues =
-      p + clave.size() < text.size() ? static_cast<unsigned char>(text[p + clave.size()]) : -1;
-  return DentroDeNombre(antes, clave, despues);
+bool InsideAt(const std::string& text, std::size_t p, std::string_view key) {
+  const int before = p > 0 ? static_cast<unsigned char>(text[p - 1]) : -1;
+  const int after = p + key.size() < text.size() ? static_cast<unsigned char>(text[p + key.size()]) : -1;
+  return InsideLongerName(before, key, after);
 }
 
 // Replace the first occurrence in the whole text until there is none; gives up (returns false)
 // after maxHits replacements.
-bool FromTheStartEachTime(std::string& text, std::string_view clave, std::string_view nombre,
-                          std::size_t maxHits, std::size_t& hits, std::size_t& dentro) {
+bool FromTheStartEachTime(std::string& text, std::string_view key, std::string_view name, std::size_t maxHits,
+                          std::size_t& hits, std::size_t& inside) {
   hits = 0;
-  dentro = 0;
-  for (std::size_t p = text.find(clave); p != std::string::npos; p = text.find(clave)) {
+  inside = 0;
+  for (std::size_t p = text.find(key); p != std::string::npos; p = text.find(key)) {
     if (++hits > maxHits) return false;
-    dentro += Dentro(text, p, clave) ? 1 : 0;
-    text.replace(p, clave.size(), nombre);
+    inside += InsideAt(text, p, key) ? 1 : 0;
+    text.replace(p, key.size(), name);
   }
   return true;
 }
 
-std::size_t OnceLeftToRight(std::string& text, std::string_view clave, std::string_view nombre,
-                            std::size_t& dentro) {
+std::size_t OnceLeftToRight(std::string& text, std::string_view key, std::string_view name,
+                            std::size_t& inside) {
   std::size_t hits = 0;
-  dentro = 0;
-  for (std::size_t p = text.find(clave); p != std::string::npos; p = text.find(clave, p + nombre.size())) {
-    dentro += Dentro(text, p, clave) ? 1 : 0;
-    text.replace(p, clave.size(), nombre);
+  inside = 0;
+  for (std::size_t p = text.find(key); p != std::string::npos; p = text.find(key, p + name.size())) {
+    inside += InsideAt(text, p, key) ? 1 : 0;
+    text.replace(p, key.size(), name);
     ++hits;
   }
   return hits;
@@ -104,46 +102,46 @@ std::string RandomWord(std::mt19937& rng, std::size_t maxLength, std::string_vie
 
 // Counts and the replacements inside longer names, each judged by the bytes around it in the
 // text as it is at that replacement.
-TEST(ReemplazarClave, MatchesTheReferenceLoopsOnRandomInputs) {
+TEST(ReplaceKey, MatchesTheReferenceLoopsOnRandomInputs) {
   std::mt19937 rng(20240611);
   for (int trial = 0; trial < 200000; ++trial) {
     const std::string_view alphabet = trial % 3 == 0 ? "ab" : trial % 3 == 1 ? "abc" : "ab:,'";
     const std::string text = RandomWord(rng, 24, alphabet);
-    std::string clave = RandomWord(rng, 4, alphabet);
-    if (clave.empty()) clave.push_back('a');
-    const std::string nombre = RandomWord(rng, 6, alphabet);
+    std::string key = RandomWord(rng, 4, alphabet);
+    if (key.empty()) key.push_back('a');
+    const std::string name = RandomWord(rng, 6, alphabet);
 
     std::string expected = text;
     std::size_t expectedHits = 0;
-    std::size_t expectedDentro = 0;
-    if (FeedsOnItself(clave, nombre)) {
-      expectedHits = OnceLeftToRight(expected, clave, nombre, expectedDentro);
+    std::size_t expectedInside = 0;
+    if (FeedsOnItself(key, name)) {
+      expectedHits = OnceLeftToRight(expected, key, name, expectedInside);
     } else {
       // Every other association ends: shorter names shrink the text, and equal-length ones
       // that differ from the key cannot cycle.
-      ASSERT_TRUE(FromTheStartEachTime(expected, clave, nombre, (text.size() + 1) * (text.size() + 1),
-                                       expectedHits, expectedDentro))
-          << text << " / " << clave << " -> " << nombre;
+      ASSERT_TRUE(FromTheStartEachTime(expected, key, name, (text.size() + 1) * (text.size() + 1),
+                                       expectedHits, expectedInside))
+          << text << " / " << key << " -> " << name;
     }
     std::string got = text;
-    std::size_t dentro = 0;
-    const std::size_t hits = ReemplazarClave(got, clave, nombre, &dentro);
-    ASSERT_EQ(got, expected) << text << " / " << clave << " -> " << nombre;
-    ASSERT_EQ(hits, expectedHits) << text << " / " << clave << " -> " << nombre;
-    ASSERT_EQ(dentro, expectedDentro) << text << " / " << clave << " -> " << nombre;
+    std::size_t inside = 0;
+    const std::size_t hits = ReplaceKey(got, key, name, &inside);
+    ASSERT_EQ(got, expected) << text << " / " << key << " -> " << name;
+    ASSERT_EQ(hits, expectedHits) << text << " / " << key << " -> " << name;
+    ASSERT_EQ(inside, expectedInside) << text << " / " << key << " -> " << name;
   }
 }
 
 // A replacement that renames part of a longer name or number, told by the bytes around it.
-TEST(DentroDeNombre, Cases) {
-  struct TDentroCase {
-    int antes;
-    const char* clave;
-    int despues;
-    bool dentro;
+TEST(InsideLongerName, Cases) {
+  struct TInsideCase {
+    int before;
+    const char* key;
+    int after;
+    bool inside;
   };
   // clang-format off
-  const TDentroCase cases[] = {
+  const TInsideCase cases[] = {
       {'(', "t1", ',', false},  {',', "t1", ':', false}, {-1, "t1", -1, false},  // whole names
       {' ', "t1", '\n', false}, {'[', "t1", ']', false}, {'\'', "t1", '\'', false},
       {'(', "t1", '0', true},                       // t10
@@ -162,24 +160,24 @@ TEST(DentroDeNombre, Cases) {
       {0xC3, "t1", ',', true},                      // bytes past ASCII belong to names
   };
   // clang-format on
-  for (const TDentroCase& c : cases) {
-    SCOPED_TRACE(std::to_string(c.antes) + " " + c.clave + " " + std::to_string(c.despues));
-    EXPECT_EQ(DentroDeNombre(c.antes, c.clave, c.despues), c.dentro);
+  for (const TInsideCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.before) + " " + c.key + " " + std::to_string(c.after));
+    EXPECT_EQ(InsideLongerName(c.before, c.key, c.after), c.inside);
   }
 }
 
-TEST(BuscarClave, AgreesWithPlainFindAcrossBlockBoundaries) {
+TEST(FindKey, AgreesWithPlainFindAcrossBlockBoundaries) {
   std::mt19937 rng(7);
   for (int trial = 0; trial < 50000; ++trial) {
     const std::string_view alphabet = trial % 3 ? "ab" : "t01";
     const std::string text = RandomWord(rng, 80, alphabet);
-    std::string clave = RandomWord(rng, 20, alphabet);
-    if (clave.empty()) clave.push_back('b');
-    const std::size_t desde = std::uniform_int_distribution<std::size_t>(0, text.size() + 1)(rng);
-    ASSERT_EQ(BuscarClave(text, clave, desde), std::string_view(text).find(clave, desde))
-        << text << " / " << clave << " from " << desde;
+    std::string key = RandomWord(rng, 20, alphabet);
+    if (key.empty()) key.push_back('b');
+    const std::size_t from = std::uniform_int_distribution<std::size_t>(0, text.size() + 1)(rng);
+    ASSERT_EQ(FindKey(text, key, from), std::string_view(text).find(key, from))
+        << text << " / " << key << " from " << from;
   }
-  EXPECT_EQ(BuscarClave("abc", "", 0), std::string_view::npos);
+  EXPECT_EQ(FindKey("abc", "", 0), std::string_view::npos);
 }
 
 }  // namespace

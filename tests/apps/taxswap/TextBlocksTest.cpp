@@ -25,28 +25,28 @@ TEST(TTextBlocks, SameAsTheWholeText) {
   std::mt19937 rng(31337);
   for (int trial = 0; trial < 20000; ++trial) {
     const std::string text = RandomWord(rng, 0, 120, "abc(,):'");
-    std::vector<std::string> claves;
-    std::vector<std::string> nombres;
+    std::vector<std::string> keys;
+    std::vector<std::string> names;
     const int count = std::uniform_int_distribution<int>(1, 6)(rng);
     for (int i = 0; i < count; ++i) {
       const bool cutByte = std::uniform_int_distribution<int>(0, 9)(rng) == 0;
-      claves.push_back(RandomWord(rng, 0, 6, cutByte ? "ab," : "ab"));
-      nombres.push_back(RandomWord(rng, 0, trial % 4 ? 6 : 40, "ab,:"));
+      keys.push_back(RandomWord(rng, 0, 6, cutByte ? "ab," : "ab"));
+      names.push_back(RandomWord(rng, 0, trial % 4 ? 6 : 40, "ab,:"));
     }
     // The constructor learns all keys but the last, which must still be handled.
-    const std::vector<std::string_view> known(claves.begin(), claves.end() - 1);
-    const std::size_t largoBloque = std::uniform_int_distribution<std::size_t>(1, 12)(rng);
-    TTextBlocks bloques(text, known, largoBloque);
+    const std::vector<std::string_view> known(keys.begin(), keys.end() - 1);
+    const std::size_t blockLength = std::uniform_int_distribution<std::size_t>(1, 12)(rng);
+    TTextBlocks blocks(text, known, blockLength);
     std::string whole = text;
     for (int i = 0; i < count; ++i) {
-      std::size_t expectedDentro = 0;
-      const std::size_t expected = ReemplazarClave(whole, claves[i], nombres[i], &expectedDentro);
-      std::size_t dentro = 0;
-      ASSERT_EQ(bloques.ReemplazarClave(claves[i], nombres[i], &dentro), expected)
-          << text << " / " << claves[i] << " -> " << nombres[i] << " in blocks of " << largoBloque;
-      ASSERT_EQ(bloques.Texto(), whole) << text << " / " << claves[i] << " -> " << nombres[i];
+      std::size_t expectedInside = 0;
+      const std::size_t expected = ReplaceKey(whole, keys[i], names[i], &expectedInside);
+      std::size_t inside = 0;
+      ASSERT_EQ(blocks.ReplaceKey(keys[i], names[i], &inside), expected)
+          << text << " / " << keys[i] << " -> " << names[i] << " in blocks of " << blockLength;
+      ASSERT_EQ(blocks.Text(), whole) << text << " / " << keys[i] << " -> " << names[i];
       // Replacements at the ends of blocks see the bytes of the blocks around them.
-      ASSERT_EQ(dentro, expectedDentro) << text << " / " << claves[i] << " -> " << nombres[i];
+      ASSERT_EQ(inside, expectedInside) << text << " / " << keys[i] << " -> " << names[i];
     }
   }
 }
