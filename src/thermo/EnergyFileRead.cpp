@@ -63,11 +63,10 @@ struct TExpectedStacks {
 const TExpectedStacks& ExpectedStacks() {
   static const TExpectedStacks stacks = [] {
     TExpectedStacks found;
-    constexpr std::string_view kBases = "ACGT";
-    for (const char x1 : kBases)
-      for (const char x2 : kBases)
-        for (const char y1 : kBases)
-          for (const char y2 : kBases) {
+    for (const char x1 : bases::kLetters)
+      for (const char x2 : bases::kLetters)
+        for (const char y1 : bases::kLetters)
+          for (const char y2 : bases::kLetters) {
             const std::string key{x1, x2, y1, y2};
             if (StackOf(key) != key) continue;
             const int paired = int{bases::Pairs(x1, y1)} + int{bases::Pairs(x2, y2)};

@@ -1,8 +1,10 @@
 #include "thermo/OligoNumbers.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 
+#include "bases/Bases.h"
 #include "textutil/TextUtil.h"
 
 namespace dnasuite {
@@ -26,7 +28,7 @@ void SetOligoNumber(TOligoClass& oligo, std::int32_t number, int length) {
     divisor /= 4;
     const std::int32_t digit = residue / divisor;
     residue %= divisor;
-    if (digit >= 0 && digit <= 3) letter = "ACGT"[digit];
+    if (digit >= 0 && digit <= 3) letter = bases::kLetters[static_cast<std::size_t>(digit)];
     text.push_back(letter);
   }
   oligo.SetOligonucleotide(text);

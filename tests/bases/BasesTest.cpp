@@ -25,6 +25,7 @@ TEST(Bases, OnlyUpperCaseACGTAreBasesAndPair) {
     }
   }
   EXPECT_FALSE(Pairs('N', '\0'));
+  for (std::uint8_t code = 0; code < 4; ++code) EXPECT_EQ(Code(kLetters[code]), code);
 }
 
 // The two reverse complements part only on a letter without a Watson-Crick partner.

@@ -47,6 +47,9 @@ constexpr std::array<char, 256> MakeAmbiguityComplements() {
 }
 }  // namespace detail
 
+// The bases in the order of their codes: kLetters[Code(base)] == base.
+inline constexpr std::string_view kLetters = "ACGT";
+
 // 2-bit code of each letter: A 0, C 1, G 2, T 3, kNoBase for anything else.
 inline constexpr std::array<std::uint8_t, 256> kCode = detail::MakeCodes();
 
