@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ErrorReport.h"
+#include "bases/Bases.h"
 #include "ResultsFile.h"
 #include "seqmodel/SequenceReader.h"
 #include "concurrency/ThreadStart.h"
@@ -48,9 +49,8 @@ std::string_view ForbiddenInside(std::string_view probe) {
   return {};
 }
 
-bool IsBase(char c) {
-  return c == 'A' || c == 'C' || c == 'G' || c == 'T' || c == 'a' || c == 'c' || c == 'g' || c == 't';
-}
+// A base in either case.
+bool IsBase(char c) { return bases::IsBase(c) || bases::IsBase(static_cast<char>(c - 'a' + 'A')); }
 
 // Letters of the nucleotide alphabet, ambiguity codes and U included, in either case.
 bool IsNucleotideLetter(char c) {

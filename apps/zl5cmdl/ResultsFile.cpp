@@ -112,6 +112,10 @@ TResultsFile::~TResultsFile() {
   }
 }
 
+std::vector<std::string> TResultsFile::ReadFaults() const {
+  return FModel ? FModel->ReadFaults() : std::vector<std::string>{};
+}
+
 void TResultsFile::PrintHeader(const TZLparameters& zlParameters, std::optional<std::int64_t> targetCount) {
   if (zlParameters.ResultsFormat == TResultsFormat::RFTABLE) {
     FTable = true;

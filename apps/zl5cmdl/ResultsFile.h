@@ -98,6 +98,9 @@ class TResultsFile {
   // targets is the number of target sequences the run reads (records, several to a file); by
   // default the number of entries of the target list.
   void PrintHeader(const TZLparameters& zlParameters, std::optional<std::int64_t> targets = std::nullopt);
+  // The energy files the table format's model could not read (TOligoDoublet::ReadFaults);
+  // none for the other formats.
+  std::vector<std::string> ReadFaults() const;
   // The three lines that open a target's block: its title, length and path. The table
   // format writes nothing here; it counts the target and keeps its name and length.
   void WriteTargetLines(std::string_view name, std::int64_t length, std::string_view fileName);

@@ -160,12 +160,14 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
                    const std::vector<TTargetFile>& targets, std::ostream& out, TProgressLine* progress,
                    bool& lineOpen, std::ostream& errors, const TRunRecord& runRecord) {
   TDNAoligoMismatch dna(zlParameters.NNFile, zlParameters.NNInitFile);
+  for (const std::string& fault : dna.Oligo().ReadFaults()) out << fault << '\n';
   TResultsFile results(zlParameters.ResultsFile);
   // An index left by an earlier run must not outlive this run's results file: it is emptied
   // first and written whole only once the results file is complete.
   const bool indexed = !zlParameters.IndexFile.empty();
   if (indexed) WriteIndexFile(zlParameters.IndexFile, "");
   results.PrintHeader(zlParameters, CountTargets(targets));
+  for (const std::string& fault : results.ReadFaults()) out << fault << '\n';
 
   // A run split into parts searches its part of the probes on its part of the targets; the
   // header, the probe numbers and the target numbers stay those of the whole run.

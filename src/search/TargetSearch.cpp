@@ -70,9 +70,6 @@ void KeepMostStable(THybSitesList& hybSites) {
   hybSites.Insert(std::move(site));
 }
 
-// Largest word a table is built for (see MakeLookupTable).
-constexpr std::int32_t kMaxWordSize = 10;
-
 // The target's word tables, one per word size, each built when a probe first needs it
 // and dropped once the last probe that needs it has been searched. Safe to use from
 // several threads: a table is built by one of them while the others needing it wait.
@@ -80,7 +77,7 @@ class TWordTables {
  public:
   TWordTables(const TDNAClass& dna, const std::vector<std::int32_t>& wordSizes) : FDna(dna) {
     for (const std::int32_t w : wordSizes)
-      if (w >= 0 && w <= kMaxWordSize) ++FSlots[static_cast<std::size_t>(w)].Remaining;
+      if (w >= 0 && w <= TLookupTable::kMaxWordSize) ++FSlots[static_cast<std::size_t>(w)].Remaining;
   }
 
   std::shared_ptr<const TLookupTable> Acquire(std::int32_t wordSize) {
@@ -110,7 +107,7 @@ class TWordTables {
     bool Built = false;
   };
   const TDNAClass& FDna;
-  std::array<TSlot, kMaxWordSize + 1> FSlots;
+  std::array<TSlot, TLookupTable::kMaxWordSize + 1> FSlots;
 };
 
 // What every thread reads of the target.

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "bases/Bases.h"
 #include "seqmodel/SequenceReader.h"
 #include "textutil/TextUtil.h"
 
@@ -16,16 +17,15 @@ namespace dnasuite {
 
 namespace {
 
+// The ambiguity alphabet's complements; the gap '_' stands for itself and any other
+// character gets X.
 constexpr std::array<char, 256> MakeComplementTable() {
   std::array<char, 256> table{};
-  for (auto& c : table) c = 'X';
-  constexpr std::pair<char, char> kPairs[] = {{'A', 'T'}, {'G', 'C'}, {'R', 'Y'},
-                                              {'M', 'K'}, {'H', 'D'}, {'B', 'V'}};
-  for (const auto& [a, b] : kPairs) {
-    table[static_cast<unsigned char>(a)] = b;
-    table[static_cast<unsigned char>(b)] = a;
+  for (std::size_t c = 0; c < table.size(); ++c) {
+    const char complement = bases::kAmbiguityComplement[c];
+    table[c] = complement != '\0' ? complement : 'X';
   }
-  for (char self : {'S', 'W', 'N', '_'}) table[static_cast<unsigned char>(self)] = self;
+  table[static_cast<unsigned char>('_')] = '_';
   return table;
 }
 

@@ -4,29 +4,17 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
-#include <iostream>
 #include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
 
-#include "EnergyText.h"
 #include "textutil/TextInput.h"
-#include "textutil/TextUtil.h"
 
 namespace dnasuite {
 
 namespace {
-
-// The three numbers of a row, fields 2 to 4 (0-based); nullopt when one does not convert.
-std::optional<TEnergies> ParseEnergies(const TArrayData& fields) {
-  auto enthalpy = ParseEnergyNumber(fields[2]);
-  auto entropy = ParseEnergyNumber(fields[3]);
-  auto gibbs = ParseEnergyNumber(fields[4]);
-  if (!enthalpy || !entropy || !gibbs) return std::nullopt;
-  return TEnergies{*enthalpy, *entropy, *gibbs};
-}
 
 // Two decimals, whole: a double in fixed notation has up to 309 integer digits, and a value
 // cut short would read back as another number. The point does not depend on the locale.
@@ -81,45 +69,16 @@ void TOligoDoublet::ReadEnergies() {
   const std::optional<std::string> text = ReadTextFile(FEnergyFileSrc);
   bool failed = !text;
   if (text) {
-    std::string section;
-    TypeDataState state = TypeDataState::UNABLE;
-    int rows = 0;
-    TLineSplitter lines(*text);
-    std::string_view line;
-    while (!failed && lines.Next(line)) {
-      const TArrayData fields = GetDataFromLine(line, " ", false);
-      if (fields[0] == "!") continue;
-      if (fields[0] == "data") {
-        section = fields.size() > 1 ? fields[1] : std::string();
-        rows = 0;
-        state = TypeDataState::OPEN;
-        continue;
-      }
-      // Anything else, an "autor" line included, is offered as a row; the first field
-      // (">" as written) is not examined. A row too short to hold its values is skipped.
-      if (state != TypeDataState::OPEN || fields.size() < 5) continue;
-      if (section == "NNvalues" || section == "INIvalues" || section == "SYMvalues") {
-        const std::optional<TEnergies> values = ParseEnergies(fields);
-        if (!values) {
-          failed = true;
-          break;
-        }
-        if (section == "NNvalues") {
-          FTableEnergy[static_cast<std::size_t>(rows)] =
-              TNNEnergies{fields[1], values->Enthalpy, values->Entropy, values->Gibbs};
-          if (++rows == 10) state = TypeDataState::CLOSE;
-        } else if (section == "INIvalues") {
-          (fields[1] == "GC" ? FInitEnergies.GCend : FInitEnergies.ATend) = *values;
-          if (++rows == 2) state = TypeDataState::CLOSE;
-        } else {
-          FSymmetryEner = *values;
-          state = TypeDataState::CLOSE;
-        }
-      }
-    }
+    const TDoubletTextRead read = ReadDoubletText(*text);
+    for (std::size_t k = 0; k < read.Stacks.size(); ++k)
+      if (read.Stacks[k]) FTableEnergy[k] = *read.Stacks[k];
+    if (read.GCend) FInitEnergies.GCend = *read.GCend;
+    if (read.ATend) FInitEnergies.ATend = *read.ATend;
+    if (read.Symmetry) FSymmetryEner = *read.Symmetry;
+    failed = read.NumberFault;
   }
   if (failed) {
-    std::cout << "Cannot open file " << FEnergyFileSrc << '\n';
+    FReadFaults.push_back("Cannot open file " + FEnergyFileSrc);
     FTableEnergy = TableNNenergies{};
     FInitEnergies = TInitEnergies{};
   }

@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <iostream>
 #include <optional>
 #include <utility>
 
 #include "EnergyText.h"
 #include "textutil/TextInput.h"
-#include "textutil/TextUtil.h"
 
 namespace dnasuite {
 
@@ -28,11 +26,6 @@ double Quantity(const TNNvalues& entry, TThermodynamic thermodynamic) {
       return entry.Gibbs;
   }
   return 0.0;
-}
-
-bool IsBaseKey(std::string_view key) {
-  return key.size() == 4 &&
-         std::all_of(key.begin(), key.end(), [](char letter) { return BaseDigit(letter) >= 0; });
 }
 
 // Flag of step m of a duplex whose last step is lastStep.
@@ -73,69 +66,38 @@ std::unique_ptr<TOligoMismatch> TOligoMismatch::Create(const std::string& nnData
   return model;
 }
 
-void TOligoMismatch::StoreEntry(const std::string& key, double enthalpy, double entropy, double gibbs) {
+void TOligoMismatch::StoreEntry(const std::string& key, const TEnergies& values) {
   TNNvalues& entry = FTableNN[static_cast<std::size_t>(SequenceToNumeric(key))];
   entry.NNNN = key;
-  entry.Enthalpy = enthalpy;
-  entry.Entropy = entropy;
-  entry.Gibbs = gibbs;
+  entry.Enthalpy = values.Enthalpy;
+  entry.Entropy = values.Entropy;
+  entry.Gibbs = values.Gibbs;
 }
 
 void TOligoMismatch::ReadEnergies() {
   const std::optional<std::string> text = ReadTextFile(FEnergyFileSrc);
   if (!text) {
-    std::cout << "Cannot open file " << FEnergyFileSrc << '\n';
+    FReadFaults.push_back("Cannot open file " + FEnergyFileSrc);
     return;
   }
-  TLineSplitter lines(*text);
-  std::string_view line;
-  while (lines.Next(line)) {
-    if (line.empty() || line.front() != '>') continue;
-    const TArrayData fields = GetDataFromLine(line.substr(1), "\t", true);
-    if (fields.size() < 5) continue;
-    const std::string key = fields[0] + fields[1];
-    // Only a key of four bases has a place in the 256 entries.
-    if (!IsBaseKey(key)) continue;
-    const double enthalpy = ParseEnergyNumber(fields[2]).value_or(0.0);
-    const double entropy = ParseEnergyNumber(fields[3]).value_or(0.0);
-    const double gibbs = ParseEnergyNumber(fields[4]).value_or(0.0);
+  for (const TMismatchStack& stack : ReadMismatchText(*text).Stacks) {
     // The same stack read from the other strand: ACTG and GTCA.
-    StoreEntry(key, enthalpy, entropy, gibbs);
-    StoreEntry(InvertSequence(key), enthalpy, entropy, gibbs);
+    StoreEntry(stack.Key, stack.Values);
+    StoreEntry(InvertSequence(stack.Key), stack.Values);
   }
 }
 
 void TOligoMismatch::ReadInitEnergies() {
   const std::optional<std::string> text = ReadTextFile(FInitFileSrc);
   if (!text) {
-    std::cout << "Cannot open file " << FInitFileSrc << '\n';
+    FReadFaults.push_back("Cannot open file " + FInitFileSrc);
     return;
   }
-  TLineSplitter lines(*text);
-  std::string_view line;
-  while (lines.Next(line)) {
-    if (line.empty() || line.front() != '>') continue;
-    const TArrayData fields = GetDataFromLine(line.substr(1), "\t", false);
-    if (fields.size() < 4) continue;
-    TEnergies* target = nullptr;
-    if (fields[0] == "GC") {
-      target = &FInitEnergies.GCend;
-    } else if (fields[0] == "AT") {
-      target = &FInitEnergies.ATend;
-    } else if (fields[0] == "SM") {
-      target = &FSymmetryEner;
-    } else {
-      continue;
-    }
-    const auto enthalpy = ParseEnergyNumber(fields[1]);
-    const auto entropy = ParseEnergyNumber(fields[2]);
-    const auto gibbs = ParseEnergyNumber(fields[3]);
-    if (!enthalpy || !entropy || !gibbs) {
-      std::cout << "Cannot open file " << FInitFileSrc << '\n';
-      return;
-    }
-    *target = TEnergies{*enthalpy, *entropy, *gibbs};
-  }
+  const TInitTextRead read = ReadInitText(*text);
+  if (read.GCend) FInitEnergies.GCend = *read.GCend;
+  if (read.ATend) FInitEnergies.ATend = *read.ATend;
+  if (read.Symmetry) FSymmetryEner = *read.Symmetry;
+  if (read.NumberFault) FReadFaults.push_back("Cannot open file " + FInitFileSrc);
 }
 
 double TOligoMismatch::GetThermodynamicProperty(std::string_view nnnn, TThermodynamic thermodynamic) const {
@@ -150,20 +112,7 @@ void TOligoMismatch::SetComplement(std::string_view seq) {
   FLength = static_cast<int>(length);
 }
 
-bool TOligoMismatch::CheckBasePair(char baseM, char baseN) const {
-  switch (baseM) {
-    case 'A':
-      return baseN == 'T';
-    case 'T':
-      return baseN == 'A';
-    case 'G':
-      return baseN == 'C';
-    case 'C':
-      return baseN == 'G';
-    default:
-      return false;
-  }
-}
+bool TOligoMismatch::CheckBasePair(char baseM, char baseN) const { return bases::Pairs(baseM, baseN); }
 
 int TOligoMismatch::GetFlag(int m, bool match1, bool match2) const {
   return StepFlag(m, FLength - 1, match1, match2);

@@ -41,7 +41,8 @@ TEST(DNAoligoMismatch, MissingEnergyFilesAreReportedAndTheMatcherIsBuilt) {
   testing::internal::CaptureStdout();
   TDNAoligoMismatch matcher(missing, kInitFile);
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("Cannot open file " + missing), std::string::npos) << out;
+  EXPECT_EQ(out, "");  // the program says it
+  EXPECT_EQ(matcher.Oligo().ReadFaults(), std::vector<std::string>{"Cannot open file " + missing});
   matcher.SetSequence("ACGT");
   EXPECT_EQ(matcher.GetSection(2, 2), "CG");
 }

@@ -2,34 +2,14 @@
 
 #include <string>
 
+#include "TestOligo.h"
 #include "thermo/OligoClass.h"
 
 namespace dnasuite {
 namespace {
 
-// The smallest concrete model: no energies, and a count of composition runs to show
-// that base operations reach an override.
-class TTestOligo : public TOligoClass {
- public:
-  void OligoComposition() override {
-    ++CompositionRuns;
-    TOligoClass::OligoComposition();
-  }
-  void ReadEnergies() override {}
-  void SaveEnergies() override {}
-  double GetEntropy() override { return 0.0; }
-  double GetEnthalpy() override { return 0.0; }
-  double GetGibbs() override { return 0.0; }
-  double GetTm() override { return 0.0; }
-
-  int CompositionRuns = 0;
-};
-
-TTestOligo Oligo(const std::string& sequence) {
-  TTestOligo oligo;
-  oligo.SetOligonucleotide(sequence);
-  return oligo;
-}
+using testing_thermo::Oligo;
+using testing_thermo::TTestOligo;
 
 TEST(OligoClassTest, NewModelHasDefaultConcentrationsAndNoSequence) {
   TTestOligo oligo;
@@ -159,35 +139,6 @@ TEST(OligoClassTest, SequenceToNumeric) {
     SCOPED_TRACE(c.seq);
     EXPECT_EQ(oligo.SequenceToNumeric(c.seq), c.code);
   }
-}
-
-TEST(OligoClassTest, NumericCodeRoundTrip) {
-  TTestOligo oligo;
-  oligo.SetNumeric(27, 4);
-  EXPECT_EQ(oligo.Sequence(), "ACGT");
-  EXPECT_EQ(oligo.GetNumeric(), 27);
-  EXPECT_EQ(oligo.GetMaxNum10(), 256);
-  oligo.SetNumeric(1073741823, 15);
-  EXPECT_EQ(oligo.Sequence(), std::string(15, 'T'));
-}
-
-TEST(OligoClassTest, RefusedSetNumericStillChangesLength) {
-  TTestOligo oligo = Oligo("ACGT");
-  oligo.SetNumeric(5, 16);
-  EXPECT_EQ(oligo.Sequence(), "ACGT");
-  EXPECT_EQ(oligo.Len(), 16);
-  EXPECT_EQ(oligo.GetMaxNum10(), 0);
-  // The stale length reads no letter past the sequence.
-  EXPECT_EQ(oligo.GetComplement(), "ACGT");
-  EXPECT_EQ(oligo.GetATcontent(), 2);
-}
-
-TEST(OligoClassTest, SearchRepeats) {
-  EXPECT_EQ(Oligo("ACAC").SearchRepeats(2), 2);
-  EXPECT_EQ(Oligo("ACGT").SearchRepeats(2), 0);
-  EXPECT_EQ(Oligo("AAAA").SearchRepeats(3), 2);
-  EXPECT_EQ(Oligo("ACGT").SearchRepeats(0), 0);
-  EXPECT_EQ(Oligo("ACGT").SearchRepeats(5), 0);
 }
 
 TEST(OligoClassTest, LongSequenceIsNotTruncated) {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "thermo/OligoDoublet.h"
 #include "thermo/TestFiles.h"
@@ -177,7 +178,8 @@ TEST(OligoDoubletTest, DataLineRestartsTheRowCount) {
 TEST(OligoDoubletTest, MissingFileLeavesAnEmptyUsableModel) {
   TCoutCapture console;
   auto model = TOligoDoublet::Create(MissingFile());
-  EXPECT_EQ(console.Text(), "Cannot open file " + MissingFile() + "\n");
+  EXPECT_EQ(console.Text(), "");  // the program says it
+  EXPECT_EQ(model->ReadFaults(), std::vector<std::string>{"Cannot open file " + MissingFile()});
   EXPECT_EQ(model->TableEnergy()[0].NN, "");
   EXPECT_EQ(model->InitEnergies().GCend.Enthalpy, 0.0);
   model->SetOligonucleotide("ACGT");
@@ -193,7 +195,8 @@ TEST(OligoDoubletTest, NumberThatDoesNotConvertClearsTablesButKeepsSymmetry) {
                                          "> CC -8.0 oops -1.8\n"
                                          "> GG -8.0 -19.9 -1.84\n");
   auto model = TOligoDoublet::Create(path);
-  EXPECT_EQ(console.Text(), "Cannot open file " + path + "\n");
+  EXPECT_EQ(console.Text(), "");  // the program says it
+  EXPECT_EQ(model->ReadFaults(), std::vector<std::string>{"Cannot open file " + path});
   EXPECT_EQ(model->TableEnergy()[0].NN, "");
   EXPECT_EQ(model->TableEnergy()[0].Enthalpy, 0.0);
   EXPECT_EQ(model->InitEnergies().GCend.Gibbs, 0.0);

@@ -306,7 +306,8 @@ TEST(OligoMismatchTest, InitiationFileWithAWordStopsReading) {
                                          ">AT\t2.3\t4.1\t1.03\n");
   TCoutCapture console;
   auto model = TOligoMismatch::Create(WriteTempFile("empty.thm", ""), path);
-  EXPECT_EQ(console.Text(), "Cannot open file " + path + "\n");
+  EXPECT_EQ(console.Text(), "");  // the program says it
+  EXPECT_EQ(model->ReadFaults(), std::vector<std::string>{"Cannot open file " + path});
   EXPECT_DOUBLE_EQ(model->SymmetryEner().Gibbs, 0.43);
   EXPECT_EQ(model->InitEnergies().GCend.Entropy, 0.0);
   EXPECT_EQ(model->InitEnergies().ATend.Enthalpy, 0.0);
@@ -316,7 +317,8 @@ TEST(OligoMismatchTest, MissingFilesAreReportedAndTheModelIsBuilt) {
   {
     TCoutCapture console;
     auto model = TOligoMismatch::Create(MissingFile(), ShippedInitFile());
-    EXPECT_EQ(console.Text(), "Cannot open file " + MissingFile() + "\n");
+    EXPECT_EQ(console.Text(), "");  // the program says it
+    EXPECT_EQ(model->ReadFaults(), std::vector<std::string>{"Cannot open file " + MissingFile()});
     EXPECT_DOUBLE_EQ(model->InitEnergies().ATend.Enthalpy, 2.3);  // still read
     EXPECT_EQ(Evaluate(*model, "ACGT", "ACGT"), 0.0);
     EXPECT_TRUE(model->CheckEnds());
@@ -324,7 +326,8 @@ TEST(OligoMismatchTest, MissingFilesAreReportedAndTheModelIsBuilt) {
   {
     TCoutCapture console;
     auto model = TOligoMismatch::Create(ShippedNNFile(), MissingFile());
-    EXPECT_EQ(console.Text(), "Cannot open file " + MissingFile() + "\n");
+    EXPECT_EQ(console.Text(), "");  // the program says it
+    EXPECT_EQ(model->ReadFaults(), std::vector<std::string>{"Cannot open file " + MissingFile()});
     EXPECT_EQ(model->EnergyFileSrc(), ShippedNNFile());
   }
 }

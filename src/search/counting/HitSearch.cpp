@@ -250,7 +250,7 @@ void ReportInOrder(const std::vector<TCandidate>& direct, const std::vector<TCan
 void Search(THashTablaclass& posArrayD, THashTablaclass& posArrayC, std::int32_t phSize, std::string_view probe,
             std::int32_t hashSize, const TLookupTable& table, std::int64_t dnaLen, std::int32_t hitCutoff,
             TStrand strand, TSitesList& sites, std::size_t batchSize, const TSitesSink* sink) {
-  if (hashSize < 0 || hashSize > 10 || table.NumChains() != GetNumChains(hashSize))
+  if (hashSize < 0 || hashSize > TLookupTable::kMaxWordSize || table.NumChains() != GetNumChains(hashSize))
     throw std::invalid_argument("hit search: word table of " + std::to_string(table.NumChains()) +
                                 " chains was not built for words of " + std::to_string(hashSize) + " bases");
   const bool direct = strand != TStrand::TSCOMPLEMENTARY;
@@ -417,7 +417,7 @@ std::int32_t ReachingOffset(const std::vector<std::int32_t>& mismatchAt, std::in
 bool HashProbeClose(const TPackedTarget& packed, std::string_view probe, std::int32_t hashSize,
                     const TLookupTable& table, std::int64_t dnaLen, std::int32_t hitCutoff, std::int32_t mismatches,
                     TStrand strand, TSitesList& sites) {
-  if (hashSize < 0 || hashSize > 10 || table.NumChains() != GetNumChains(hashSize))
+  if (hashSize < 0 || hashSize > TLookupTable::kMaxWordSize || table.NumChains() != GetNumChains(hashSize))
     throw std::invalid_argument("hit search: word table of " + std::to_string(table.NumChains()) +
                                 " chains was not built for words of " + std::to_string(hashSize) + " bases");
   if (packed.Length() != dnaLen)

@@ -15,9 +15,6 @@ namespace dnasuite {
 
 namespace {
 
-// Largest word whose hash and chain count the table can hold (4^10 = kMaxChains).
-constexpr std::int32_t kMaxHashSize = 10;
-
 // Calls visit(hash, position) for every word of w >= 1 bases made only of A, C, G, T,
 // in ascending order of its 1-based start position. A window holding any other character
 // is skipped, which is what screening each word with SearchBadBases would leave out.
@@ -80,7 +77,7 @@ std::uint32_t TLookupTable::GetPosition() {
 }
 
 void MakeLookupTable(std::string_view sequence, std::int32_t hashSize, TLookupTable& table) {
-  if (hashSize < 0 || hashSize > kMaxHashSize || table.NumChains() != GetNumChains(hashSize))
+  if (hashSize < 0 || hashSize > TLookupTable::kMaxWordSize || table.NumChains() != GetNumChains(hashSize))
     throw std::invalid_argument("word table of " + std::to_string(table.NumChains()) +
                                 " chains cannot hold words of " + std::to_string(hashSize) + " bases");
   // Positions are stored in 32 bits: a word of w > 0 bases starts at most at length - w + 1,

@@ -1,12 +1,16 @@
 #include "search/counting/WordRules.h"
 
+#include "bases/Bases.h"
+#include "search/counting/LookupTable.h"
 #include "textutil/TextUtil.h"
 
 namespace dnasuite {
 
 namespace {
-// Longest word: a word of 9 bases keeps the word table at 4^9 chains.
-constexpr std::int32_t kMaxWordSize = 9;
+// Longest word the counting search picks: a word of 9 bases keeps the word table at 4^9
+// chains (a table could hold words of up to TLookupTable::kMaxWordSize).
+constexpr std::int32_t kLongestChosenWord = 9;
+static_assert(kLongestChosenWord <= TLookupTable::kMaxWordSize);
 }  // namespace
 
 std::int32_t CalculateWordSize(std::int32_t probeLen, std::int32_t mismatches) {
@@ -15,7 +19,7 @@ std::int32_t CalculateWordSize(std::int32_t probeLen, std::int32_t mismatches) {
     wordSize = probeLen / (mismatches + 1);  // both positive: truncation equals the integer quotient
   else if (mismatches == 0 && probeLen > 0)
     wordSize = probeLen;
-  return wordSize > kMaxWordSize ? kMaxWordSize : wordSize;
+  return wordSize > kLongestChosenWord ? kLongestChosenWord : wordSize;
 }
 
 std::int32_t CalculateHitCutoff(std::int32_t probeLen, std::int32_t wordSize, std::int32_t mismatches) {
@@ -34,7 +38,7 @@ std::int32_t GetNumChains(std::int32_t wordSize) {
 
 bool SearchBadBases(std::string_view subSeq) {
   for (const char c : subSeq)
-    if (c != 'A' && c != 'C' && c != 'G' && c != 'T') return true;
+    if (!bases::IsBase(c)) return true;
   return false;
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <utility>
 
+#include "bases/Bases.h"
 #include "search/counting/HitSearch.h"
 #include "search/counting/WordRules.h"
 #include "concurrency/ThreadStart.h"
@@ -42,15 +43,8 @@ std::uint64_t SpreadLow(std::uint32_t mask) {
 
 std::int32_t Span(std::uint32_t shape) { return 32 - std::countl_zero(shape); }
 
-// Set bits of a word whose bits all lie on even places (a multiply instead of a popcount
-// instruction the baseline processor lacks).
-std::int32_t CountMarks(std::uint64_t marks) {
-  marks = (marks & 0x3333333333333333ULL) + ((marks >> 2) & 0x3333333333333333ULL);
-  marks = (marks + (marks >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-  return static_cast<std::int32_t>((marks * 0x0101010101010101ULL) >> 56);
-}
-
-constexpr std::uint64_t kLowBits = 0x5555555555555555ULL;
+using bases::CountMarks;
+using bases::kLowBits;
 
 std::int32_t CountBits(std::uint64_t bits) {
   return CountMarks(bits & kLowBits) + CountMarks((bits >> 1) & kLowBits);

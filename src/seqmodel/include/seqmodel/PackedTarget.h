@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bases/Bases.h"
+
 namespace dnasuite {
 
 // Frees a packed target's code words, unless they are another target's (a part of it).
@@ -85,7 +87,7 @@ class TPackedTarget {
                           std::int64_t first, std::int32_t limit) const {
     std::int32_t count = 0;
     for (std::int64_t done = 0; done < patternLength; done += 32) {
-      count += CountMarks(Differs(pattern, patternLength, first, done));
+      count += bases::CountMarks(Differs(pattern, patternLength, first, done));
       if (count > limit) return count;
     }
     return count;
@@ -143,13 +145,6 @@ class TPackedTarget {
     if (bases < 32) differs &= (std::uint64_t{1} << (2 * bases)) - 1;
     return differs;
   }
-  // Set bits of a word whose bits all lie on even places: a few shifts and one multiply,
-  // the same on every processor.
-  static std::int32_t CountMarks(std::uint64_t marks) {
-    marks = (marks & 0x3333333333333333ULL) + ((marks >> 2) & 0x3333333333333333ULL);
-    marks = (marks + (marks >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-    return static_cast<std::int32_t>((marks * 0x0101010101010101ULL) >> 56);
-  }
 
   // Room for positions 0..bases-1 and the spare words after them, in both arrays: just that
   // when exact (a size known beforehand), else at least twice the room held, so that
@@ -167,7 +162,7 @@ class TPackedTarget {
   // Clears the words from the one holding position FLength to the spare one after it.
   void ClearTail();
 
-  static constexpr std::uint64_t kLowBits = 0x5555555555555555ULL;
+  static constexpr std::uint64_t kLowBits = bases::kLowBits;
 
   // Left uninitialised by the allocation and written once, by the threads that pack: a
   // chromosome's arrays are not cleared first by one thread. The mark array exists only

@@ -1,42 +1,27 @@
 // Checking the energy files of the mismatch model before a run relies on them.
 #pragma once
 
-#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "thermo/EnergyFileRead.h"
+
 namespace dnasuite {
 
-// The readers of TOligoMismatch take what they can: a data line they cannot use is skipped, a
+// The models take what they can of an energy file: a data line they cannot use is skipped, a
 // value that is not a number counts 0, a stack no line names counts 0. That keeps the model
 // usable, but a damaged or incomplete file would then change free energies without a word.
-// These checks find such a file first.
+// These checks find such a file first. They report what the readers of EnergyFileRead.h
+// found in the same pass that gives the model its values.
 
-// One finding about an energy file's text.
-struct TEnergyFileNote {
-  std::size_t Line = 0;  // 1-based line it concerns; 0 for the file as a whole
-  std::string What;
-};
-
-// What a check found in a text: a fault that makes the file unusable (the first one), and
-// warnings about a usable file that may not hold what was meant.
-struct TEnergyTextCheck {
-  std::optional<TEnergyFileNote> Fault;
-  std::vector<TEnergyFileNote> Warnings;
-};
-
-// The same for a file, as whole messages naming it: "Energy file <path>, line N: what",
+// What a check found in a file, as whole messages naming it: "Energy file <path>, line N: what",
 // "Energy file <path>: what", or "Cannot open file <path>: reason".
 struct TEnergyFileCheck {
   std::optional<std::string> Fault;
   std::vector<std::string> Warnings;
 };
-
-// Energy values (kcal/mol, cal/(K mol)) beyond this magnitude mark a damaged file: real ones
-// are a few tens at most, and sums over a long duplex must stay finite.
-inline constexpr double kEnergyValueLimit = 1e6;
 
 // A mismatch energy file's text. Faults: a data line (one beginning with '>') that does not
 // hold exactly two keys of two letters A, C, G, T and three numbers, separated by tabs; a

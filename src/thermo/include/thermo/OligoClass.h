@@ -12,9 +12,6 @@ enum class TypeSymmetry : std::uint8_t {
   NON_SELF = 1
 };
 
-// The kinds of model of the library; no operation takes or returns it.
-enum class TModel : std::uint8_t { EMPIRICAL = 0, NNSINGLET = 1, NNDOUBLET = 2, NNMISMATCH = 3 };
-
 // Counts of the ten nearest-neighbour classes of one strand, read 5'->3'.
 struct TRecNN {
   int NAATT = 0;  // AA, TT
@@ -60,10 +57,12 @@ class TOligoClass {
   // Fractions of the length; 0 for an empty sequence.
   virtual double GetXAT();
   virtual double GetXGC();
-  // IUPAC complement of an upper-case letter, X for X; '\0' for any other character.
+  // bases::AmbiguityComplement: the complement of an upper-case ambiguity letter, X for
+  // X; '\0' for any other character.
   virtual char GetBaseComplement(char base) const;
-  // The partner strand, 5'->3': the one a model has set, otherwise the reverse
-  // complement of the sequence. The reference lives until the model next changes.
+  // The partner strand, 5'->3': the one a model has set, otherwise
+  // bases::AmbiguityReverseComplement of the sequence. The reference lives until the
+  // model next changes.
   virtual const std::string& GetComplement() const;
   virtual TypeSymmetry GetSymmetry() const;
   virtual std::string InvertSequence(std::string_view seq) const;
@@ -73,18 +72,9 @@ class TOligoClass {
   virtual TRecNN IncNN(std::string_view nn, TRecNN recNN) const;
   // Nearest-neighbour counts of the sequence, computed once per sequence.
   virtual TRecNN GetRecNN();
-  // 0 when no piece of lengthRepeat letters occurs twice, else 2 (0 for a length of 0
-  // or longer than the sequence).
-  virtual int SearchRepeats(int lengthRepeat) const;
-  // 4 to the power Len() in wrapping signed 32-bit arithmetic (0 from 16 letters on).
-  virtual std::int32_t GetMaxNum10() const;
   // Base-4 code, A=0 C=1 G=2 T=3, last letter least significant; any other letter takes
   // the digit of its right neighbour (0 at the end). Wraps in signed 32-bit arithmetic.
   virtual std::int32_t SequenceToNumeric(std::string_view seq) const;
-  // Loads the sequence of `length` letters whose code is repNum. Len() becomes length
-  // even when the call is refused (repNum > 4^15 or length > 15).
-  virtual void SetNumeric(std::int32_t repNum, int length);
-  virtual std::int32_t GetNumeric() const;
 
   // The model's energy file and results (kcal/mol, cal/(K*mol), degrees C).
   virtual void ReadEnergies() = 0;
@@ -116,13 +106,14 @@ class TOligoClass {
   std::string FComplement;                          // partner strand set by a model, 5'->3'; empty otherwise
   TypeSymmetry FSymmetry = TypeSymmetry::SELF_COM;  // no operation sets it
   TRecNN FRecNN;
-  std::int32_t FMaxNum10 = 0;  // no operation sets it
-  std::int32_t FNumeric = 0;   // no operation sets it
-  double FS = 0.0;             // total entropy of the duplex
-  double FH = 0.0;             // total enthalpy of the duplex
-  double FG = 0.0;             // total free energy of the duplex
+  double FS = 0.0;  // total entropy of the duplex
+  double FH = 0.0;  // total enthalpy of the duplex
+  double FG = 0.0;  // total free energy of the duplex
 
  private:
+  // Sets Len() apart from the sequence (OligoNumbers.h).
+  friend void SetOligoNumber(TOligoClass& oligo, std::int32_t number, int length);
+
   // The reverse complement GetComplement builds when no partner strand is set; kept
   // here so that its capacity is reused.
   mutable std::string FBuiltComplement;

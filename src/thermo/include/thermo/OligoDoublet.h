@@ -5,25 +5,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "thermo/EnergyFileRead.h"
 #include "thermo/OligoClass.h"
 
 namespace dnasuite {
-
-// Enthalpy and free energy in kcal/mol, entropy in cal/(K*mol).
-struct TEnergies {
-  double Enthalpy = 0.0;
-  double Entropy = 0.0;
-  double Gibbs = 0.0;
-};
-
-// One Watson-Crick stack named by a dinucleotide of one strand, 5'->3' (such as "AA").
-struct TNNEnergies {
-  std::string NN;
-  double Enthalpy = 0.0;
-  double Entropy = 0.0;
-  double Gibbs = 0.0;
-};
 
 // The ten distinct stacks; row k of the file sits at index k - 1.
 using TableNNenergies = std::array<TNNEnergies, 10>;
@@ -33,9 +20,6 @@ struct TInitEnergies {
   TEnergies GCend;
   TEnergies ATend;
 };
-
-// State of a data section while the doublet energy file is read.
-enum class TypeDataState : std::uint8_t { OPEN = 0, CLOSE = 1, UNABLE = 2 };
 
 // Nearest-neighbour model of a perfect duplex: the sums over the ten stacks of the
 // sequence and the melting temperature with initiation, symmetry, salt and strand
@@ -49,21 +33,25 @@ class TOligoDoublet : public TOligoClass {
   // Sets Na 0.115, Conc 0.001 and the energy file path; reads nothing.
   explicit TOligoDoublet(std::string fileSrc);
   // A model with its tables read from the doublet energy file fileSrc; a file that
-  // cannot be read prints "Cannot open file <path>" on standard output.
+  // cannot be read leaves "Cannot open file <path>" in ReadFaults().
   static std::unique_ptr<TOligoDoublet> Create(const std::string& fileSrc);
 
   const TableNNenergies& TableEnergy() const { return FTableEnergy; }
   const TInitEnergies& InitEnergies() const { return FInitEnergies; }
   const TEnergies& SymmetryEner() const { return FSymmetryEner; }
   const std::string& EnergyFileSrc() const { return FEnergyFileSrc; }
+  // "Cannot open file <path>" for each reading of an energy file that failed, in order.
+  // The model writes nothing itself: the program says these where it talks to the user.
+  const std::vector<std::string>& ReadFaults() const { return FReadFaults; }
 
   void OligoComposition() override;
   // Number of ends (0, 1 or 2) whose letter is G or C; 0 for an empty sequence.
   virtual int GetGCsEnd() const;
 
-  // Reads the blank-separated doublet file. A failure to open or read it, or a number
-  // that does not convert, prints "Cannot open file <path>" and clears the stack table
-  // and the initiation energies (the symmetry correction is kept). Never throws.
+  // Reads the blank-separated doublet file (ReadDoubletText). A failure to open or read
+  // it, or a number that does not convert, adds "Cannot open file <path>" to ReadFaults()
+  // and clears the stack table and the initiation energies (the symmetry correction read
+  // before it is kept). Never throws.
   void ReadEnergies() override;
   // Writes the tables to EnergyFileSrc(), numbers with two decimals.
   // Throws std::runtime_error when the file cannot be created or written.
@@ -82,6 +70,7 @@ class TOligoDoublet : public TOligoClass {
   TEnergies FSymmetryEner;  // correction added for a self-complementary duplex
   int FGCsEnd = 0;          // cleared by OligoComposition; no operation stores a count
   std::string FEnergyFileSrc;
+  std::vector<std::string> FReadFaults;
 
  private:
   // count x value summed over the rows, value picked from each row by `field`.

@@ -70,8 +70,8 @@ class TOligoMismatch : public TOligoDoublet {
   // Sets the fields only (Na 0.115, Conc 0.001, both paths, CheckEnds true); reads nothing.
   TOligoMismatch(std::string nnData, std::string iniData);
   // A model with the mismatch energy file nnData and the initiation energy file iniData
-  // read, in that order. A file that cannot be read prints "Cannot open file <path>" on
-  // standard output and the model keeps what was read; creation never fails.
+  // read, in that order. A file that cannot be read leaves "Cannot open file <path>" in
+  // ReadFaults() and the model keeps what was read; creation never fails.
   static std::unique_ptr<TOligoMismatch> Create(const std::string& nnData, const std::string& iniData);
 
   const TTableNN& TableNN() const { return FTableNN; }
@@ -82,14 +82,14 @@ class TOligoMismatch : public TOligoDoublet {
   bool CheckEnds() const { return FCheckEnds; }
   void SetCheckEnds(bool checkEnds) { FCheckEnds = checkEnds; }
 
-  // Reads the tab-separated mismatch file into the table, each line filling its key and
-  // the reversed key. Numbers use "." whatever the locale; a field that is not a number
-  // counts 0. Lines with fewer than five fields or a key that is not four of A, C, G, T
-  // are skipped.
+  // Reads the tab-separated mismatch file (ReadMismatchText) into the table, each line
+  // filling its key and the reversed key. Numbers use "." whatever the locale; a field
+  // that is not a number counts 0. Lines with fewer than five fields or a key that is not
+  // four of A, C, G, T are skipped.
   void ReadEnergies() override;
-  // Reads the GC, AT and SM rows of the initiation file into InitEnergies() and
-  // SymmetryEner(). A number that does not convert ends the reading with the message;
-  // rows read before it stay. Rows with fewer than four fields are skipped.
+  // Reads the GC, AT and SM rows of the initiation file (ReadInitText) into
+  // InitEnergies() and SymmetryEner(). A number that does not convert ends the reading
+  // with the fault; rows read before it stay. Rows with fewer than four fields are skipped.
   virtual void ReadInitEnergies();
 
   // The quantity of the key's table entry; 0.0 for a key that is not four characters
@@ -125,7 +125,7 @@ class TOligoMismatch : public TOligoDoublet {
  private:
   // Whether a step of that class counts the table values of the entry at index.
   bool IsCounted(TSubstructure substructure, int index) const;
-  void StoreEntry(const std::string& key, double enthalpy, double entropy, double gibbs);
+  void StoreEntry(const std::string& key, const TEnergies& values);
   TStructureNN& Step(int m) { return FSecondaryStrc[static_cast<std::size_t>(m - 1)]; }
 
   TTableNN FTableNN;

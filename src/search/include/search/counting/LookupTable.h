@@ -18,8 +18,9 @@ class TDNAClass;
 // EOL) or all at once with Chain().
 class TLookupTable {
  public:
-  // Largest chain count a table accepts: 4^10 chains, words of up to 10 bases.
-  static constexpr std::int32_t kMaxChains = 1 << 20;
+  // Longest word a table is built for, and the chain count of such a table (4^10).
+  static constexpr std::int32_t kMaxWordSize = 10;
+  static constexpr std::int32_t kMaxChains = 1 << (2 * kMaxWordSize);
 
   // A table without chains; every chain read on it is empty.
   TLookupTable() = default;
