@@ -18,7 +18,7 @@
 
 #include "search/counting/HitSearch.h"
 #include "search/counting/WordRules.h"
-#include "concurrency/ThreadStart.h"
+#include "concurrency/ParallelFor.h"
 
 namespace dnasuite {
 
@@ -1018,26 +1018,11 @@ TSeedScanSites TSeedScan::Find(const TPackedTarget& target, std::int32_t threads
                    : std::max(kMinStretch, (n / static_cast<std::int64_t>(workers * kChunksPerThread) + kBlock - 1) /
                                                kBlock * kBlock);
   const std::int64_t chunks = (n + perChunk - 1) / perChunk;
+  // What each thread found, by its slot.
   std::vector<TFound> found(workers);
-  std::vector<std::exception_ptr> errors(workers);
-  const auto parallel = [&](const std::function<void(std::size_t)>& job) {
-    const auto run = [&](std::size_t w) {
-      try {
-        job(w);
-      } catch (...) {
-        errors[w] = std::current_exception();
-      }
-    };
-    // Each w is run once, by whichever thread takes it: the share of a thread that could not
-    // start is run by one that did.
-    RunJobs(workers, workers, run);
-    for (const std::exception_ptr& error : errors)
-      if (error) std::rethrow_exception(error);
-  };
-  std::atomic<std::int64_t> nextChunk{0};
-  parallel([&](std::size_t w) {
-    for (std::int64_t c = nextChunk++; c < chunks; c = nextChunk++)
-      Scan(target, c * perChunk, std::min(n, (c + 1) * perChunk), found[w]);
+  ParallelFor(static_cast<std::size_t>(chunks), workers, [&](std::size_t c, std::size_t slot) {
+    const auto chunk = static_cast<std::int64_t>(c);
+    Scan(target, chunk * perChunk, std::min(n, (chunk + 1) * perChunk), found[slot]);
   });
 
   // Each probe's sites side by side, then sorted into the search order (which makes the
@@ -1045,7 +1030,7 @@ TSeedScanSites TSeedScan::Find(const TPackedTarget& target, std::int32_t threads
   // probe and moves them to their places itself.
   TSeedScanSites sites;
   std::vector<std::vector<std::size_t>> at(workers);
-  parallel([&](std::size_t w) {
+  ParallelFor(workers, workers, [&](std::size_t w) {
     at[w].assign(FProbes, 0);
     for (const std::uint32_t probe : found[w].Probes) ++at[w][probe];
   });
@@ -1059,7 +1044,7 @@ TSeedScanSites TSeedScan::Find(const TPackedTarget& target, std::int32_t threads
   // memory's pages are first touched there, by all threads at once (clearing millions of
   // keys first cost a twentieth of the scan).
   sites.FKeys = std::make_unique_for_overwrite<std::uint64_t[]>(sites.FFirst[FProbes]);
-  parallel([&](std::size_t w) {
+  ParallelFor(workers, workers, [&](std::size_t w) {
     TFound& part = found[w];
     std::vector<std::size_t>& next = at[w];
     for (std::size_t i = 0; i < part.Probes.size(); ++i) sites.FKeys[next[part.Probes[i]]++] = part.Keys[i];
@@ -1067,13 +1052,11 @@ TSeedScanSites TSeedScan::Find(const TPackedTarget& target, std::int32_t threads
     next = {};
   });
   // Probes taken a few at a time: one probe may hold most of the sites.
-  std::atomic<std::size_t> nextProbe{0};
-  parallel([&](std::size_t) {
-    constexpr std::size_t kProbesAtOnce = 64;
-    for (std::size_t first = nextProbe.fetch_add(kProbesAtOnce); first < FProbes;
-         first = nextProbe.fetch_add(kProbesAtOnce))
-      for (std::size_t p = first; p < std::min(FProbes, first + kProbesAtOnce); ++p)
-        std::sort(sites.FKeys.get() + sites.FFirst[p], sites.FKeys.get() + sites.FFirst[p + 1]);
+  constexpr std::size_t kProbesAtOnce = 64;
+  ParallelFor((FProbes + kProbesAtOnce - 1) / kProbesAtOnce, workers, [&](std::size_t piece) {
+    const std::size_t first = piece * kProbesAtOnce;
+    for (std::size_t p = first; p < std::min(FProbes, first + kProbesAtOnce); ++p)
+      std::sort(sites.FKeys.get() + sites.FFirst[p], sites.FKeys.get() + sites.FFirst[p + 1]);
   });
   return sites;
 }
