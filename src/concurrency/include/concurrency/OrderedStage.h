@@ -185,7 +185,8 @@ class TOrderedStage {
     lock.lock();
     FSlots.erase(FSlots.begin(), FSlots.begin() + static_cast<std::ptrdiff_t>(count));
     FFront += count;
-    if (FWaitingForRoom > 0) {
+    // Threads waiting for room are woken only when the window now holds a piece to take.
+    if (FWaitingForRoom > 0 && MayTakeNow()) {
       lock.unlock();
       FRoom.notify_all();
       lock.lock();
