@@ -16,7 +16,7 @@
 #include "bases/Bases.h"
 #include "ResultsFile.h"
 #include "seqmodel/SequenceReader.h"
-#include "concurrency/ThreadStart.h"
+#include "concurrency/ParallelFor.h"
 #include "textutil/TextInput.h"
 
 namespace dnasuite {
@@ -316,7 +316,7 @@ std::vector<TTargetFile> ScanTargets(const std::vector<std::string>& paths, std:
   constexpr off_t kLargeFile = off_t{64} << 20;
   std::mutex lock;
   std::vector<std::size_t> large;
-  RunJobs(paths.size(), static_cast<std::size_t>(threads), [&](std::size_t k) {
+  ParallelFor(paths.size(), static_cast<std::size_t>(threads), [&](std::size_t k) {
     struct stat status {};
     const bool isRegular = regular(k, status);
     if (isRegular && status.st_size >= kLargeFile) {

@@ -9,6 +9,8 @@
 #include <system_error>
 #include <utility>
 
+#include "concurrency/ParallelFor.h"
+
 namespace dnasuite {
 
 namespace {
@@ -58,26 +60,7 @@ std::vector<std::jthread> StartThreads(std::size_t count,
 }
 
 void RunJobs(std::size_t jobs, std::size_t threads, const std::function<void(std::size_t)>& job) {
-  if (jobs == 0) return;
-  std::atomic<std::size_t> next{0};
-  std::mutex lock;
-  std::exception_ptr error;
-  const auto take = [&](std::size_t) {
-    try {
-      for (std::size_t k = next++; k < jobs; k = next++) job(k);
-    } catch (...) {
-      // The others stop at their next job; the caller gets what went wrong.
-      next = jobs;
-      const std::scoped_lock guard(lock);
-      if (!error) error = std::current_exception();
-    }
-  };
-  {
-    const std::vector<std::jthread> helpers =
-        StartThreads(std::min(jobs, std::max<std::size_t>(threads, 1)) - 1, take);
-    take(0);
-  }  // joins
-  if (error) std::rethrow_exception(error);
+  ParallelFor(jobs, threads, [&job](std::size_t k) { job(k); });
 }
 
 TThreadShortfallWatch::TThreadShortfallWatch(THandler handler) : FHandler(std::move(handler)) {

@@ -1,9 +1,9 @@
 #include "search/TargetQueue.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "seqmodel/DNAoligo.h"
-#include "concurrency/ThreadStart.h"
 #include "thermo/OligoMismatch.h"
 
 namespace dnasuite {
@@ -24,25 +24,20 @@ TTargetQueue::TTargetQueue(const TOligoMismatch& model, const TProbes& probes,
       FSettings(settings),
       FIndex(index),
       FPrepare(std::move(prepare)),
-      FWrite(std::move(write)) {
+      FWrite(std::move(write)),
+      // Every target handed over may be taken: the caller's waiting keeps them few.
+      FStage(std::numeric_limits<std::size_t>::max(),
+             [this](std::size_t item, std::size_t slot) { FStage.Deliver(item, Search(Pending(item), slot)); },
+             [this](std::size_t item, std::exception_ptr& error) { Write(item, error); }) {
   FSettings.Threads = 1;
   const auto count = static_cast<std::size_t>(std::max(threads, 1));
   for (std::size_t k = 0; k < count; ++k) FModels.push_back(std::make_unique<TDNAoligoMismatch>(model));
-  // Last, and without throwing: a thread started waits for the destructor to stop it, which a
-  // constructor that throws would never run. Those that cannot start leave their share to the
-  // others; the caller's thread searches too, so the queue moves on with any number of them.
-  FThreads = StartThreads(count - 1, [this](std::size_t k) { Work(k); });
-  FWindow = kWaitingPerThread * (FThreads.size() + 1);
+  // Those that cannot start leave their share to the others; the caller's thread searches
+  // too, so the queue moves on with any number of them.
+  FWindow = kWaitingPerThread * (FStage.Start(count - 1) + 1);
 }
 
-TTargetQueue::~TTargetQueue() {
-  {
-    const std::lock_guard<std::mutex> guard(FLock);
-    FStop = true;
-  }
-  FWork.notify_all();
-  FThreads.clear();  // joins
-}
+TTargetQueue::~TTargetQueue() = default;
 
 std::unique_ptr<TQueuedTarget> TTargetQueue::Take() {
   if (FSpare.empty()) return std::make_unique<TQueuedTarget>();
@@ -59,8 +54,7 @@ std::unique_ptr<TQueuedTarget> TTargetQueue::Take() {
   return target;
 }
 
-void TTargetQueue::Search(TEntry& entry, std::size_t slot) {
-  TQueuedTarget& target = *entry.Target;
+std::exception_ptr TTargetQueue::Search(TQueuedTarget& target, std::size_t slot) {
   TDNAoligoMismatch& dna = *FModels[slot];
   try {
     // Only what the search writes something for is kept: most probes find nothing on a
@@ -78,67 +72,41 @@ void TTargetQueue::Search(TEntry& entry, std::size_t slot) {
       SearchTarget(dna, FProbes, FSettings, FIndex, keep, FPrepare);
     }
   } catch (...) {
-    entry.Error = std::current_exception();
+    return std::current_exception();
   }
+  return nullptr;
 }
 
-void TTargetQueue::Work(std::size_t slot) {
-  std::unique_lock<std::mutex> lock(FLock);
-  for (;;) {
-    FWork.wait(lock, [this] { return FStop || FTaken < FTargets.size(); });
-    if (FStop) return;
-    // Entries of a deque keep their place while others are added or the first removed.
-    TEntry& entry = FTargets[FTaken++];
-    lock.unlock();
-    Search(entry, slot);
-    lock.lock();
-    entry.Done = true;
-    if (&entry == &FTargets.front()) FDone.notify_one();
-  }
+TQueuedTarget& TTargetQueue::Pending(std::size_t item) {
+  const std::scoped_lock lock(FPendingLock);
+  // Entries of a deque keep their place while others are added or the first removed.
+  return *FPending[item - FFirstPending];
 }
 
-void TTargetQueue::Step(std::unique_lock<std::mutex>& lock) {
-  if (!FTargets.empty() && FTargets.front().Done) {
-    TEntry entry = std::move(FTargets.front());
-    FTargets.pop_front();
-    --FTaken;
-    lock.unlock();
-    if (entry.Error) {
-      lock.lock();
-      std::rethrow_exception(entry.Error);
-    }
-    // The lock is taken again whatever the writer does, for the caller's next step.
-    struct TRelock {
-      std::unique_lock<std::mutex>& Lock;
-      ~TRelock() { Lock.lock(); }
-    } relock{lock};
-    FWrite(*entry.Target);
-    FSpare.push_back(std::move(entry.Target));
-    return;
+void TTargetQueue::Write(std::size_t, std::exception_ptr& error) {
+  std::unique_ptr<TQueuedTarget> target;
+  {
+    const std::scoped_lock lock(FPendingLock);
+    target = std::move(FPending.front());
+    FPending.pop_front();
+    ++FFirstPending;
   }
-  if (FTaken < FTargets.size()) {
-    TEntry& entry = FTargets[FTaken++];
-    lock.unlock();
-    Search(entry, 0);
-    lock.lock();
-    entry.Done = true;
-    return;
-  }
-  FDone.wait(lock, [this] { return FTargets.front().Done; });
+  if (error) std::rethrow_exception(error);
+  FWrite(*target);
+  FSpare.push_back(std::move(target));
 }
 
 void TTargetQueue::Add(std::unique_ptr<TQueuedTarget> target) {
-  std::unique_lock<std::mutex> lock(FLock);
-  FTargets.push_back(TEntry{std::move(target), false, nullptr});
-  FWork.notify_one();
+  {
+    const std::scoped_lock lock(FPendingLock);
+    FPending.push_back(std::move(target));
+  }
+  FStage.Add(1);
   // What is written by now goes out at once, keeping the results file moving.
-  while (!FTargets.empty() && FTargets.front().Done) Step(lock);
-  while (FTargets.size() > FWindow) Step(lock);
+  FStage.HandBackReady();
+  FStage.Drain(FWindow);
 }
 
-void TTargetQueue::Finish() {
-  std::unique_lock<std::mutex> lock(FLock);
-  while (!FTargets.empty()) Step(lock);
-}
+void TTargetQueue::Finish() { FStage.Finish(); }
 
 }  // namespace dnasuite

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <exception>
@@ -23,7 +24,7 @@
 #include "search/SiteEvaluation.h"
 #include "search/counting/WordRules.h"
 #include "seqmodel/DNAoligo.h"
-#include "concurrency/ThreadStart.h"
+#include "concurrency/OrderedStage.h"
 #include "thermo/OligoMismatch.h"
 
 namespace dnasuite {
@@ -326,13 +327,9 @@ constexpr std::size_t kSpareLineRoom = std::size_t{256} << 10;
 // Room of a string that holds no memory of its own.
 const std::size_t kShortLine = std::string().capacity();
 
-// The pieces of a plan run by several threads, their outcomes handed back in probe order
-// by the calling thread, which works on the pieces too whenever no outcome is ready to go:
-// as many threads as asked for run, none waits on a core held by a thread that only writes,
-// and the threads rarely sleep or wake one another (each costs a system call, which on a
-// virtual machine costs more than the work of a small probe). A finished probe wakes the
-// calling thread only when it waits for that one; the calling thread hands back every
-// outcome ready in a row at once, then wakes the threads only if one waits for room ahead.
+// The pieces of a plan run by several threads, their outcomes handed back in probe order on
+// the calling thread (see TOrderedStage): a probe is an item; a piece of the plan is a piece
+// of work, or a probe with very many sites of the seed scan is split into pieces of sites.
 class TParallelRun {
  public:
   TParallelRun(const TTarget& target, const TProbes& probes, const TSearchPlan& plan, const TSearchSettings& settings,
@@ -342,21 +339,20 @@ class TParallelRun {
         FProbes(probes),
         FPlan(plan),
         FSettings(settings),
-        FItemOfProbe(probes.size(), 0),
-        FItemEndOfProbe(probes.size(), 0),
-        FOutcomes(probes.size()),
         FSplits(probes.size()),
         FAhead(settings.AheadPerThread > std::numeric_limits<std::size_t>::max() / std::max<std::size_t>(threads, 1)
                    ? std::numeric_limits<std::size_t>::max()
-                   : settings.AheadPerThread * threads) {
+                   : settings.AheadPerThread * threads),
+        FWorkers(threads),
+        FSpares(threads) {
     for (std::size_t u = 0; u < plan.Units.size(); ++u) {
       const TSearchUnit& unit = plan.Units[u];
-      for (const std::size_t k : unit.Probes) FItemOfProbe[k] = FItems.size();
       std::size_t count = 0;
       if (unit.Method == TSearchMethod::SEEDS && unit.Probes.size() == 1)
         count = target.Seeded.Count(static_cast<std::size_t>(target.Index.SeedIndexOf(unit.Probes[0])));
       if (count <= 2 * kPieceSites) {
         FItems.push_back({u, 0, 0, 0});
+        FLayout.emplace_back(1, unit.Probes.size());
       } else {
         const std::size_t pieces = (count + kPieceSites - 1) / kPieceSites;
         TSplit& split = FSplits[unit.Probes[0]];
@@ -364,28 +360,25 @@ class TParallelRun {
         split.Left = pieces;
         for (std::size_t piece = 0; piece < pieces; ++piece)
           FItems.push_back({u, piece * kPieceSites, std::min(kPieceSites, count - piece * kPieceSites), piece + 1});
+        FLayout.emplace_back(pieces, 1);
       }
-      for (const std::size_t k : unit.Probes) FItemEndOfProbe[k] = FItems.size();
     }
   }
 
   // With up to `threads` threads in all: the calling one and threads - 1 more, those that
-  // start (the calling thread takes items too, so any number of them does all the work).
+  // start (the calling thread takes pieces too, so any number of them does all the work).
   void Run(std::size_t threads, const TOutcomeSink& sink) {
-    std::vector<std::jthread> workers = StartThreads(threads - 1, [this](std::size_t) { Work(); });
-    try {
-      Lead(sink);
-    } catch (...) {
-      Stop();
-      throw;
-    }
-    Stop();
-    workers.clear();  // joins
-    if (FError) std::rethrow_exception(FError);
+    TOrderedStage<TProbeOutcome> stage(
+        FAhead, [this](std::size_t piece, std::size_t slot) { RunItem(piece, slot); },
+        [this, &sink](std::size_t k, TProbeOutcome& outcome) { HandBack(k, outcome, sink); });
+    FStage = &stage;
+    for (const auto& [pieces, items] : FLayout) stage.Add(pieces, items);
+    stage.Start(threads - 1);
+    stage.Finish();
   }
 
  private:
-  // One thing a thread takes: a piece of the plan, or a piece of the sites of a probe
+  // One piece a thread takes: a piece of the plan, or a piece of the sites of a probe
   // evaluated in pieces (Piece > 0: the Piece-th, sites From..From+Count-1).
   struct TItem {
     std::size_t Unit;
@@ -396,49 +389,22 @@ class TParallelRun {
   // A probe evaluated in pieces: each piece's evaluated sites, and how many are not done.
   struct TSplit {
     std::vector<std::vector<THybSite>> Evaluated;
-    std::size_t Left = 0;
+    std::atomic<std::size_t> Left{0};
   };
 
-  void Stop() {
-    {
-      const std::scoped_lock lock(FMutex);
-      FStopped = true;
-    }
-    FReady.notify_all();
-    FRoom.notify_all();
+  // Hands the outcome of probe k to the sink, then keeps the room of its line for a thread's
+  // next outcome: a line freed here would be freed into the memory of the thread that made
+  // it, and wait for that thread's own allocations (the threads would take turns at it, by
+  // the thousand).
+  void HandBack(std::size_t k, TProbeOutcome& outcome, const TOutcomeSink& sink) {
+    sink(k, outcome);
+    if (outcome.Prepared.capacity() <= kShortLine || outcome.Prepared.capacity() > kSpareLineRoom) return;
+    const std::scoped_lock lock(FSpareMutex);
+    if (FSpareLines.size() < FAhead) FSpareLines.push_back(std::move(outcome.Prepared));
   }
 
-  // True when the next item may be taken now: there is one, and it is not too far ahead of
-  // the writing. FMutex held.
-  bool MayTakeNow() const { return FNextItem < WindowEnd(); }
-
-  // The next item a thread may take, or nothing when the work is over.
-  std::optional<std::size_t> Take() {
-    std::unique_lock lock(FMutex);
-    const auto mayTake = [this] { return FStopped || FNextItem >= FItems.size() || MayTakeNow(); };
-    if (!mayTake()) {
-      ++FWaitingForRoom;
-      FRoom.wait(lock, mayTake);
-      --FWaitingForRoom;
-    }
-    if (FStopped || FNextItem >= FItems.size()) return std::nullopt;
-    return FNextItem++;
-  }
-
-  // The end of the items that may be taken now: FAhead past the first item of the first
-  // probe not yet handed back, and never before the end of that probe's own items, however
-  // many pieces it has. Only the hand-back of that probe moves the window on, and it waits
-  // for every one of its pieces: a window ending among them would wait for ever. FMutex
-  // held.
-  std::size_t WindowEnd() const {
-    if (FNextProbe >= FItemOfProbe.size()) return FItems.size();
-    const std::size_t first = FItemOfProbe[FNextProbe];
-    return std::max(first + std::min(FAhead, FItems.size() - first), FItemEndOfProbe[FNextProbe]);
-  }
-
-  // Keeps the outcome of probe k for the calling thread, and wakes it if it waits for it.
-  // The outcome is prepared in spare, the room of a line handed back (when there is one);
-  // spare then takes the next such line, for the thread's next outcome.
+  // Delivers the outcome of probe k, prepared in spare, the room of a line handed back (when
+  // there is one); spare then takes the next such line, for the thread's next outcome.
   void Post(std::size_t k, TProbeOutcome&& outcome, std::string& spare) {
     if (FPrepare) {
       outcome.Prepared.swap(spare);
@@ -447,26 +413,23 @@ class TParallelRun {
     }
     // An empty site list is let go here too, by the thread that made it.
     if (outcome.Sites.empty()) outcome.Sites = {};
-    bool awaited = false;
-    {
-      const std::scoped_lock lock(FMutex);
-      FOutcomes[k] = std::move(outcome);
-      awaited = k == FNextProbe && FLeadWaiting;
-      if (spare.capacity() <= kShortLine && !FSpareLines.empty()) {
+    FStage->Deliver(k, std::move(outcome));
+    if (spare.capacity() <= kShortLine) {
+      const std::scoped_lock lock(FSpareMutex);
+      if (!FSpareLines.empty()) {
         spare = std::move(FSpareLines.back());
         FSpareLines.pop_back();
       }
     }
-    if (awaited) FReady.notify_one();
   }
 
-  // The post of a thread, with its spare line.
-  TDone Poster(std::string& spare) {
-    return [this, &spare](std::size_t k, TProbeOutcome&& outcome) { Post(k, std::move(outcome), spare); };
-  }
-
-  // Runs item number taken with worker's storage.
-  void RunItem(TWorker& worker, std::size_t taken, const TDone& post) {
+  // Runs piece number taken on the thread of slot, with that thread's storage (made there).
+  void RunItem(std::size_t taken, std::size_t slot) {
+    std::optional<TWorker>& own = FWorkers[slot];
+    if (!own) own.emplace(FTarget.Dna.Oligo(), true);
+    TWorker& worker = *own;
+    std::string& spare = FSpares[slot];
+    const TDone post = [this, &spare](std::size_t k, TProbeOutcome&& outcome) { Post(k, std::move(outcome), spare); };
     const TItem& item = FItems[taken];
     if (item.Piece == 0) {
       worker.Run(FTarget, FProbes, FPlan.Units[item.Unit], FSettings, post);
@@ -475,85 +438,13 @@ class TParallelRun {
     const std::size_t k = FPlan.Units[item.Unit].Probes[0];
     TSplit& split = FSplits[k];
     worker.EvaluatePiece(FTarget, k, FProbes[k], FSettings, item.From, item.Count, split.Evaluated[item.Piece - 1]);
-    bool last = false;
-    {
-      const std::scoped_lock lock(FMutex);
-      last = --split.Left == 0;
-    }
-    if (!last) return;
-    // The last piece done: the probe's outcome from all of them, in order.
+    // The last piece done sees every other piece's sites.
+    if (split.Left.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    // The probe's outcome from all of them, in order.
     TProbeOutcome outcome;
     worker.ConcludePieces(FProbes[k], FSettings, split.Evaluated, outcome);
     split.Evaluated = {};
     post(k, std::move(outcome));
-  }
-
-  void Work() {
-    try {
-      TWorker worker(FTarget.Dna.Oligo(), true);
-      std::string spare;
-      const TDone post = Poster(spare);
-      while (const std::optional<std::size_t> taken = Take()) RunItem(worker, *taken, post);
-    } catch (...) {
-      {
-        const std::scoped_lock lock(FMutex);
-        if (!FError) FError = std::current_exception();
-        FStopped = true;
-      }
-      FReady.notify_all();
-      FRoom.notify_all();
-    }
-  }
-
-  // The calling thread: hands back every outcome ready in a row; with none ready, takes an
-  // item if it may, else waits for the next outcome.
-  void Lead(const TOutcomeSink& sink) {
-    TWorker worker(FTarget.Dna.Oligo(), true);
-    std::string spare;
-    const TDone post = Poster(spare);
-    std::vector<TProbeOutcome> batch;
-    for (std::size_t k = 0; k < FProbes.size();) {
-      batch.clear();
-      std::optional<std::size_t> taken;
-      {
-        std::unique_lock lock(FMutex);
-        if (FStopped) return;
-        if (!FOutcomes[k].has_value()) {
-          if (MayTakeNow()) {
-            taken = FNextItem++;
-          } else {
-            FLeadWaiting = true;
-            FReady.wait(lock, [&] { return FStopped || FOutcomes[k].has_value(); });
-            FLeadWaiting = false;
-            if (FStopped) return;
-          }
-        }
-        if (!taken)
-          for (std::size_t next = k; next < FProbes.size() && FOutcomes[next].has_value(); ++next) {
-            batch.push_back(std::move(*FOutcomes[next]));
-            FOutcomes[next].reset();
-          }
-      }
-      if (taken) {
-        RunItem(worker, *taken, post);
-        continue;
-      }
-      for (const TProbeOutcome& outcome : batch) sink(k++, outcome);
-      bool roomWanted = false;
-      {
-        const std::scoped_lock lock(FMutex);
-        FNextProbe = k;
-        roomWanted = FWaitingForRoom > 0;
-        // The lines written go back to the threads to be filled again: a line freed here
-        // would be freed into the memory of the thread that made it, and wait for that
-        // thread's own allocations (the threads would take turns at it, by the thousand).
-        for (TProbeOutcome& outcome : batch)
-          if (outcome.Prepared.capacity() > kShortLine && outcome.Prepared.capacity() <= kSpareLineRoom &&
-              FSpareLines.size() < FAhead)
-            FSpareLines.push_back(std::move(outcome.Prepared));
-      }
-      if (roomWanted) FRoom.notify_all();
-    }
   }
 
   const TTarget& FTarget;
@@ -562,21 +453,14 @@ class TParallelRun {
   const TSearchPlan& FPlan;
   const TSearchSettings& FSettings;
   std::vector<TItem> FItems;
-  std::vector<std::size_t> FItemOfProbe;     // per probe, the first of its items
-  std::vector<std::size_t> FItemEndOfProbe;  // per probe, the end of its items
-  std::vector<std::optional<TProbeOutcome>> FOutcomes;  // done, not yet handed back
-  std::vector<TSplit> FSplits;                          // per probe; used by those evaluated in pieces
+  std::vector<std::pair<std::size_t, std::size_t>> FLayout;  // per unit: its pieces, its probes
+  std::vector<TSplit> FSplits;  // per probe; used by those evaluated in pieces
   std::size_t FAhead;
-  std::mutex FMutex;
-  std::condition_variable FReady;  // the calling thread waits here for the next outcome
-  std::condition_variable FRoom;   // threads wait here for room ahead of the writing
-  std::size_t FWaitingForRoom = 0;
-  bool FLeadWaiting = false;  // the calling thread waits for the next outcome
+  std::vector<std::optional<TWorker>> FWorkers;  // per thread slot
+  std::vector<std::string> FSpares;              // per thread slot: the room for its next line
+  std::mutex FSpareMutex;
   std::vector<std::string> FSpareLines;  // written lines, their room kept for the next ones
-  std::size_t FNextItem = 0;   // next item to take
-  std::size_t FNextProbe = 0;  // next probe to hand back
-  bool FStopped = false;
-  std::exception_ptr FError;
+  TOrderedStage<TProbeOutcome>* FStage = nullptr;
 };
 
 }  // namespace

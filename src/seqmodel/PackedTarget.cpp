@@ -14,7 +14,7 @@
 #endif
 
 #include "bases/Bases.h"
-#include "concurrency/ThreadStart.h"
+#include "concurrency/ParallelFor.h"
 #include "textutil/TextUtil.h"
 
 namespace dnasuite {
@@ -99,7 +99,7 @@ TPackedTarget::TPackedTarget(std::string_view sequence, std::int32_t threads) {
                                                     static_cast<std::size_t>(std::max(threads, 1)));
   // A part per thread, taken in turn: the part of a thread that could not start is packed by
   // one that did.
-  RunJobs(parts, parts, [&](std::size_t p) { pack(groups * p / parts, groups * (p + 1) / parts); });
+  ParallelFor(parts, parts, [&](std::size_t p) { pack(groups * p / parts, groups * (p + 1) / parts); });
   if (std::any_of(marks.begin(), marks.end(), [](std::uint64_t m) { return m != 0; })) {
     StartMarks();
     std::copy(marks.begin(), marks.end(), FNonBases.get());

@@ -17,7 +17,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "concurrency/ThreadStart.h"
+#include "concurrency/ParallelFor.h"
 
 namespace dnasuite {
 
@@ -365,12 +365,6 @@ constexpr std::int64_t kMinPart = std::int64_t{4} << 20;
 // work (two threads of one file ran 0.07 s and 0.13 s on the same machine) reads fewer.
 constexpr std::int64_t kPartsPerThread = 4;
 
-// Runs job(k) for every part k < parts, on the calling thread and up to threads - 1 more, each
-// taking the next part not yet taken (those that start: see RunJobs).
-void RunParts(std::size_t parts, std::int32_t threads, const std::function<void(std::size_t)>& job) {
-  RunJobs(parts, static_cast<std::size_t>(std::max(threads, 1)), job);
-}
-
 // What one part of a record's body gave.
 struct TPartRead {
   std::string Pending;  // blanks held back at its end
@@ -530,7 +524,7 @@ bool TSequenceReader::ReadBodyInParts() {
     }
     joining = false;
   };
-  RunParts(taken, FThreads, [&](std::size_t k) {
+  ParallelFor(taken, static_cast<std::size_t>(std::max(FThreads, 1)), [&](std::size_t k) {
     ReadPart(FFile, cuts[k], cuts[k + 1], k == 0 ? FAtLineStart : true, FSplit, *sinks[k], read[k]);
     {
       const std::scoped_lock lock(joinMutex);
@@ -812,7 +806,7 @@ std::optional<std::int64_t> CountInParts(const TInputFile& file, std::int32_t th
     if (file.ReadAt(&before, 1, size / parts * k - 1, nullptr) != 1) return std::nullopt;
     lineStart[static_cast<std::size_t>(k)] = IsLineEnd(before) ? 1 : 0;
   }
-  RunParts(static_cast<std::size_t>(parts), threads, [&](std::size_t part) {
+  ParallelFor(static_cast<std::size_t>(parts), static_cast<std::size_t>(std::max(threads, 1)), [&](std::size_t part) {
     const auto k = static_cast<std::int64_t>(part);
     bool metCtrlZ = false;
     // The first line is a title whatever it holds: the file's start never starts a record.

@@ -28,10 +28,8 @@ struct TThreadShortfall {
 std::vector<std::jthread> StartThreads(std::size_t count,
                                        const std::function<void(std::size_t)>& body) noexcept;
 
-// Runs job(k) once for every k < jobs, on the calling thread and up to threads - 1 more, each
-// thread taking the next k not yet taken: the jobs of a thread that could not start are done by
-// those that did. Returns once every job is done. The first exception a job throws stops the
-// taking of more jobs and is thrown here once every thread is done.
+// Runs job(k) once for every k < jobs, on the calling thread and up to threads - 1 more: the
+// loop of ParallelFor (concurrency/ParallelFor.h) for a job that does not need its slot.
 void RunJobs(std::size_t jobs, std::size_t threads, const std::function<void(std::size_t)>& job);
 
 // While one lives, the first start of threads that falls short is handed to its handler (later

@@ -4,7 +4,6 @@
 // targets over in order and gets each one's outcomes back in that order, on its own thread.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -13,10 +12,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "concurrency/OrderedStage.h"
 #include "seqmodel/PackedTarget.h"
 #include "search/TargetSearch.h"
 
@@ -65,20 +64,15 @@ class TTargetQueue {
   void Add(std::unique_ptr<TQueuedTarget> target);
   // Searches and writes every target handed over; nothing is left waiting.
   void Finish();
-  bool Empty() const { return FTargets.empty(); }
+  bool Empty() const { return FStage.Waiting() == 0; }
 
  private:
-  struct TEntry {
-    std::unique_ptr<TQueuedTarget> Target;
-    bool Done = false;
-    std::exception_ptr Error;
-  };
-  // Searches the target of entry with the model of thread slot.
-  void Search(TEntry& entry, std::size_t slot);
-  void Work(std::size_t slot);
-  // Writes the first target if it is done, else searches one not taken, else waits for
-  // one to be done. Called with lock held, by the caller's thread only.
-  void Step(std::unique_lock<std::mutex>& lock);
+  // Searches target with the model of thread slot; what went wrong is kept for its hand-back.
+  std::exception_ptr Search(TQueuedTarget& target, std::size_t slot);
+  // The target handed over as item number item, until it is written.
+  TQueuedTarget& Pending(std::size_t item);
+  // Writes the target of item, first in line, or throws what its search threw.
+  void Write(std::size_t item, std::exception_ptr& error);
 
   const TProbes& FProbes;
   TSearchSettings FSettings;  // one thread a target
@@ -86,15 +80,13 @@ class TTargetQueue {
   TOutcomePrepare FPrepare;
   TWrite FWrite;
   std::vector<std::unique_ptr<TDNAoligoMismatch>> FModels;  // one per thread, the caller's first
-  std::size_t FWindow;      // targets waiting at most
-  std::mutex FLock;
-  std::condition_variable FWork;  // a target waits to be taken, or the threads stop
-  std::condition_variable FDone;  // the first target is done (only the caller's thread waits)
-  std::deque<TEntry> FTargets;  // in order; the first FTaken are being searched or done
-  std::size_t FTaken = 0;
-  bool FStop = false;
-  std::vector<std::unique_ptr<TQueuedTarget>> FSpare;  // written targets, to be filled again
-  std::vector<std::jthread> FThreads;                   // last: stopped before the rest goes
+  std::size_t FWindow = 0;  // targets waiting at most
+  std::mutex FPendingLock;
+  std::deque<std::unique_ptr<TQueuedTarget>> FPending;  // handed over, not yet written, in order
+  std::size_t FFirstPending = 0;                        // the item number of the first of them
+  std::vector<std::unique_ptr<TQueuedTarget>> FSpare;   // written targets, to be filled again
+  // Each target one item of one piece. Last: its threads stop before the rest goes.
+  TOrderedStage<std::exception_ptr> FStage;
 };
 
 }  // namespace dnasuite
