@@ -10,7 +10,7 @@
 
 #include "seqmodel/PackedTarget.h"
 #include "search/SitesList.h"
-#include "search/StdTypes.h"
+#include "search/SearchTypes.h"
 
 namespace dnasuite {
 
