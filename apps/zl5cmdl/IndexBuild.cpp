@@ -8,7 +8,8 @@
 
 namespace dnasuite {
 
-TIndexBuild::TIndexBuild(const TProbes& probes, const TSearchSettings& settings, const std::string& probeFile) {
+TIndexBuild::TIndexBuild(const TProbes& probes, const TSearchSettings& settings,
+                         const std::string& probeFile) {
   const auto build = [this, &probes, &settings, probeFile] {
     AtStage("building the index of the probes of", probeFile, [&] { FIndex.emplace(probes, settings); });
   };
@@ -25,7 +26,8 @@ TIndexBuild::TIndexBuild(const TProbes& probes, const TSearchSettings& settings,
   };
   // Without a thread of its own (the system refused one) it is built here, its error kept
   // for Get as the thread would keep it.
-  std::vector<std::jthread> builder = StartThreads(1, [buildKeepingError](std::size_t) { buildKeepingError(); });
+  std::vector<std::jthread> builder =
+      StartThreads(1, [buildKeepingError](std::size_t) { buildKeepingError(); });
   if (builder.empty()) {
     buildKeepingError();
     return;

@@ -14,8 +14,8 @@ namespace dnasuite {
 
 // The probes' index. With threads to spare it is built on a thread of its own while the
 // first target is read: the threads reading a long record take its parts in turn, so they
-// leave the building a core's share instead of waiting for it (it takes tens of milliseconds
-// before a chromosome's load for 10,000 probes).
+// leave the building a core's share instead of waiting for it (for thousands of probes it
+// would hold up a chromosome's load by tens of milliseconds).
 class TIndexBuild {
  public:
   // A failure of the system while building says so, naming the probe file.

@@ -91,11 +91,12 @@ TResultsWriter::TResultsWriter(const TZLparameters& zlParameters, const TProbes&
 }
 
 void TResultsWriter::Prepare(std::size_t k, TProbeOutcome& outcome) const {
-  if (FFormat == TResultsFormat::RFTABLE || outcome.Sites.empty() || outcome.Method == TSearchMethod::CONTROL ||
-      outcome.Method == TSearchMethod::SKIPPED)
+  if (FFormat == TResultsFormat::RFTABLE || outcome.Sites.empty() ||
+      outcome.Method == TSearchMethod::CONTROL || outcome.Method == TSearchMethod::SKIPPED)
     return;
   TProbeRecord record(FFormat, static_cast<std::int32_t>(FFirstProbe + k), FProbes[FFirstProbe + k]);
-  for (const THybSite& site : outcome.Sites) record.AddSite(site.Position, site.Strand, site.Sequence, site.G);
+  for (const THybSite& site : outcome.Sites)
+    record.AddSite(site.Position, site.Strand, site.Sequence, site.G);
   // Into the room outcome.Prepared brings (a line written before, handed back to be reused).
   record.LineTo(outcome.Prepared);
   // Only the line is written: the sites are let go by the thread that made them.
@@ -117,7 +118,8 @@ void TResultsWriter::Write(std::size_t k, const TProbeOutcome& outcome) {
     return;
   }
   TProbeRecord record(FFormat, probeNumber, probe);
-  for (const THybSite& site : outcome.Sites) record.AddSite(site.Position, site.Strand, site.Sequence, site.G);
+  for (const THybSite& site : outcome.Sites)
+    record.AddSite(site.Position, site.Strand, site.Sequence, site.G);
   FResults.WriteRecord(record);
 }
 
@@ -145,7 +147,7 @@ void TResultsWriter::CloseBlock(TBlockSpan block) {
   FIndex.Blocks.push_back(block);
   // A user following a long run sees each target's block as soon as it is complete, or
   // within a fraction of a second when the targets are many and small (a flush per target
-  // would cost a database of 20,000 sequences a tenth of its run).
+  // would be a large share of the work of a database of small records).
   if (const auto now = std::chrono::steady_clock::now(); now - FLastFlush >= kFlushEvery) {
     FResults.Flush();
     FLastFlush = now;
@@ -160,7 +162,7 @@ void TResultsWriter::CloseBlock(TBlockSpan block) {
 }
 
 // The console, like the results file, reaches the system at most four times a second: two
-// writes a target would be most of what a database of 20,000 records asks of the system.
+// writes a target would be most of what a database of small records asks of the system.
 // With a progress line on the terminal it goes at once, as the two share the screen.
 void TResultsWriter::FlushConsole() {
   const auto now = std::chrono::steady_clock::now();
@@ -169,10 +171,10 @@ void TResultsWriter::FlushConsole() {
   FLastConsoleFlush = now;
 }
 
-// On the console as it always is, after the blocks before it, and on standard error with its
-// reason (a progress line on the terminal is cleared first).
-void TResultsWriter::ReportFault(const std::string& console, std::string_view message, const std::string& path,
-                                 std::string_view reason) {
+// On the console after the blocks before it, and on standard error with its reason (a
+// progress line on the terminal is cleared first).
+void TResultsWriter::ReportFault(const std::string& console, std::string_view message,
+                                 const std::string& path, std::string_view reason) {
   FOut << console << '\n';
   FOut.flush();
   if (FProgress) FProgress->Clear();

@@ -55,7 +55,8 @@ class TResultsWriter {
   void Write(std::size_t k, const TProbeOutcome& outcome);
 
   // Opens target number's block (its lines, its console line) and returns its span so far.
-  TBlockSpan OpenBlock(std::int64_t number, const std::string& name, std::int64_t length, const std::string& path);
+  TBlockSpan OpenBlock(std::int64_t number, const std::string& name, std::int64_t length,
+                       const std::string& path);
   // Closes the block once its records are written: " OK " on the console.
   void CloseBlock(TBlockSpan block);
   // A target of the run outside this part: counted, no block.

@@ -59,9 +59,14 @@ class TSearchStage final : public TTargetEvents {
  public:
   // queueable: short records may be searched side by side (not with a progress line on the
   // terminal, which follows each target's probes).
-  TSearchStage(TDNAoligoMismatch& dna, const TProbes& probes, const TSearchSettings& settings, TIndexBuild& index,
-               TResultsWriter& writer, bool queueable)
-      : FDna(dna), FProbes(probes), FSettings(settings), FIndex(index), FWriter(writer), FQueueable(queueable) {}
+  TSearchStage(TDNAoligoMismatch& dna, const TProbes& probes, const TSearchSettings& settings,
+               TIndexBuild& index, TResultsWriter& writer, bool queueable)
+      : FDna(dna),
+        FProbes(probes),
+        FSettings(settings),
+        FIndex(index),
+        FWriter(writer),
+        FQueueable(queueable) {}
 
   void Search(const TLoadedTarget& target) override {
     const double work = static_cast<double>(target.Length) * static_cast<double>(FProbes.size());
@@ -94,7 +99,9 @@ class TSearchStage final : public TTargetEvents {
     FWriter.CloseBlock(block);
   }
   void QueueTarget(const TLoadedTarget& loaded) {
-    if (!FQueue) FQueue.emplace(FDna.Oligo(), FProbes, FSettings, FIndex.Get(), FPrepare, FWriteQueued, FSettings.Threads);
+    if (!FQueue)
+      FQueue.emplace(FDna.Oligo(), FProbes, FSettings, FIndex.Get(), FPrepare, FWriteQueued,
+                     FSettings.Threads);
     std::unique_ptr<TQueuedTarget> target = FQueue->Take();
     target->Number = loaded.Number;
     target->Name = FDna.Name();
@@ -120,8 +127,12 @@ class TSearchStage final : public TTargetEvents {
   TIndexBuild& FIndex;
   TResultsWriter& FWriter;
   bool FQueueable;
-  const TOutcomePrepare FPrepare = [this](std::size_t k, TProbeOutcome& outcome) { FWriter.Prepare(k, outcome); };
-  const TOutcomeSink FWrite = [this](std::size_t k, const TProbeOutcome& outcome) { FWriter.Write(k, outcome); };
+  const TOutcomePrepare FPrepare = [this](std::size_t k, TProbeOutcome& outcome) {
+    FWriter.Prepare(k, outcome);
+  };
+  const TOutcomeSink FWrite = [this](std::size_t k, const TProbeOutcome& outcome) {
+    FWriter.Write(k, outcome);
+  };
   const TTargetQueue::TWrite FWriteQueued = [this](TQueuedTarget& target) { WriteQueued(target); };
   std::optional<TTargetQueue> FQueue;  // last: stopped before the rest goes
 };
@@ -148,7 +159,8 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
   // byte a base) and the text is never held: a chromosome loads in a fraction of the time
   // and memory.
   const bool packedLoad = !TProbeIndex::NeedsText(probeBases, settings);
-  TSearchStage searcher(dna, probeBases, settings, index, writer, settings.Threads > 1 && progress == nullptr);
+  TSearchStage searcher(dna, probeBases, settings, index, writer,
+                        settings.Threads > 1 && progress == nullptr);
   TTargetLoader loader(dna, writer.TargetRange(), packedLoad, settings.Threads, maxLength, searcher);
   const bool allRead = loader.LoadAll(targets);
   searcher.Drain();

@@ -29,7 +29,12 @@ void TPackSink::Join(std::size_t k, std::string_view gap) {
 
 TTargetLoader::TTargetLoader(TDNAoligoMismatch& dna, TItemRange part, bool packed, std::int32_t threads,
                              std::int64_t maxLength, TTargetEvents& events)
-    : FDna(dna), FPart(part), FPackedLoad(packed), FThreads(threads), FMaxLength(maxLength), FEvents(events) {}
+    : FDna(dna),
+      FPart(part),
+      FPackedLoad(packed),
+      FThreads(threads),
+      FMaxLength(maxLength),
+      FEvents(events) {}
 
 bool TTargetLoader::LoadAll(const std::vector<TTargetFile>& targets) {
   for (const TTargetFile& target : targets) {
@@ -63,8 +68,8 @@ void TTargetLoader::LoadUncounted(const std::string& path) {
       FEvents.Fault("Cannot open file " + path + ": " + reason, "Cannot open file", path, reason);
       Fail();
     } else if (status == TRecordStatus::Fastq) {
-      FEvents.Fault("Target file " + path + ": " + whole.Error() + "; not searched", "Target file not searched",
-                    path, whole.Error());
+      FEvents.Fault("Target file " + path + ": " + whole.Error() + "; not searched",
+                    "Target file not searched", path, whole.Error());
       Fail();
     } else if (status != TRecordStatus::Read) {
       FEvents.Fault("Cannot open file " + path, "Cannot read file", path, whole.Error());
@@ -144,12 +149,13 @@ void TTargetLoader::ReportRecord(TRecordStatus status, const TSequenceReader& re
     FEvents.Fault("Cannot open file " + path, "Cannot read file", path, reader.Error());
   } else if (status == TRecordStatus::Fastq) {
     // The file became FASTQ after it was counted.
-    FEvents.Fault("Target file " + path + ": " + reader.Error() + "; not searched", "Target file not searched",
-                  path, reader.Error());
+    FEvents.Fault("Target file " + path + ": " + reader.Error() + "; not searched",
+                  "Target file not searched", path, reader.Error());
   } else if (status == TRecordStatus::TooLong || status == TRecordStatus::OutOfMemory) {
     const std::string reason = RefusalReason(status, FMaxLength);
-    FEvents.Fault("Target file " + path + ", record " + std::to_string(record) + ": " + reason + "; not searched",
-                  "Target not searched: record " + std::to_string(record) + " of", path, reason);
+    FEvents.Fault(
+        "Target file " + path + ", record " + std::to_string(record) + ": " + reason + "; not searched",
+        "Target not searched: record " + std::to_string(record) + " of", path, reason);
   }
 }
 
@@ -176,8 +182,8 @@ void TTargetLoader::CheckCount(TSequenceReader& reader, const TTargetFile& targe
     // More records than counted: the file gained some since. The targets after them keep
     // the numbers the header gave, so the new ones are left out.
     const std::string counted = records(target.Records) + " counted";
-    FEvents.Fault("Target file " + path + " changed during the run: " + counted + ", more found; those after record " +
-                      std::to_string(target.Records) + " not searched",
+    FEvents.Fault("Target file " + path + " changed during the run: " + counted +
+                      ", more found; those after record " + std::to_string(target.Records) + " not searched",
                   "Target file changed during the run", path, counted + ", more found");
     FAllRead = false;
   }
@@ -193,17 +199,18 @@ TRecordStatus TTargetLoader::LoadRecord(TSequenceReader& reader, const std::stri
 void TTargetLoader::CheckFirstLine(const TSequenceReader& reader, const std::string& path) {
   const TFirstLine first = reader.FirstLine();
   if (first == TFirstLine::Title) return;
-  FEvents.Warning("Warning: the first line of target file " + path +
-                  (first == TFirstLine::Blank
-                       ? " is empty: it is read as the title of an empty first target."
-                       : " does not begin with >: it is read as the title of the first target, not as bases."));
+  FEvents.Warning(
+      "Warning: the first line of target file " + path +
+      (first == TFirstLine::Blank
+           ? " is empty: it is read as the title of an empty first target."
+           : " does not begin with >: it is read as the title of the first target, not as bases."));
 }
 
 void TTargetLoader::Hand(const std::string& path, TPackedTarget* packed, bool fullRecord) {
   ++FCount;
   const std::int64_t length = packed != nullptr ? packed->Length() : FDna.GetDNALength();
-  FEvents.Search(TLoadedTarget{.Number = FCount, .Path = path, .Length = length, .FullRecord = fullRecord,
-                               .Packed = packed});
+  FEvents.Search(TLoadedTarget{
+      .Number = FCount, .Path = path, .Length = length, .FullRecord = fullRecord, .Packed = packed});
 }
 
 void TTargetLoader::Pass() {

@@ -105,7 +105,8 @@ class TTargetLoader {
   // Fewer or more records than counted.
   void CheckCount(TSequenceReader& reader, const TTargetFile& target, std::int64_t read, bool failed);
   // The next record of reader in dna (or the packed target).
-  TRecordStatus LoadRecord(TSequenceReader& reader, const std::string& path, bool packed, std::int32_t threads);
+  TRecordStatus LoadRecord(TSequenceReader& reader, const std::string& path, bool packed,
+                           std::int32_t threads);
   void CheckFirstLine(const TSequenceReader& reader, const std::string& path);
   // The next target of the run, as loaded.
   void Hand(const std::string& path, TPackedTarget* packed, bool fullRecord);
