@@ -70,7 +70,10 @@ class TSearchStage final : public TTargetEvents {
 
   void Search(const TLoadedTarget& target) override {
     const double work = static_cast<double>(target.Length) * static_cast<double>(FProbes.size());
-    if (FQueueable && target.FullRecord && work < FSettings.SmallWork) return QueueTarget(target);
+    if (FQueueable && target.FullRecord && work < FSettings.SmallWork) {
+      QueueTarget(target);
+      return;
+    }
     Drain();
     SearchOneTarget(target);
   }
@@ -108,8 +111,9 @@ class TSearchStage final : public TTargetEvents {
     target->Length = loaded.Length;
     target->Source = loaded.Path;
     if (loaded.Packed != nullptr) {
+      // The room of a written target comes back for the next load.
       target->IsPacked = true;
-      std::swap(target->Packed, *loaded.Packed);  // the room of a written target comes back for the next load
+      std::swap(target->Packed, *loaded.Packed);
     } else {
       target->Text = FDna.Sequence();
     }
@@ -137,10 +141,11 @@ class TSearchStage final : public TTargetEvents {
   std::optional<TTargetQueue> FQueue;  // last: stopped before the rest goes
 };
 
-// The run; lineOpen tells whether a console line is waiting for its " OK ".
-bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
-                   const std::vector<TTargetFile>& targets, std::ostream& out, TProgressLine* progress,
-                   bool& lineOpen, std::ostream& errors, const TRunRecord& record) {
+// The run: the loader hands each target to the searcher, which hands its outcomes to the
+// writer. lineOpen tells whether a console line is waiting for its " OK ".
+bool RunStages(const TProbes& probes, const TZLparameters& zlParameters,
+               const std::vector<TTargetFile>& targets, std::ostream& out, TProgressLine* progress,
+               bool& lineOpen, std::ostream& errors, const TRunRecord& record) {
   TDNAoligoMismatch dna(zlParameters.NNFile, zlParameters.NNInitFile);
   TResultsWriter writer(zlParameters, probes, CountTargets(targets), record, out, progress, errors, lineOpen);
   // A part of the probes is searched as a probe set of its own.
@@ -174,7 +179,7 @@ bool RunZL(const TProbes& probes, const TZLparameters& zlParameters, const std::
            std::ostream& out, TProgressLine* progress, std::ostream& errors, const TRunRecord& record) {
   bool lineOpen = false;
   try {
-    return SearchTargets(probes, zlParameters, targets, out, progress, lineOpen, errors, record);
+    return RunStages(probes, zlParameters, targets, out, progress, lineOpen, errors, record);
   } catch (...) {
     if (progress) progress->Clear();
     // The caller's message belongs on a line of its own, not after "Processing target t ... ".
