@@ -9,7 +9,7 @@
 
 #include "FuzzSupport.h"
 #include "Parameters.h"
-#include "search/StdTypes.h"
+#include "RunParameters.h"
 
 namespace dnasuite::fuzz {
 

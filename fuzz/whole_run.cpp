@@ -33,7 +33,7 @@
 #include "ParameterTable.h"
 #include "ProbeFileModel.h"
 #include "Program.h"
-#include "search/StdTypes.h"
+#include "RunParameters.h"
 #include "seqmodel/DNAClass.h"
 #include "shardindex/ShardIndex.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "search/StdTypes.h"
+#include "RunParameters.h"
 
 namespace dnasuite {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "search/StdTypes.h"
+#include "RunParameters.h"
 #include "shardindex/ShardIndex.h"
 #include "textutil/TextUtil.h"
 

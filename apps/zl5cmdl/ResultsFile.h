@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "search/StdTypes.h"
+#include "RunParameters.h"
 #include "textutil/OutputFile.h"
 
 namespace dnasuite {

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "InputLists.h"
-#include "search/StdTypes.h"
+#include "ResultsWriter.h"  // TRunRecord
+#include "RunParameters.h"
 #include "search/TargetSearch.h"  // ChoosePHSize
 #include "shardindex/ShardIndex.h"
 
@@ -21,14 +22,6 @@ namespace dnasuite {
 // variable ZL5CMDL_TEST_MAX_TARGET_LENGTH, meant for tests only, gives a smaller whole number
 // (so that the refusal of giant targets can be tried on small files).
 std::int64_t MaxTargetLength();
-
-// What the block index of a run (-INDEXFILE) records about it besides its blocks and inputs:
-// its settings (params::RunSettings) and whether it has already failed (an input that could
-// not be read), so that its final status is known when the index is written.
-struct TRunRecord {
-  std::vector<TRunSetting> Settings;
-  bool Failing = false;
-};
 
 // Searches every probe on every target sequence of targets (the files of
 // zlParameters.DNAFileList with their record counts, from ScanTargets), in list order and

@@ -5,17 +5,6 @@
 
 namespace dnasuite {
 
-TSearchSettings SearchSettingsOf(const TZLparameters& parameters) {
-  TSearchSettings settings;
-  settings.Mismatches = parameters.Mismatches;
-  settings.GCutoff = parameters.GCutoff;
-  settings.Strand = parameters.Strand;
-  settings.Allowed = parameters.Allowed;
-  settings.ResultStorage = parameters.ResultStorage;
-  settings.Threads = parameters.Threads;
-  return settings;
-}
-
 TSearchMethod ChooseMethod(std::string_view probe, const TSearchSettings& settings, std::int64_t /*targetLength*/) {
   if (IsControlProbe(probe)) return TSearchMethod::CONTROL;
   // No site can be reported when the filter reports none or the limit is negative (a

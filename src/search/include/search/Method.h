@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "search/StdTypes.h"
+#include "search/SearchTypes.h"
 
 namespace dnasuite {
 
@@ -29,9 +29,6 @@ struct TSearchSettings {
   // threads on a chromosome sat idle a third of the evaluation; at 256, tens of milliseconds.
   std::size_t AheadPerThread = 2048;
 };
-
-// The settings of a run's parameter record.
-TSearchSettings SearchSettingsOf(const TZLparameters& parameters);
 
 enum class TSearchMethod : std::uint8_t {
   CONTROL,   // a control probe: not searched, reported as such

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "search/SitesList.h"
-#include "search/StdTypes.h"
+#include "search/SearchTypes.h"
 
 namespace dnasuite {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "search/CursorStatus.h"
-#include "search/StdTypes.h"
+#include "search/SearchTypes.h"
 
 namespace dnasuite {
 

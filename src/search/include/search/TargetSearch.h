@@ -11,7 +11,7 @@
 #include "search/Method.h"
 #include "search/seeds/SeedScan.h"
 #include "search/SitesList.h"
-#include "search/StdTypes.h"
+#include "search/SearchTypes.h"
 
 namespace dnasuite {
 

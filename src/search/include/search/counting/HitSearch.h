@@ -11,7 +11,7 @@
 #include "search/counting/LookupTable.h"
 #include "seqmodel/PackedTarget.h"
 #include "search/SitesList.h"
-#include "search/StdTypes.h"
+#include "search/SearchTypes.h"
 
 namespace dnasuite {
 

@@ -1,4 +1,4 @@
-// The reading of target files by the run, in-process: the counts handed to RunZL stand for
+// The loading of target files by the run, in-process: the counts handed to RunZL stand for
 // what ScanTargets found, so a test can make a file change between its count and its load.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

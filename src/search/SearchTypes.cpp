@@ -1,4 +1,4 @@
-#include "search/StdTypes.h"
+#include "search/SearchTypes.h"
 
 #include "bases/Bases.h"
 

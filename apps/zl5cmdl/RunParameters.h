@@ -1,26 +1,15 @@
-// The run's parameter record, its enumerations and the probe list, shared by the
-// search engine and the zl5cmdl front end.
+// The parameter record of a zl5cmdl run, filled from the command line, and the search
+// settings it gives the engine.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "search/Method.h"
+#include "search/SearchTypes.h"
+
 namespace dnasuite {
-
-// Strand(s) of the target searched; also the strand of a site (never TSBOTH there).
-enum class TStrand : std::uint8_t { TSDIRECT = 0, TSCOMPLEMENTARY = 1, TSBOTH = 2 };
-
-// Which sites are reported with respect to their number of mismatches.
-enum class TAllowed : std::uint8_t {
-  ONLYDEFINED = 0,  // exactly the allowed number
-  MINOREQUAL = 1,   // the allowed number or fewer
-  ALLSITES = 2,     // also sites with more mismatches
-  NONE = 3          // no site
-};
-
-enum class TResultStorage : std::uint8_t { RSALLSITES = 0, RSMORESTABLESITE = 1 };
 
 // RFDETAILED is chosen by the value "ORIGINAL", RFCOMPRESSED by "REDUCED", RFTABLE by "TABLE"
 // (one tab-separated row per site).
@@ -45,7 +34,6 @@ struct TZLparameters {
   TAllowed Allowed = TAllowed::MINOREQUAL;                     // -SITESFILTERING
   TResultStorage ResultStorage = TResultStorage::RSALLSITES;   // -SITESAMBIG
   TResultsFormat ResultsFormat = TResultsFormat::RFCOMPRESSED; // -RESULTSFORMAT
-  bool TrackPerfectSites = false;         // never set or read
   std::string ResultsFile;                // -OUTFILE
   double SodiumConc = 0.115;              // -NA, mol/L, for the melting temperature
   double ProbeConc = 0.001;               // -CONC, mol/L, for the melting temperature
@@ -57,19 +45,15 @@ struct TZLparameters {
   std::int32_t TargetShard = 1;
   std::int32_t TargetShards = 1;
   std::string IndexFile;                  // -INDEXFILE: block index of the results file, or ""
-  std::string GlobalFile;                 // never set or read
-  TGlobalInfo SitesGlobal = TGlobalInfo::MATCHONLY;  // never set or read
+
+  // Fields of the record that no program sets or reads: no option fills them and no output
+  // shows them.
+  bool TrackPerfectSites = false;
+  std::string GlobalFile;
+  TGlobalInfo SitesGlobal = TGlobalInfo::MATCHONLY;
 };
 
-// Probe sequences, indexed from 0; the index is the probe number in the results.
-using TProbes = std::vector<std::string>;
-
-// True for a probe that is only copied to the results: one beginning with "X" or "E" (in
-// either case, as lower-case letters of a probe stand for upper-case ones).
-bool IsControlProbe(std::string_view probe);
-
-// Reverse complement of seq: reversed, with A<->T and C<->G complemented and every
-// other character kept as it is.
-std::string GetComplement(std::string_view seq);
+// The settings of a run's parameter record.
+TSearchSettings SearchSettingsOf(const TZLparameters& parameters);
 
 }  // namespace dnasuite

@@ -1,0 +1,236 @@
+#include "TargetLoader.h"
+
+#include <algorithm>
+#include <new>
+
+namespace dnasuite {
+
+TBaseSink& TPackSink::Part(std::size_t k, std::int64_t bytes) {
+  if (k == 0) {
+    FReach = bytes;
+    return *this;
+  }
+  while (FParts.size() < k) FParts.emplace_back();
+  const std::int64_t at = (FReach + 64 + 63) / 64 * 64;
+  FTarget.Reserve(at + bytes + 64);
+  FParts[k - 1].At = at;
+  FParts[k - 1].Room = bytes;
+  FReach = at + bytes;
+  // Room asked for later may have moved the target: the parts settle their places again.
+  for (std::size_t p = 0; p < k; ++p)
+    FParts[p].Packed = TPackedTarget::PartOf(FTarget, FParts[p].At, FParts[p].Room);
+  return FParts[k - 1];
+}
+
+void TPackSink::Join(std::size_t k, std::string_view gap) {
+  FTarget.Append(gap);
+  if (k > 0) FTarget.Append(FParts[k - 1].Packed);
+}
+
+TTargetLoader::TTargetLoader(TDNAoligoMismatch& dna, TItemRange part, bool packed, std::int32_t threads,
+                             std::int64_t maxLength, TTargetEvents& events)
+    : FDna(dna),
+      FPart(part),
+      FPackedLoad(packed),
+      FThreads(threads),
+      FMaxLength(maxLength),
+      FEvents(events) {}
+
+bool TTargetLoader::LoadAll(const std::vector<TTargetFile>& targets) {
+  for (const TTargetFile& target : targets) {
+    // A file whose targets all lie outside the part is not opened.
+    const std::int64_t fileTargets = target.Readable ? target.Records : 1;
+    if (FCount + fileTargets <= FPart.First || FCount >= FPart.End) {
+      for (std::int64_t k = 0; k < fileTargets; ++k) Pass();
+    } else if (target.Readable) {
+      LoadCounted(target);
+    } else {
+      LoadUncounted(target.Path);
+    }
+  }
+  return FAllRead;
+}
+
+// An unreadable file fails (and reports) as one target, a part read before a fault (damaged
+// compressed data) dropped too; a pipe is read once, whole. A FASTQ file is refused unread.
+void TTargetLoader::LoadUncounted(const std::string& path) {
+  FEvents.Drain();
+  FDna.Clear();
+  TSequenceReader whole(FMaxLength, false);
+  if (!whole.Open(path)) {
+    FEvents.Fault("Cannot open file " + path, "Cannot open file", path, whole.Error());
+    Fail();
+  } else {
+    const TRecordStatus status = LoadRecord(whole, path, false, 1);
+    if (status != TRecordStatus::Fastq) CheckFirstLine(whole, path);
+    if (status == TRecordStatus::TooLong || status == TRecordStatus::OutOfMemory) {
+      const std::string reason = RefusalReason(status, FMaxLength);
+      FEvents.Fault("Cannot open file " + path + ": " + reason, "Cannot open file", path, reason);
+      Fail();
+    } else if (status == TRecordStatus::Fastq) {
+      FEvents.Fault("Target file " + path + ": " + whole.Error() + "; not searched",
+                    "Target file not searched", path, whole.Error());
+      Fail();
+    } else if (status != TRecordStatus::Read) {
+      FEvents.Fault("Cannot open file " + path, "Cannot read file", path, whole.Error());
+      Fail();
+    }
+  }
+  Hand(path, nullptr, false);
+}
+
+void TTargetLoader::LoadCounted(const TTargetFile& target) {
+  const std::string& path = target.Path;
+  TSequenceReader reader(FMaxLength);
+  if (!reader.Open(path)) {
+    // Counted, then gone: each of its records is a target that cannot be read.
+    FEvents.Fault("Cannot open file " + path, "Cannot open file", path, reader.Error());
+    FAllRead = false;
+    for (std::int64_t k = 0; k < target.Records && FCount < FPart.End; ++k) Missing(path);
+    return;
+  }
+  if (FPackedLoad) {
+    // Room for the file's bases at once, so a chromosome is packed without a copy; a
+    // refusal only means growing as the bases come.
+    try {
+      FPacked.Reserve(static_cast<std::int64_t>(
+          std::min<std::uint64_t>(reader.SizeHint(), static_cast<std::uint64_t>(FMaxLength))));
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  bool failed = false;
+  const std::int64_t read = LoadRecords(reader, target, failed);
+  CheckCount(reader, target, read, failed);
+}
+
+std::int64_t TTargetLoader::LoadRecords(TSequenceReader& reader, const TTargetFile& target, bool& failed) {
+  const std::string& path = target.Path;
+  // Only a file of one record is read in parts: a record of a longer file has no known end.
+  const std::int32_t threads = target.Records == 1 ? FThreads : 1;
+  std::int64_t record = 0;
+  while (record < target.Records) {
+    // Past the part's last target the rest of the file is not needed.
+    if (FCount >= FPart.End) break;
+    FDna.Clear();
+    FPacked.Clear();
+    const TRecordStatus status = LoadRecord(reader, path, FPackedLoad, threads);
+    if (status == TRecordStatus::End) break;
+    ++record;
+    if (record == 1 && status != TRecordStatus::Fastq) CheckFirstLine(reader, path);
+    failed = status == TRecordStatus::ReadError || status == TRecordStatus::Fastq;
+    if (failed) ReportRecord(status, reader, path, record);
+    // A record before the part is read only to reach the next; what it holds does not
+    // matter, unless it is where the file could not be read on (reported above: the part's
+    // records of the file after it are missing).
+    if (!FPart.Contains(FCount)) {
+      Pass();
+      if (failed) {
+        FAllRead = false;
+        break;
+      }
+      continue;
+    }
+    TPackedTarget* const packed = FPackedLoad ? &FPacked : nullptr;
+    if (status == TRecordStatus::Read) {
+      Hand(path, packed, true);
+      continue;
+    }
+    if (!failed) ReportRecord(status, reader, path, record);
+    Fail();
+    Hand(path, packed, false);
+    if (failed) break;
+  }
+  return record;
+}
+
+void TTargetLoader::ReportRecord(TRecordStatus status, const TSequenceReader& reader, const std::string& path,
+                                 std::int64_t record) {
+  if (status == TRecordStatus::ReadError) {
+    FEvents.Fault("Cannot open file " + path, "Cannot read file", path, reader.Error());
+  } else if (status == TRecordStatus::Fastq) {
+    // The file became FASTQ after it was counted.
+    FEvents.Fault("Target file " + path + ": " + reader.Error() + "; not searched",
+                  "Target file not searched", path, reader.Error());
+  } else if (status == TRecordStatus::TooLong || status == TRecordStatus::OutOfMemory) {
+    const std::string reason = RefusalReason(status, FMaxLength);
+    FEvents.Fault(
+        "Target file " + path + ", record " + std::to_string(record) + ": " + reason + "; not searched",
+        "Target not searched: record " + std::to_string(record) + " of", path, reason);
+  }
+}
+
+void TTargetLoader::CheckCount(TSequenceReader& reader, const TTargetFile& target, std::int64_t read,
+                               bool failed) {
+  const std::string& path = target.Path;
+  const auto records = [](std::int64_t count) {
+    return std::to_string(count) + (count == 1 ? " record" : " records");
+  };
+  // The part ends within the file: its other records are no concern of this run.
+  if (FCount >= FPart.End && read < target.Records) return;
+  if (read < target.Records) {
+    // Fewer records than counted: the file lost some since (or could not be read on).
+    const std::int64_t missing = target.Records - read;
+    if (!failed) {
+      const std::string found = records(target.Records) + " counted, " + std::to_string(read) + " read";
+      FEvents.Fault("Target file " + path + " changed during the run: " + found + "; the missing " +
+                        std::to_string(missing) + " written as unreadable targets",
+                    "Target file changed during the run", path, found);
+    }
+    for (std::int64_t k = 0; k < missing && FCount < FPart.End; ++k) Missing(path);
+    FAllRead = false;
+  } else if (!failed && reader.MoreRecords()) {
+    // More records than counted: the file gained some since. The targets after them keep
+    // the numbers the header gave, so the new ones are left out.
+    const std::string counted = records(target.Records) + " counted";
+    FEvents.Fault("Target file " + path + " changed during the run: " + counted +
+                      ", more found; those after record " + std::to_string(target.Records) + " not searched",
+                  "Target file changed during the run", path, counted + ", more found");
+    FAllRead = false;
+  }
+}
+
+TRecordStatus TTargetLoader::LoadRecord(TSequenceReader& reader, const std::string& path, bool packed,
+                                        std::int32_t threads) {
+  return packed ? FDna.LoadRecord(reader, path, FPackSink, threads) : FDna.LoadRecord(reader, path);
+}
+
+// A first line that is not a title is read as one all the same, as the format says: only
+// pointed out, since what it held is then missing from the bases.
+void TTargetLoader::CheckFirstLine(const TSequenceReader& reader, const std::string& path) {
+  const TFirstLine first = reader.FirstLine();
+  if (first == TFirstLine::Title) return;
+  FEvents.Warning(
+      "Warning: the first line of target file " + path +
+      (first == TFirstLine::Blank
+           ? " is empty: it is read as the title of an empty first target."
+           : " does not begin with >: it is read as the title of the first target, not as bases."));
+}
+
+void TTargetLoader::Hand(const std::string& path, TPackedTarget* packed, bool fullRecord) {
+  ++FCount;
+  const std::int64_t length = packed != nullptr ? packed->Length() : FDna.GetDNALength();
+  FEvents.Search(TLoadedTarget{
+      .Number = FCount, .Path = path, .Length = length, .FullRecord = fullRecord, .Packed = packed});
+}
+
+void TTargetLoader::Pass() {
+  FEvents.Pass();
+  ++FCount;
+}
+
+void TTargetLoader::Missing(const std::string& path) {
+  if (!FPart.Contains(FCount)) {
+    Pass();
+    return;
+  }
+  Fail();
+  Hand(path, nullptr, false);
+}
+
+void TTargetLoader::Fail() {
+  FAllRead = false;
+  FDna.Clear();
+  FPacked.Clear();
+}
+
+}  // namespace dnasuite
