@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <exception>
 #include <fstream>
 #include <iterator>
@@ -24,12 +23,12 @@
 #include "ErrorReport.h"
 #include "ProgressLine.h"
 #include "ResultsFile.h"
-#include "seqmodel/PackedTarget.h"
 #include "search/SitesList.h"
 #include "search/TargetQueue.h"
 #include "search/TargetSearch.h"
-#include "seqmodel/DNAoligo.h"
 #include "seqmodel/SequenceReader.h"
+#include "seqmodel/Target.h"
+#include "thermo/OligoMismatch.h"
 #include "concurrency/ThreadStart.h"
 #include "shardindex/ShardIndex.h"
 #include "textutil/TextUtil.h"
@@ -159,7 +158,7 @@ class TIndexBuild {
 bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
                    const std::vector<TTargetFile>& targets, std::ostream& out, TProgressLine* progress,
                    bool& lineOpen, std::ostream& errors, const TRunRecord& runRecord) {
-  TDNAoligoMismatch dna(zlParameters.NNFile, zlParameters.NNInitFile);
+  const std::unique_ptr<TOligoMismatch> model = TOligoMismatch::Create(zlParameters.NNFile, zlParameters.NNInitFile);
   TResultsFile results(zlParameters.ResultsFile);
   // An index left by an earlier run must not outlive this run's results file: it is emptied
   // first and written whole only once the results file is complete.
@@ -199,47 +198,8 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
   // byte a base) and the text is never held: a chromosome loads in a fraction of the time
   // and memory. The packed target's room is kept from record to record.
   const bool packedLoad = !TProbeIndex::NeedsText(probeBases, settings);
-  TPackedTarget packed;
-  // A long record of a one-record file is read by several threads, each packing its own
-  // stretch of lines: the first straight onto the target, each other one into the target's
-  // memory above, past where the parts before it can reach (a base per byte at most), from
-  // where its codes move down into place when it is joined.
-  class TPackSink final : public TPartedSink {
-   public:
-    explicit TPackSink(TPackedTarget& target) : FTarget(target) {}
-    void Append(std::string_view bases) override { FTarget.Append(bases); }
-    TBaseSink& Part(std::size_t k, std::int64_t bytes) override {
-      if (k == 0) {
-        FReach = bytes;
-        return *this;
-      }
-      while (FParts.size() < k) FParts.emplace_back();
-      const std::int64_t at = (FReach + 64 + 63) / 64 * 64;
-      FTarget.Reserve(at + bytes + 64);
-      FParts[k - 1].At = at;
-      FParts[k - 1].Room = bytes;
-      FReach = at + bytes;
-      // Room asked for later may have moved the target: the parts settle their places again.
-      for (std::size_t p = 0; p < k; ++p)
-        FParts[p].Packed = TPackedTarget::PartOf(FTarget, FParts[p].At, FParts[p].Room);
-      return FParts[k - 1];
-    }
-    void Join(std::size_t k, std::string_view gap) override {
-      FTarget.Append(gap);
-      if (k > 0) FTarget.Append(FParts[k - 1].Packed);
-    }
-
-   private:
-    struct TPart final : TBaseSink {
-      void Append(std::string_view bases) override { Packed.Append(bases); }
-      TPackedTarget Packed;
-      std::int64_t At = 0;
-      std::int64_t Room = 0;
-    };
-    TPackedTarget& FTarget;
-    std::int64_t FReach = 0;  // past every position the parts so far can fill
-    std::deque<TPart> FParts;  // parts 1, 2, ...: their places never move
-  } packSink(packed);
+  TTarget loaded;  // the target being loaded and searched
+  loaded.WithText = !packedLoad;
 
   std::int64_t targetNumber = 0;
   auto lastFlush = std::chrono::steady_clock::now() - kFlushEvery;
@@ -334,9 +294,9 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
   const auto queued = [&](std::int64_t length) {
     return queueable && static_cast<double>(length) * static_cast<double>(searched.size()) < settings.SmallWork;
   };
-  const TTargetQueue::TWrite writeQueued = [&](TQueuedTarget& target) {
-    const TBlockSpan block = openBlock(target.Number, target.Name, target.Length, target.Source);
-    for (const auto& [k, outcome] : target.Outcomes) write(k, outcome);
+  const TTargetQueue::TWrite writeQueued = [&](TQueuedTarget& done) {
+    const TBlockSpan block = openBlock(done.Number, done.Name, done.Length(), done.Source);
+    for (const auto& [k, outcome] : done.Outcomes) write(k, outcome);
     closeBlock(block);
   };
   std::optional<TTargetQueue> queue;
@@ -344,44 +304,37 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
   const auto finishQueue = [&] {
     if (queue) queue->Finish();
   };
-  // The record just loaded in dna (or packed), handed to the queue.
-  const auto queueTarget = [&](const std::string& path, std::int64_t length) {
+  // The record just loaded, handed to the queue.
+  const auto queueTarget = [&](const std::string& path) {
     if (!queue)
-      queue.emplace(dna.Oligo(), probeBases, settings, index.Get(), prepare, writeQueued, settings.Threads);
-    std::unique_ptr<TQueuedTarget> target = queue->Take();
-    target->Number = ++targetNumber;
-    target->Name = dna.Name();
-    target->Length = length;
-    target->Source = path;
-    if (packedLoad) {
-      target->IsPacked = true;
-      std::swap(target->Packed, packed);  // the room of a written target comes back for the next load
-    } else {
-      target->Text = dna.Sequence();
-    }
-    queue->Add(std::move(target));
+      queue.emplace(*model, probeBases, settings, index.Get(), prepare, writeQueued, settings.Threads);
+    std::unique_ptr<TQueuedTarget> entry = queue->Take();
+    entry->Number = ++targetNumber;
+    entry->Name = loaded.Name;
+    entry->Source = path;
+    entry->WithText = loaded.WithText;
+    // The packed room of a written target comes back for the next load; the text's stays
+    // with the loader, reserved for the whole file.
+    std::swap(entry->Packed, loaded.Packed);
+    entry->Text = loaded.Text;
+    queue->Add(std::move(entry));
   };
 
-  // One target sequence, loaded in dna from the file at path (or, with bases, packed there
-  // only): its block and its search.
-  const auto searchTarget = [&](const std::string& path, const TPackedTarget* bases) {
+  // The record just loaded from the file at path: its block and its search.
+  const auto searchTarget = [&](const std::string& path) {
     finishQueue();
-    ++targetNumber;
-    const std::int64_t dnaLength = bases != nullptr ? bases->Length() : dna.GetDNALength();
-    const TBlockSpan block = openBlock(targetNumber, dna.Name(), dnaLength, path);
-    if (bases != nullptr)
-      SearchTarget(dna, *bases, probeBases, settings, index.Get(), write, prepare);
-    else
-      SearchTarget(dna, probeBases, settings, index.Get(), write, prepare);
+    loaded.Number = ++targetNumber;
+    loaded.Source = path;
+    const TBlockSpan block = openBlock(loaded.Number, loaded.Name, loaded.Length(), loaded.Source);
+    SearchTarget(loaded, *model, probeBases, settings, index.Get(), write, prepare);
     closeBlock(block);
   };
 
   // A load that fails leaves its target searched as an empty sequence, its block titled by
-  // what the model holds: the title read, if any, else the previous target's.
+  // the title read, if any, else the previous target's.
   const auto loadFailed = [&] {
     allRead = false;
-    dna.Clear();
-    packed.Clear();
+    loaded.ClearBases();
   };
   // A target of the run outside this part: numbered, not searched, no block.
   const auto passTarget = [&] {
@@ -423,7 +376,7 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
       return;
     }
     loadFailed();
-    searchTarget(path, nullptr);
+    searchTarget(path);
   };
   for (const TTargetFile& target : targets) {
     const std::string& path = target.Path;
@@ -439,13 +392,13 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
       // (damaged compressed data) dropped too; a pipe is read once, whole. A FASTQ file is
       // refused unread.
       finishQueue();
-      dna.Clear();
+      loaded.ClearBases();
       TSequenceReader whole(maxLength, false);
       if (!whole.Open(path)) {
         report("Cannot open file " + path, "Cannot open file", path, whole.Error());
         loadFailed();
       } else {
-        const TRecordStatus status = dna.LoadRecord(whole, path);
+        const TRecordStatus status = loaded.Load(whole, 1);
         if (status != TRecordStatus::Fastq) checkFirstLine(whole, path);
         if (status == TRecordStatus::TooLong || status == TRecordStatus::OutOfMemory) {
           const std::string reason = RefusalReason(status, maxLength);
@@ -460,7 +413,7 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
           loadFailed();
         }
       }
-      searchTarget(path, nullptr);
+      searchTarget(path);
       continue;
     }
     TSequenceReader reader(maxLength);
@@ -477,7 +430,7 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
       // Room for the file's bases at once, so a chromosome is packed without a copy; a
       // refusal only means growing as the bases come.
       try {
-        packed.Reserve(static_cast<std::int64_t>(
+        loaded.Packed.Reserve(static_cast<std::int64_t>(
             std::min<std::uint64_t>(reader.SizeHint(), static_cast<std::uint64_t>(maxLength))));
       } catch (const std::bad_alloc&) {
       }
@@ -490,10 +443,8 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
     while (record < target.Records) {
       // Past the part's last target the rest of the file is not needed.
       if (targetNumber >= targetRange.End) break;
-      dna.Clear();
-      packed.Clear();
-      const TRecordStatus status = packedLoad ? dna.LoadRecord(reader, path, packSink, loadThreads)
-                                              : dna.LoadRecord(reader, path);
+      loaded.ClearBases();
+      const TRecordStatus status = loaded.Load(reader, loadThreads);
       if (status == TRecordStatus::End) break;
       ++record;
       if (record == 1 && status != TRecordStatus::Fastq) checkFirstLine(reader, path);
@@ -517,9 +468,8 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
         continue;
       }
       if (status == TRecordStatus::Read) {
-        const std::int64_t length = packedLoad ? packed.Length() : dna.GetDNALength();
-        if (queued(length)) {
-          queueTarget(path, length);
+        if (queued(loaded.Length())) {
+          queueTarget(path);
           continue;
         }
       }
@@ -531,7 +481,7 @@ bool SearchTargets(const TProbes& probes, const TZLparameters& zlParameters,
       } else if (failed) {
         loadFailed();
       }
-      searchTarget(path, packedLoad ? &packed : nullptr);
+      searchTarget(path);
       if (failed) break;
     }
     // The part ends within the file: its other records are no concern of this run.

@@ -8,7 +8,7 @@
 
 #include "InputLists.h"
 #include "search/StdTypes.h"
-#include "search/TargetSearch.h"  // ChoosePHSize
+#include "search/TargetSearch.h"
 #include "shardindex/ShardIndex.h"
 
 namespace dnasuite {

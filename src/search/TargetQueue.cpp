@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "seqmodel/DNAoligo.h"
+#include "seqmodel/Target.h"
 #include "concurrency/ThreadStart.h"
 #include "thermo/OligoMismatch.h"
 
@@ -27,7 +27,7 @@ TTargetQueue::TTargetQueue(const TOligoMismatch& model, const TProbes& probes,
       FWrite(std::move(write)) {
   FSettings.Threads = 1;
   const auto count = static_cast<std::size_t>(std::max(threads, 1));
-  for (std::size_t k = 0; k < count; ++k) FModels.push_back(std::make_unique<TDNAoligoMismatch>(model));
+  for (std::size_t k = 0; k < count; ++k) FModels.push_back(std::make_unique<TOligoMismatch>(model));
   // Last, and without throwing: a thread started waits for the destructor to stop it, which a
   // constructor that throws would never run. Those that cannot start leave their share to the
   // others; the caller's thread searches too, so the queue moves on with any number of them.
@@ -51,17 +51,14 @@ std::unique_ptr<TQueuedTarget> TTargetQueue::Take() {
   target->Number = 0;
   target->Name.clear();
   target->Source.clear();
-  target->Length = 0;
-  target->Text.clear();
-  target->Packed.Clear();
-  target->IsPacked = false;
+  target->ClearBases();
   target->Outcomes.clear();
   return target;
 }
 
 void TTargetQueue::Search(TEntry& entry, std::size_t slot) {
   TQueuedTarget& target = *entry.Target;
-  TDNAoligoMismatch& dna = *FModels[slot];
+  TOligoMismatch& model = *FModels[slot];
   try {
     // Only what the search writes something for is kept: most probes find nothing on a
     // short target, and the writer would pass over their outcomes anyway.
@@ -70,13 +67,7 @@ void TTargetQueue::Search(TEntry& entry, std::size_t slot) {
       if (outcome.Method != TSearchMethod::CONTROL && outcome.Sites.empty() && outcome.Prepared.empty()) return;
       target.Outcomes.emplace_back(k, outcome);
     };
-    dna.Clear();
-    if (target.IsPacked) {
-      SearchTarget(dna, target.Packed, FProbes, FSettings, FIndex, keep, FPrepare);
-    } else {
-      dna.SetSequence(std::move(target.Text));
-      SearchTarget(dna, FProbes, FSettings, FIndex, keep, FPrepare);
-    }
+    SearchTarget(target, model, FProbes, FSettings, FIndex, keep, FPrepare);
   } catch (...) {
     entry.Error = std::current_exception();
   }

@@ -421,7 +421,7 @@ TEST(RunProgramTest, LowerCaseProbesFindTheSitesOfTheirUpperCaseLetters) {
       TSearchSettings search;
       search.Mismatches = mismatches;
       search.Allowed = allowed;
-      methods.insert(ChooseMethod(upper, search, 420));
+      methods.insert(ChooseMethod(upper, search));
     }
   }
   EXPECT_EQ(methods, (std::set<TSearchMethod>{TSearchMethod::CONTROL, TSearchMethod::CLOSE, TSearchMethod::COUNTING,
