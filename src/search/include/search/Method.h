@@ -43,14 +43,14 @@ enum class TSearchMethod : std::uint8_t {
 };
 
 // The method that searches probe under settings, whatever the target:
-//   a control probe                                        CONTROL
-//   no site could be reported                              SKIPPED
-//   -SITESFILTERING more                                   COUNTING (every candidate is evaluated)
-//   otherwise, A, C, G, T only and the word rules guarantee
-//   every close site its hits, within the seed scan's
-//   reach (SeedScanApplies)                                SEEDS
-//   the same guarantee beyond that reach (CloseSearchApplies)   CLOSE
-//   otherwise (another letter, a word size of 0)           COUNTING
+//   a control probe                                       CONTROL
+//   no site could be reported                             SKIPPED
+//   -SITESFILTERING more                                  COUNTING (every candidate is evaluated)
+//   A, C, G, T only, and the word rules guarantee every
+//   close site its hits (SeedScanApplies)                 SEEDS
+//   the same guarantee beyond the seed scan's reach
+//   (CloseSearchApplies)                                  CLOSE
+//   otherwise (another letter, a word size of 0)          COUNTING
 TSearchMethod ChooseMethod(std::string_view probe, const TSearchSettings& settings);
 
 // True when method reads the target's word table, built on its text (CLOSE, COUNTING); the

@@ -50,7 +50,8 @@ class TTargetQueue {
   // Stops the threads; targets not yet written are dropped.
   ~TTargetQueue();
 
-  // A target to fill and hand to Add: cleared, with the room of one written before.
+  // A target to fill and hand to Add: cleared (its form, WithText, aside), with the room of one
+  // written before.
   std::unique_ptr<TQueuedTarget> Take();
   // Hands target over for its search. Targets written by then go to the writer; with too many
   // waiting, the caller's thread searches or waits until there is room again.
