@@ -2,6 +2,7 @@
 // TInputFile in the loader's block size, and whole target loads.
 #include <benchmark/benchmark.h>
 
+#include <iostream>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -96,7 +97,7 @@ void LoadTarget(benchmark::State& state, bool compressed) {
   dnasuite::TDNAClass dna;
   for (auto _ : state) {
     dna.Clear();
-    if (!dna.LoadFromFile(compressed ? genome.Compressed() : genome.Plain()))
+    if (!dna.LoadFromFile(compressed ? genome.Compressed() : genome.Plain(), std::cout))
       state.SkipWithError("cannot load");
     benchmark::DoNotOptimize(dna.Sequence().data());
   }

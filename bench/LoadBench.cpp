@@ -1,6 +1,7 @@
 // Loading speed of a large target sequence file, and the first composition count on it.
 #include <benchmark/benchmark.h>
 
+#include <iostream>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -56,7 +57,7 @@ void BM_LoadFromFile(benchmark::State& state) {
   dnasuite::TDNAClass dna;
   for (auto _ : state) {
     dna.Clear();
-    if (!dna.LoadFromFile(file.Path())) state.SkipWithError("cannot read the bench file");
+    if (!dna.LoadFromFile(file.Path(), std::cout)) state.SkipWithError("cannot read the bench file");
     benchmark::DoNotOptimize(dna.Sequence().data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.Bytes()));
@@ -66,7 +67,7 @@ BENCHMARK(BM_LoadFromFile)->Unit(benchmark::kMillisecond)->Repetitions(5)->Repor
 
 void BM_FirstComposition(benchmark::State& state) {
   dnasuite::TDNAClass dna;
-  dna.LoadFromFile(BenchFile().Path());
+  dna.LoadFromFile(BenchFile().Path(), std::cout);
   std::string sequence = dna.Sequence();
   for (auto _ : state) {
     state.PauseTiming();

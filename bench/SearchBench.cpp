@@ -1,6 +1,6 @@
 // Speed of the hit search on a random 5 Mb target: word-table build, HashProbe alone, and
 // HashProbe followed by the site evaluation, for 25-base probes with 0 to 3 mismatches, the
-// search for the sites within the limit only (HashProbeClose), and the seed scan of a
+// search for the sites within the limit only (FindCloseSites), and the seed scan of a
 // thousand probes at once (TSeedScan).
 #include <benchmark/benchmark.h>
 
@@ -15,7 +15,8 @@
 #include "search/seeds/SeedScan.h"
 #include "search/SiteEvaluation.h"
 #include "search/counting/WordRules.h"
-#include "seqmodel/DNAoligo.h"
+#include "seqmodel/Target.h"
+#include "thermo/OligoMismatch.h"
 
 namespace dnasuite {
 namespace {
@@ -48,13 +49,6 @@ std::vector<std::string> Probes(std::int32_t mismatches) {
     probes.push_back(std::move(probe));
   }
   return probes;
-}
-
-// Bucket count of the position tables for a target of n bases, as a run chooses it.
-std::int32_t PositionTableSize(std::size_t n, std::int32_t mismatches) {
-  if (n <= 600) return static_cast<std::int32_t>(n);
-  return static_cast<std::int32_t>(
-      std::nearbyint(static_cast<double>(n) / (mismatches <= 1 ? 300.0 : 220.0)));
 }
 
 // The probes of a mismatch limit, their word size and cutoff, and the target's word table.
@@ -94,7 +88,7 @@ void BM_HashProbe(benchmark::State& state) {
   std::int64_t candidates = 0;
   for (auto _ : state) {
     sites.Clear();
-    HashProbe(posD, posC, PositionTableSize(kTargetLength, m), probes[next], w, table,
+    HashProbe(posD, posC, HitTableBuckets(kTargetLength, m), probes[next], w, table,
               static_cast<std::int32_t>(kTargetLength), cutoff, TStrand::TSBOTH, sites);
     candidates += sites.Count();
     next = (next + 1) % probes.size();
@@ -107,7 +101,7 @@ BENCHMARK(BM_HashProbe)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 // The search for the sites within the mismatch limit only, as a run does it unless every
 // candidate is reported.
-void BM_HashProbeClose(benchmark::State& state) {
+void BM_FindCloseSites(benchmark::State& state) {
   const auto m = static_cast<std::int32_t>(state.range(0));
   const TWorkload work(m);
   const auto& [probes, w, cutoff, table] = work;
@@ -117,7 +111,7 @@ void BM_HashProbeClose(benchmark::State& state) {
   std::int64_t found = 0;
   for (auto _ : state) {
     sites.Clear();
-    HashProbeClose(packed, probes[next], w, table, static_cast<std::int32_t>(kTargetLength), cutoff, m,
+    FindCloseSites(packed, probes[next], w, table, static_cast<std::int32_t>(kTargetLength), cutoff, m,
                    TStrand::TSBOTH, sites);
     found += sites.Count();
     next = (next + 1) % probes.size();
@@ -126,13 +120,15 @@ void BM_HashProbeClose(benchmark::State& state) {
   state.counters["sites/probe"] =
       benchmark::Counter(static_cast<double>(found) / static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_HashProbeClose)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FindCloseSites)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 
 void BM_SearchAndEvaluate(benchmark::State& state) {
   const auto m = static_cast<std::int32_t>(state.range(0));
   const std::string dataDir = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) + "/../data/";
-  TDNAoligoMismatch dna(dataDir + "NNdata2.thm", dataDir + "InitialVal.thm");
-  dna.SetSequence(Target());
+  const std::unique_ptr<TOligoMismatch> model = TOligoMismatch::Create(dataDir + "NNdata2.thm", dataDir + "InitialVal.thm");
+  TTarget target;
+  target.WithText = true;
+  target.Text = Target();
   const TWorkload work(m);
   const auto& [probes, w, cutoff, table] = work;
   THashTablaclass posD;
@@ -143,9 +139,9 @@ void BM_SearchAndEvaluate(benchmark::State& state) {
   for (auto _ : state) {
     TSitesList sites;
     THybSitesList hybSites;
-    HashProbe(posD, posC, PositionTableSize(kTargetLength, m), probes[next], w, table,
+    HashProbe(posD, posC, HitTableBuckets(kTargetLength, m), probes[next], w, table,
               static_cast<std::int32_t>(kTargetLength), cutoff, TStrand::TSBOTH, sites);
-    EvaluateSites(dna, sites, probes[next], m, 0.0, TAllowed::MINOREQUAL, TResultStorage::RSALLSITES,
+    EvaluateSites(target, *model, sites, probes[next], m, 0.0, TAllowed::MINOREQUAL, TResultStorage::RSALLSITES,
                   hybSites);
     candidates += sites.Count();
     kept += hybSites.Count();

@@ -1,4 +1,5 @@
 // TDNAClass::LoadFromFile on arbitrary bytes: the title, the sequence and its composition.
+#include <iostream>
 #include <string>
 
 #include "FuzzSupport.h"
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string path = fuzz::WriteScratch("target.fa", bytes);
 
   TDNAClass dna;
-  const bool ok = dna.LoadFromFile(path);
+  const bool ok = dna.LoadFromFile(path, std::cout);
   if (fuzz::IsGzip(bytes)) {
     // Compressed data is either read or refused (damaged data); what a refused file leaves
     // is not defined beyond the message.
@@ -96,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // A second load appends the second file's sequence after the first.
   const std::string first = dna.Sequence();
-  FUZZ_CHECK(dna.LoadFromFile(path) == ok, "loading again gives the same result");
+  FUZZ_CHECK(dna.LoadFromFile(path, std::cout) == ok, "loading again gives the same result");
   FUZZ_CHECK(dna.Sequence() == first + first, "a second load appends");
   return 0;
 }

@@ -15,7 +15,8 @@
 #include "TargetLoader.h"
 #include "search/TargetQueue.h"
 #include "search/TargetSearch.h"
-#include "seqmodel/DNAoligo.h"
+#include "seqmodel/Target.h"
+#include "thermo/OligoMismatch.h"
 
 namespace dnasuite {
 
@@ -59,18 +60,18 @@ class TSearchStage final : public TTargetEvents {
  public:
   // queueable: short records may be searched side by side (not with a progress line on the
   // terminal, which follows each target's probes).
-  TSearchStage(TDNAoligoMismatch& dna, const TProbes& probes, const TSearchSettings& settings,
+  TSearchStage(TOligoMismatch& model, const TProbes& probes, const TSearchSettings& settings,
                TIndexBuild& index, TResultsWriter& writer, bool queueable)
-      : FDna(dna),
+      : FModel(model),
         FProbes(probes),
         FSettings(settings),
         FIndex(index),
         FWriter(writer),
         FQueueable(queueable) {}
 
-  void Search(const TLoadedTarget& target) override {
-    const double work = static_cast<double>(target.Length) * static_cast<double>(FProbes.size());
-    if (FQueueable && target.FullRecord && work < FSettings.SmallWork) {
+  void Search(TTarget& target, bool fullRecord) override {
+    const double work = static_cast<double>(target.Length()) * static_cast<double>(FProbes.size());
+    if (FQueueable && fullRecord && work < FSettings.SmallWork) {
       QueueTarget(target);
       return;
     }
@@ -92,40 +93,33 @@ class TSearchStage final : public TTargetEvents {
   }
 
  private:
-  // The target in the model (or its packed bases): its block and its search.
-  void SearchOneTarget(const TLoadedTarget& target) {
-    const TBlockSpan block = FWriter.OpenBlock(target.Number, FDna.Name(), target.Length, target.Path);
-    if (target.Packed != nullptr)
-      SearchTarget(FDna, *target.Packed, FProbes, FSettings, FIndex.Get(), FWrite, FPrepare);
-    else
-      SearchTarget(FDna, FProbes, FSettings, FIndex.Get(), FWrite, FPrepare);
+  // The target by itself: its block and its search.
+  void SearchOneTarget(const TTarget& target) {
+    const TBlockSpan block = FWriter.OpenBlock(target.Number, target.Name, target.Length(), target.Source);
+    SearchTarget(target, FModel, FProbes, FSettings, FIndex.Get(), FWrite, FPrepare);
     FWriter.CloseBlock(block);
   }
-  void QueueTarget(const TLoadedTarget& loaded) {
+  void QueueTarget(TTarget& loaded) {
     if (!FQueue)
-      FQueue.emplace(FDna.Oligo(), FProbes, FSettings, FIndex.Get(), FPrepare, FWriteQueued,
-                     FSettings.Threads);
-    std::unique_ptr<TQueuedTarget> target = FQueue->Take();
-    target->Number = loaded.Number;
-    target->Name = FDna.Name();
-    target->Length = loaded.Length;
-    target->Source = loaded.Path;
-    if (loaded.Packed != nullptr) {
-      // The room of a written target comes back for the next load.
-      target->IsPacked = true;
-      std::swap(target->Packed, *loaded.Packed);
-    } else {
-      target->Text = FDna.Sequence();
-    }
-    FQueue->Add(std::move(target));
+      FQueue.emplace(FModel, FProbes, FSettings, FIndex.Get(), FPrepare, FWriteQueued, FSettings.Threads);
+    std::unique_ptr<TQueuedTarget> entry = FQueue->Take();
+    entry->Number = loaded.Number;
+    entry->Name = loaded.Name;
+    entry->Source = loaded.Source;
+    entry->WithText = loaded.WithText;
+    // The packed room of a written target comes back for the next load; the text's stays
+    // with the loader, reserved for the whole file.
+    std::swap(entry->Packed, loaded.Packed);
+    entry->Text = loaded.Text;
+    FQueue->Add(std::move(entry));
   }
   void WriteQueued(TQueuedTarget& target) {
-    const TBlockSpan block = FWriter.OpenBlock(target.Number, target.Name, target.Length, target.Source);
+    const TBlockSpan block = FWriter.OpenBlock(target.Number, target.Name, target.Length(), target.Source);
     for (const auto& [k, outcome] : target.Outcomes) FWriter.Write(k, outcome);
     FWriter.CloseBlock(block);
   }
 
-  TDNAoligoMismatch& FDna;
+  TOligoMismatch& FModel;
   const TProbes& FProbes;
   const TSearchSettings& FSettings;
   TIndexBuild& FIndex;
@@ -146,10 +140,10 @@ class TSearchStage final : public TTargetEvents {
 bool RunStages(const TProbes& probes, const TZLparameters& zlParameters,
                const std::vector<TTargetFile>& targets, std::ostream& out, TProgressLine* progress,
                bool& lineOpen, std::ostream& errors, const TRunRecord& record) {
-  TDNAoligoMismatch dna(zlParameters.NNFile, zlParameters.NNInitFile);
+  const std::unique_ptr<TOligoMismatch> model = TOligoMismatch::Create(zlParameters.NNFile, zlParameters.NNInitFile);
   // The energy files were checked before the run; one changed since reads with faults, which
   // the console shows as the model met them.
-  for (const std::string& fault : dna.Oligo().ReadFaults()) out << fault << '\n';
+  for (const std::string& fault : model->ReadFaults()) out << fault << '\n';
   TResultsWriter writer(zlParameters, probes, CountTargets(targets), record, out, progress, errors, lineOpen);
   // A part of the probes is searched as a probe set of its own.
   const TItemRange part = writer.ProbeRange();
@@ -167,9 +161,9 @@ bool RunStages(const TProbes& probes, const TZLparameters& zlParameters,
   // byte a base) and the text is never held: a chromosome loads in a fraction of the time
   // and memory.
   const bool packedLoad = !TProbeIndex::NeedsText(probeBases, settings);
-  TSearchStage searcher(dna, probeBases, settings, index, writer,
+  TSearchStage searcher(*model, probeBases, settings, index, writer,
                         settings.Threads > 1 && progress == nullptr);
-  TTargetLoader loader(dna, writer.TargetRange(), packedLoad, settings.Threads, maxLength, searcher);
+  TTargetLoader loader(writer.TargetRange(), !packedLoad, settings.Threads, maxLength, searcher);
   const bool allRead = loader.LoadAll(targets);
   searcher.Drain();
   writer.Finish(record.Failing || !allRead);

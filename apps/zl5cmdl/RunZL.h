@@ -9,7 +9,7 @@
 #include "InputLists.h"
 #include "ResultsWriter.h"  // TRunRecord
 #include "RunParameters.h"
-#include "search/TargetSearch.h"  // ChoosePHSize
+#include "search/TargetSearch.h"
 #include "shardindex/ShardIndex.h"
 
 namespace dnasuite {

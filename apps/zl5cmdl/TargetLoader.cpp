@@ -5,36 +5,11 @@
 
 namespace dnasuite {
 
-TBaseSink& TPackSink::Part(std::size_t k, std::int64_t bytes) {
-  if (k == 0) {
-    FReach = bytes;
-    return *this;
-  }
-  while (FParts.size() < k) FParts.emplace_back();
-  const std::int64_t at = (FReach + 64 + 63) / 64 * 64;
-  FTarget.Reserve(at + bytes + 64);
-  FParts[k - 1].At = at;
-  FParts[k - 1].Room = bytes;
-  FReach = at + bytes;
-  // Room asked for later may have moved the target: the parts settle their places again.
-  for (std::size_t p = 0; p < k; ++p)
-    FParts[p].Packed = TPackedTarget::PartOf(FTarget, FParts[p].At, FParts[p].Room);
-  return FParts[k - 1];
+TTargetLoader::TTargetLoader(TItemRange part, bool withText, std::int32_t threads, std::int64_t maxLength,
+                             TTargetEvents& events)
+    : FPart(part), FThreads(threads), FMaxLength(maxLength), FEvents(events) {
+  FTarget.WithText = withText;
 }
-
-void TPackSink::Join(std::size_t k, std::string_view gap) {
-  FTarget.Append(gap);
-  if (k > 0) FTarget.Append(FParts[k - 1].Packed);
-}
-
-TTargetLoader::TTargetLoader(TDNAoligoMismatch& dna, TItemRange part, bool packed, std::int32_t threads,
-                             std::int64_t maxLength, TTargetEvents& events)
-    : FDna(dna),
-      FPart(part),
-      FPackedLoad(packed),
-      FThreads(threads),
-      FMaxLength(maxLength),
-      FEvents(events) {}
 
 bool TTargetLoader::LoadAll(const std::vector<TTargetFile>& targets) {
   for (const TTargetFile& target : targets) {
@@ -55,13 +30,13 @@ bool TTargetLoader::LoadAll(const std::vector<TTargetFile>& targets) {
 // compressed data) dropped too; a pipe is read once, whole. A FASTQ file is refused unread.
 void TTargetLoader::LoadUncounted(const std::string& path) {
   FEvents.Drain();
-  FDna.Clear();
+  FTarget.ClearBases();
   TSequenceReader whole(FMaxLength, false);
   if (!whole.Open(path)) {
     FEvents.Fault("Cannot open file " + path, "Cannot open file", path, whole.Error());
     Fail();
   } else {
-    const TRecordStatus status = LoadRecord(whole, path, false, 1);
+    const TRecordStatus status = FTarget.Load(whole, 1);
     if (status != TRecordStatus::Fastq) CheckFirstLine(whole, path);
     if (status == TRecordStatus::TooLong || status == TRecordStatus::OutOfMemory) {
       const std::string reason = RefusalReason(status, FMaxLength);
@@ -76,7 +51,7 @@ void TTargetLoader::LoadUncounted(const std::string& path) {
       Fail();
     }
   }
-  Hand(path, nullptr, false);
+  Hand(path, false);
 }
 
 void TTargetLoader::LoadCounted(const TTargetFile& target) {
@@ -89,11 +64,11 @@ void TTargetLoader::LoadCounted(const TTargetFile& target) {
     for (std::int64_t k = 0; k < target.Records && FCount < FPart.End; ++k) Missing(path);
     return;
   }
-  if (FPackedLoad) {
+  if (!FTarget.WithText) {
     // Room for the file's bases at once, so a chromosome is packed without a copy; a
     // refusal only means growing as the bases come.
     try {
-      FPacked.Reserve(static_cast<std::int64_t>(
+      FTarget.Packed.Reserve(static_cast<std::int64_t>(
           std::min<std::uint64_t>(reader.SizeHint(), static_cast<std::uint64_t>(FMaxLength))));
     } catch (const std::bad_alloc&) {
     }
@@ -111,9 +86,8 @@ std::int64_t TTargetLoader::LoadRecords(TSequenceReader& reader, const TTargetFi
   while (record < target.Records) {
     // Past the part's last target the rest of the file is not needed.
     if (FCount >= FPart.End) break;
-    FDna.Clear();
-    FPacked.Clear();
-    const TRecordStatus status = LoadRecord(reader, path, FPackedLoad, threads);
+    FTarget.ClearBases();
+    const TRecordStatus status = FTarget.Load(reader, threads);
     if (status == TRecordStatus::End) break;
     ++record;
     if (record == 1 && status != TRecordStatus::Fastq) CheckFirstLine(reader, path);
@@ -130,14 +104,13 @@ std::int64_t TTargetLoader::LoadRecords(TSequenceReader& reader, const TTargetFi
       }
       continue;
     }
-    TPackedTarget* const packed = FPackedLoad ? &FPacked : nullptr;
     if (status == TRecordStatus::Read) {
-      Hand(path, packed, true);
+      Hand(path, true);
       continue;
     }
     if (!failed) ReportRecord(status, reader, path, record);
     Fail();
-    Hand(path, packed, false);
+    Hand(path, false);
     if (failed) break;
   }
   return record;
@@ -189,11 +162,6 @@ void TTargetLoader::CheckCount(TSequenceReader& reader, const TTargetFile& targe
   }
 }
 
-TRecordStatus TTargetLoader::LoadRecord(TSequenceReader& reader, const std::string& path, bool packed,
-                                        std::int32_t threads) {
-  return packed ? FDna.LoadRecord(reader, path, FPackSink, threads) : FDna.LoadRecord(reader, path);
-}
-
 // A first line that is not a title is read as one all the same, as the format says: only
 // pointed out, since what it held is then missing from the bases.
 void TTargetLoader::CheckFirstLine(const TSequenceReader& reader, const std::string& path) {
@@ -206,11 +174,10 @@ void TTargetLoader::CheckFirstLine(const TSequenceReader& reader, const std::str
            : " does not begin with >: it is read as the title of the first target, not as bases."));
 }
 
-void TTargetLoader::Hand(const std::string& path, TPackedTarget* packed, bool fullRecord) {
-  ++FCount;
-  const std::int64_t length = packed != nullptr ? packed->Length() : FDna.GetDNALength();
-  FEvents.Search(TLoadedTarget{
-      .Number = FCount, .Path = path, .Length = length, .FullRecord = fullRecord, .Packed = packed});
+void TTargetLoader::Hand(const std::string& path, bool fullRecord) {
+  FTarget.Number = ++FCount;
+  FTarget.Source = path;
+  FEvents.Search(FTarget, fullRecord);
 }
 
 void TTargetLoader::Pass() {
@@ -224,13 +191,12 @@ void TTargetLoader::Missing(const std::string& path) {
     return;
   }
   Fail();
-  Hand(path, nullptr, false);
+  Hand(path, false);
 }
 
 void TTargetLoader::Fail() {
   FAllRead = false;
-  FDna.Clear();
-  FPacked.Clear();
+  FTarget.ClearBases();
 }
 
 }  // namespace dnasuite

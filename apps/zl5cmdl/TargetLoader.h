@@ -4,40 +4,27 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "InputLists.h"
-#include "seqmodel/DNAoligo.h"
-#include "seqmodel/PackedTarget.h"
 #include "seqmodel/SequenceReader.h"
+#include "seqmodel/Target.h"
 #include "shardindex/ShardIndex.h"
 
 namespace dnasuite {
-
-// One target loaded, as the loader hands it on.
-struct TLoadedTarget {
-  std::int64_t Number = 0;  // 1-based over the whole run
-  const std::string& Path;  // the file it comes from
-  std::int64_t Length = 0;  // its bases
-  // A record of a counted file read whole: such a target may be searched beside others. Any
-  // other target (refused, not read, or the one sequence of a file whose records could not
-  // be counted) is searched by itself.
-  bool FullRecord = false;
-  // Its bases when they are held packed only (the title is in the run's model); nullptr when
-  // the model holds its text. The searcher may take them, leaving other room in their place.
-  TPackedTarget* Packed = nullptr;
-};
 
 // Where the loader's targets go, in run order.
 class TTargetEvents {
  public:
   virtual ~TTargetEvents() = default;
   // A target of this part, loaded: one that could not be read is an empty sequence under the
-  // title the model holds (the title read, if any, else the previous target's).
-  virtual void Search(const TLoadedTarget& target) = 0;
+  // title read, if any, else the previous target's. fullRecord: a record of a counted file
+  // read whole, which may be searched beside others; any other target (refused, not read, or
+  // the one sequence of a file whose records could not be counted) is searched by itself.
+  // The searcher may take the target's bases, leaving other room in their place.
+  virtual void Search(TTarget& target, bool fullRecord) = 0;
   // A target of the run outside this part: numbered, not searched.
   virtual void Pass() = 0;
   // A fault of a target file: console is the console's line; message, path and reason make
@@ -50,29 +37,6 @@ class TTargetEvents {
   virtual void Drain() = 0;
 };
 
-// A long record of a one-record file is read by several threads, each packing its own
-// stretch of lines: the first straight onto the target, each other one into the target's
-// memory above, past where the parts before it can reach (a base per byte at most), from
-// where its codes move down into place when it is joined.
-class TPackSink final : public TPartedSink {
- public:
-  explicit TPackSink(TPackedTarget& target) : FTarget(target) {}
-  void Append(std::string_view bases) override { FTarget.Append(bases); }
-  TBaseSink& Part(std::size_t k, std::int64_t bytes) override;
-  void Join(std::size_t k, std::string_view gap) override;
-
- private:
-  struct TPart final : TBaseSink {
-    void Append(std::string_view bases) override { Packed.Append(bases); }
-    TPackedTarget Packed;
-    std::int64_t At = 0;
-    std::int64_t Room = 0;
-  };
-  TPackedTarget& FTarget;
-  std::int64_t FReach = 0;   // past every position the parts so far can fill
-  std::deque<TPart> FParts;  // parts 1, 2, ...: their places never move
-};
-
 // Reads the target files of a run (from ScanTargets) in list order, as many records of each
 // as were counted: the header and the numbers of every later target rest on that count. A
 // record too long or too large for memory is refused by itself, and a file that changed
@@ -81,11 +45,11 @@ class TPackSink final : public TPartedSink {
 // unread where they can be.
 class TTargetLoader {
  public:
-  // Records are loaded into dna, or, with packed, their bases into a packed target of the
-  // loader's own (dna keeps the title); part is the range of the run's targets to search,
-  // threads the most that read a one-record file, maxLength the most bases of a target.
-  TTargetLoader(TDNAoligoMismatch& dna, TItemRange part, bool packed, std::int32_t threads,
-                std::int64_t maxLength, TTargetEvents& events);
+  // Records are loaded into a target of the loader's own, as text when withText is set, else
+  // packed; part is the range of the run's targets to search, threads the most that read a
+  // one-record file, maxLength the most bases of a target.
+  TTargetLoader(TItemRange part, bool withText, std::int32_t threads, std::int64_t maxLength,
+                TTargetEvents& events);
 
   // Hands every target of targets to the events, in run order; false when some target could
   // not be read or was refused.
@@ -104,23 +68,17 @@ class TTargetLoader {
                     std::int64_t record);
   // Fewer or more records than counted.
   void CheckCount(TSequenceReader& reader, const TTargetFile& target, std::int64_t read, bool failed);
-  // The next record of reader in dna (or the packed target).
-  TRecordStatus LoadRecord(TSequenceReader& reader, const std::string& path, bool packed,
-                           std::int32_t threads);
   void CheckFirstLine(const TSequenceReader& reader, const std::string& path);
   // The next target of the run, as loaded.
-  void Hand(const std::string& path, TPackedTarget* packed, bool fullRecord);
+  void Hand(const std::string& path, bool fullRecord);
   void Pass();
   // A record counted but not read: a target that cannot be read.
   void Missing(const std::string& path);
   // A load that fails leaves its target an empty sequence.
   void Fail();
 
-  TDNAoligoMismatch& FDna;
-  TPackedTarget FPacked;  // its room kept from record to record
-  TPackSink FPackSink{FPacked};
+  TTarget FTarget;  // the record being loaded; its room kept from record to record
   TItemRange FPart;
-  bool FPackedLoad;
   std::int32_t FThreads;
   std::int64_t FMaxLength;
   TTargetEvents& FEvents;

@@ -1,11 +1,14 @@
 #include "search/Method.h"
 
+#include <algorithm>
+
 #include "search/seeds/SeedScan.h"
+#include "search/counting/HitSearch.h"
 #include "search/counting/WordRules.h"
 
 namespace dnasuite {
 
-TSearchMethod ChooseMethod(std::string_view probe, const TSearchSettings& settings, std::int64_t /*targetLength*/) {
+TSearchMethod ChooseMethod(std::string_view probe, const TSearchSettings& settings) {
   if (IsControlProbe(probe)) return TSearchMethod::CONTROL;
   // No site can be reported when the filter reports none or the limit is negative (a
   // count never is): the record stays empty, as a search would leave it.
@@ -16,21 +19,33 @@ TSearchMethod ChooseMethod(std::string_view probe, const TSearchSettings& settin
   if (settings.Allowed == TAllowed::ALLSITES) return TSearchMethod::COUNTING;
   const auto probeLen = static_cast<std::int32_t>(probe.size());
   const std::int32_t wordSize = CalculateWordSize(probeLen, settings.Mismatches);
-  if (SeedScanApplies(probe, wordSize, CalculateHitCutoff(probeLen, wordSize, settings.Mismatches),
-                      settings.Mismatches))
-    return TSearchMethod::SEEDS;
-  return TSearchMethod::CLOSE;
+  const std::int32_t hitCutoff = CalculateHitCutoff(probeLen, wordSize, settings.Mismatches);
+  if (SeedScanApplies(probe, wordSize, hitCutoff, settings.Mismatches)) return TSearchMethod::SEEDS;
+  if (CloseSearchApplies(probe, wordSize, hitCutoff, settings.Mismatches)) return TSearchMethod::CLOSE;
+  // Without the guarantee (a letter other than A, C, G, T hashes by its own rule; a word
+  // size of 0 makes every start a candidate) every candidate is counted and evaluated.
+  return TSearchMethod::COUNTING;
 }
 
-TSearchPlan PlanTarget(const TProbes& probes, const TSearchSettings& settings, std::int64_t targetLength) {
+bool TSearchPlan::Uses(TSearchMethod method) const {
+  return std::any_of(Units.begin(), Units.end(), [method](const TSearchUnit& u) { return u.Method == method; });
+}
+
+bool TSearchPlan::ReadsWordTables() const {
+  return std::any_of(Units.begin(), Units.end(), [](const TSearchUnit& u) { return ReadsWordTable(u.Method); });
+}
+
+TSearchPlan PlanSearch(const TProbes& probes, const TSearchSettings& settings) {
   TSearchPlan plan;
-  plan.WordSizes.assign(probes.size(), -1);
   plan.Units.reserve(probes.size());
   for (std::size_t k = 0; k < probes.size(); ++k) {
-    const TSearchMethod method = ChooseMethod(probes[k], settings, targetLength);
-    if (method == TSearchMethod::CLOSE || method == TSearchMethod::COUNTING)
-      plan.WordSizes[k] = CalculateWordSize(static_cast<std::int32_t>(probes[k].size()), settings.Mismatches);
-    plan.Units.push_back(TSearchUnit{method, {k}});
+    TSearchUnit unit{ChooseMethod(probes[k], settings), k};
+    if (ReadsWordTable(unit.Method) || unit.Method == TSearchMethod::SEEDS) {
+      const auto probeLen = static_cast<std::int32_t>(probes[k].size());
+      unit.WordSize = CalculateWordSize(probeLen, settings.Mismatches);
+      unit.HitCutoff = CalculateHitCutoff(probeLen, unit.WordSize, settings.Mismatches);
+    }
+    plan.Units.push_back(unit);
   }
   return plan;
 }

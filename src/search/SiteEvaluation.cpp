@@ -1,36 +1,41 @@
 #include "search/SiteEvaluation.h"
 
 #include <array>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "bases/Bases.h"
-#include "seqmodel/PackedTarget.h"
-#include "seqmodel/DNAoligo.h"
+#include "seqmodel/DNAClass.h"
+#include "seqmodel/Target.h"
 #include "thermo/OligoMismatch.h"
 
 namespace dnasuite {
 
 namespace {
 
-// Cuts the target strand facing the probe out of dna: a view of the stored bases for a
-// complementary site, a reused buffer for a direct one, so that a candidate costs no
+// The IUPAC complement of every letter, for the strand facing a direct site.
+const std::array<char, 256>& ComplementTable() {
+  static const std::array<char, 256> table = [] {
+    std::array<char, 256> complement{};
+    for (std::size_t c = 0; c < complement.size(); ++c)
+      complement[c] = IupacComplement(static_cast<char>(static_cast<unsigned char>(c)));
+    return complement;
+  }();
+  return table;
+}
+
+// Cuts the target strand facing the probe out of the target: a view of the stored bases for
+// a complementary site, a reused buffer for a direct one, so that a candidate costs no
 // allocation once the buffer has grown to the probe's length.
 class TSectionCutter {
  public:
-  // The bases come from packed when given (the target is then held that way only), else
-  // from dna's sequence.
-  TSectionCutter(TDNAoligoMismatch& dna, const TPackedTarget* packed)
-      : FDna(dna),
-        FPacked(packed),
-        FSequence(dna.Sequence()),
-        FLength(packed != nullptr ? packed->Length() : dna.GetDNALength()) {
-    // The sequence's own complement rule, asked once per letter instead of once per base.
-    for (std::size_t c = 0; c < FComplement.size(); ++c)
-      FComplement[c] = dna.GetBaseComplementary(static_cast<char>(static_cast<unsigned char>(c)));
-  }
+  // The bases come from the target's text when it holds one, else from its packed bases.
+  explicit TSectionCutter(const TTarget& target)
+      : FPacked(target.WithText ? nullptr : &target.Packed),
+        FSequence(target.Text),
+        FLength(target.Length()),
+        FComplement(ComplementTable()) {}
 
   // 1-based first target base under the site: position for a direct site,
   // n-position-len+2 for a complementary one.
@@ -53,18 +58,8 @@ class TSectionCutter {
   // Complementary site: the target bases under it as stored.
   std::string_view Cut(const TSite& site, std::int32_t len) {
     const std::int64_t first = FirstBase(site, len);
-    if (first < 1 || first + len - 1 > FLength) {
-      // Not wholly on the target, which the hit search never yields: the sequence's own
-      // rule for such sections (empty, or across the origin of a circular molecule). That
-      // rule notes the position it was asked for, so evaluations running side by side on
-      // one target take turns here.
-      static std::mutex sectionRule;
-      const std::scoped_lock lock(sectionRule);
-      FBuffer = site.Strand == TStrand::TSCOMPLEMENTARY
-                    ? FDna.GetSection(static_cast<std::int32_t>(first), len)
-                    : FDna.GetComplementarySection(static_cast<std::int32_t>(site.Position), len);
-      return FBuffer;
-    }
+    // Not wholly on the target: a linear molecule has no section there.
+    if (first < 1 || first + len - 1 > FLength) return {};
     std::string_view bases;
     if (FPacked != nullptr) {
       FPacked->Text(first - 1, len, FText);
@@ -80,18 +75,13 @@ class TSectionCutter {
   }
 
  private:
-  TDNAoligoMismatch& FDna;
-  const TPackedTarget* FPacked;
+  const TPackedTarget* FPacked;  // the bases, when the target holds no text
   const std::string& FSequence;
   std::int64_t FLength;
-  std::array<char, 256> FComplement{};
+  const std::array<char, 256>& FComplement;
   std::string FBuffer;
   std::string FText;  // a packed site's bases
 };
-
-void Evaluate(TDNAoligoMismatch& dna, const TPackedTarget* packed, TOligoMismatch& oligo, TSitesList& sites,
-              std::string_view probe, std::int32_t mismatches, double gCutoff, TAllowed allowed,
-              TResultStorage resultStorage, THybSitesList& hybSites);
 
 }  // namespace
 
@@ -121,28 +111,9 @@ std::int32_t Compare(std::string_view seq1, std::string_view seq2) {
   return hasX ? len : len - match;
 }
 
-void EvaluateSites(TDNAoligoMismatch& dna, TSitesList& sites, std::string_view probe, std::int32_t mismatches,
-                   double gCutoff, TAllowed allowed, TResultStorage resultStorage, THybSitesList& hybSites) {
-  EvaluateSites(dna, dna.Oligo(), sites, probe, mismatches, gCutoff, allowed, resultStorage, hybSites);
-}
-
-void EvaluateSites(TDNAoligoMismatch& dna, TOligoMismatch& oligo, TSitesList& sites, std::string_view probe,
+void EvaluateSites(const TTarget& target, TOligoMismatch& oligo, TSitesList& sites, std::string_view probe,
                    std::int32_t mismatches, double gCutoff, TAllowed allowed, TResultStorage resultStorage,
                    THybSitesList& hybSites) {
-  Evaluate(dna, nullptr, oligo, sites, probe, mismatches, gCutoff, allowed, resultStorage, hybSites);
-}
-
-void EvaluateSites(const TPackedTarget& bases, TDNAoligoMismatch& dna, TOligoMismatch& oligo, TSitesList& sites,
-                   std::string_view probe, std::int32_t mismatches, double gCutoff, TAllowed allowed,
-                   TResultStorage resultStorage, THybSitesList& hybSites) {
-  Evaluate(dna, &bases, oligo, sites, probe, mismatches, gCutoff, allowed, resultStorage, hybSites);
-}
-
-namespace {
-
-void Evaluate(TDNAoligoMismatch& dna, const TPackedTarget* packed, TOligoMismatch& oligo, TSitesList& sites,
-              std::string_view probe, std::int32_t mismatches, double gCutoff, TAllowed allowed,
-              TResultStorage resultStorage, THybSitesList& hybSites) {
   // Most probes have no site on most small targets (a database of many records): the
   // cutter's set-up is skipped for them.
   if (sites.Count() == 0) {
@@ -150,7 +121,7 @@ void Evaluate(TDNAoligoMismatch& dna, const TPackedTarget* packed, TOligoMismatc
     return;
   }
   const auto lenSec = static_cast<std::int32_t>(probe.size());
-  TSectionCutter cutter(dna, packed);
+  TSectionCutter cutter(target);
   const auto candidates = sites.Items();
   std::optional<THybSite> mostStable;
 
@@ -186,7 +157,5 @@ void Evaluate(TDNAoligoMismatch& dna, const TPackedTarget* packed, TOligoMismatc
   }
   if (mostStable) hybSites.Insert(std::move(*mostStable));
 }
-
-}  // namespace
 
 }  // namespace dnasuite

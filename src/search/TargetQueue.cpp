@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "seqmodel/DNAoligo.h"
+#include "seqmodel/Target.h"
 #include "thermo/OligoMismatch.h"
 
 namespace dnasuite {
@@ -31,7 +31,7 @@ TTargetQueue::TTargetQueue(const TOligoMismatch& model, const TProbes& probes,
              [this](std::size_t item, std::exception_ptr& error) { Write(item, error); }) {
   FSettings.Threads = 1;
   const auto count = static_cast<std::size_t>(std::max(threads, 1));
-  for (std::size_t k = 0; k < count; ++k) FModels.push_back(std::make_unique<TDNAoligoMismatch>(model));
+  for (std::size_t k = 0; k < count; ++k) FModels.push_back(std::make_unique<TOligoMismatch>(model));
   // Those that cannot start leave their share to the others; the caller's thread searches
   // too, so the queue moves on with any number of them.
   FWindow = kWaitingPerThread * (FStage.Start(count - 1) + 1);
@@ -46,16 +46,13 @@ std::unique_ptr<TQueuedTarget> TTargetQueue::Take() {
   target->Number = 0;
   target->Name.clear();
   target->Source.clear();
-  target->Length = 0;
-  target->Text.clear();
-  target->Packed.Clear();
-  target->IsPacked = false;
+  target->ClearBases();
   target->Outcomes.clear();
   return target;
 }
 
 std::exception_ptr TTargetQueue::Search(TQueuedTarget& target, std::size_t slot) {
-  TDNAoligoMismatch& dna = *FModels[slot];
+  TOligoMismatch& model = *FModels[slot];
   try {
     // Only what the search writes something for is kept: most probes find nothing on a
     // short target, and the writer would pass over their outcomes anyway.
@@ -64,13 +61,7 @@ std::exception_ptr TTargetQueue::Search(TQueuedTarget& target, std::size_t slot)
       if (outcome.Method != TSearchMethod::CONTROL && outcome.Sites.empty() && outcome.Prepared.empty()) return;
       target.Outcomes.emplace_back(k, outcome);
     };
-    dna.Clear();
-    if (target.IsPacked) {
-      SearchTarget(dna, target.Packed, FProbes, FSettings, FIndex, keep, FPrepare);
-    } else {
-      dna.SetSequence(std::move(target.Text));
-      SearchTarget(dna, FProbes, FSettings, FIndex, keep, FPrepare);
-    }
+    SearchTarget(target, model, FProbes, FSettings, FIndex, keep, FPrepare);
   } catch (...) {
     return std::current_exception();
   }

@@ -23,20 +23,11 @@
 #include "seqmodel/PackedTarget.h"
 #include "search/SiteEvaluation.h"
 #include "search/counting/WordRules.h"
-#include "seqmodel/DNAoligo.h"
+#include "seqmodel/Target.h"
 #include "concurrency/OrderedStage.h"
 #include "thermo/OligoMismatch.h"
 
 namespace dnasuite {
-
-std::int32_t ChoosePHSize(std::int64_t dnaLength, std::int32_t mismatches) {
-  if (dnaLength <= 600) return static_cast<std::int32_t>(std::max<std::int64_t>(dnaLength, 1));
-  // One bucket serves about 300 target positions, or 220 when more than one mismatch
-  // makes the hits denser; nearbyint rounds an exact half to the even neighbour.
-  const double perBucket = mismatches <= 1 ? 300.0 : 220.0;
-  const double buckets = std::nearbyint(static_cast<double>(dnaLength) / perBucket);
-  return static_cast<std::int32_t>(std::clamp(buckets, 1.0, double{std::numeric_limits<std::int32_t>::max()}));
-}
 
 namespace {
 
@@ -76,9 +67,11 @@ void KeepMostStable(THybSitesList& hybSites) {
 // several threads: a table is built by one of them while the others needing it wait.
 class TWordTables {
  public:
-  TWordTables(const TDNAClass& dna, const std::vector<std::int32_t>& wordSizes) : FDna(dna) {
-    for (const std::int32_t w : wordSizes)
-      if (w >= 0 && w <= TLookupTable::kMaxWordSize) ++FSlots[static_cast<std::size_t>(w)].Remaining;
+  // The tables of the probes of plan that read one, built on text.
+  TWordTables(std::string_view text, const TSearchPlan& plan) : FText(text) {
+    for (const TSearchUnit& unit : plan.Units)
+      if (ReadsWordTable(unit.Method) && unit.WordSize >= 0 && unit.WordSize <= TLookupTable::kMaxWordSize)
+        ++FSlots[static_cast<std::size_t>(unit.WordSize)].Remaining;
   }
 
   std::shared_ptr<const TLookupTable> Acquire(std::int32_t wordSize) {
@@ -86,7 +79,7 @@ class TWordTables {
     const std::scoped_lock lock(slot.Mutex);
     if (!slot.Built) {
       auto table = std::make_shared<TLookupTable>(GetNumChains(wordSize));
-      MakeLookupTable(FDna, wordSize, *table);
+      MakeLookupTable(FText, wordSize, *table);
       slot.Table = std::move(table);
       slot.Built = true;
     }
@@ -107,17 +100,17 @@ class TWordTables {
     std::size_t Remaining = 0;
     bool Built = false;
   };
-  const TDNAClass& FDna;
+  std::string_view FText;
   std::array<TSlot, TLookupTable::kMaxWordSize + 1> FSlots;
 };
 
-// What every thread reads of the target.
-struct TTarget {
-  TDNAoligoMismatch& Dna;
+// What every thread reads of the target being searched.
+struct TSearched {
+  const TTarget& Target;  // its bases, as the evaluation reads them
+  TOligoMismatch& Model;  // the run's model, copied by each thread of several
   std::int64_t Length;
-  std::int32_t PhSize;
+  std::int32_t Buckets;         // of the counting search's position tables
   const TPackedTarget& Packed;  // only when some probe is searched for close sites
-  bool PackedOnly;              // Dna holds no text: sites are read from Packed
   TWordTables& Tables;
   const TProbeIndex& Index;
   TSeedScanSites Seeded;  // the sites of the probes of method SEEDS
@@ -135,14 +128,13 @@ class TWorker {
   TWorker(TOligoMismatch& model, bool ownModel)
       : FOwned(ownModel ? std::make_unique<TOligoMismatch>(model) : nullptr), FModel(ownModel ? *FOwned : model) {}
 
-  // Runs one piece of the plan: each of its probes' outcome goes to done, in the order
-  // of the piece's probes.
-  void Run(const TTarget& target, const TProbes& probes, const TSearchUnit& unit, const TSearchSettings& settings,
+  // Runs one piece of the plan: its probe's outcome goes to done.
+  void Run(const TSearched& target, const TProbes& probes, const TSearchUnit& unit, const TSearchSettings& settings,
            const TDone& done);
 
  private:
-  // One probe searched by a one-probe method.
-  void SearchOne(const TTarget& target, std::size_t probeNumber, std::string_view probe, TSearchMethod method,
+  // The search of one probe by the method of its unit.
+  void SearchOne(const TSearched& target, std::string_view probe, const TSearchUnit& unit,
                  const TSearchSettings& settings, TProbeOutcome& outcome);
   // Evaluates the candidates left in sites (the earlier batches went through evaluate
   // already) and fills outcome from FHybSites.
@@ -156,7 +148,7 @@ class TWorker {
   // A probe of the seed scan with very many sites is evaluated in pieces, by several threads:
   // the sites from..from+count-1 of probe k (in search order), their evaluated sites (before
   // the choice of the most stable one and the final filter) in evaluated.
-  void EvaluatePiece(const TTarget& target, std::size_t k, std::string_view probe, const TSearchSettings& settings,
+  void EvaluatePiece(const TSearched& target, std::size_t k, std::string_view probe, const TSearchSettings& settings,
                      std::size_t from, std::size_t count, std::vector<THybSite>& evaluated);
   // The outcome of such a probe from its pieces' evaluated sites, in piece order: the same
   // as one evaluation of all its sites.
@@ -168,7 +160,7 @@ class TWorker {
   // One sink serves every probe (it reads the probe from FEvaluated): made per probe, it
   // cost an allocation each, which a database of small targets times thousands of probes
   // felt.
-  const TSitesSink& Evaluator(const TTarget& target, std::string_view probe, const TSearchSettings& settings);
+  const TSitesSink& Evaluator(const TSearched& target, std::string_view probe, const TSearchSettings& settings);
 
   std::unique_ptr<TOligoMismatch> FOwned;
   TOligoMismatch& FModel;
@@ -177,62 +169,37 @@ class TWorker {
   TSitesList FSites;
   THybSitesList FHybSites;
   struct TEvaluated {
-    const TTarget* Target = nullptr;
+    const TSearched* Target = nullptr;
     std::string_view Probe;
     const TSearchSettings* Settings = nullptr;
   } FEvaluated;
   TSitesSink FEvaluate;
 };
 
-void TWorker::Run(const TTarget& target, const TProbes& probes, const TSearchUnit& unit,
+void TWorker::Run(const TSearched& target, const TProbes& probes, const TSearchUnit& unit,
                   const TSearchSettings& settings, const TDone& done) {
-  if (SearchesGroups(unit.Method)) {
-    // A group method finds the candidates of all the piece's probes in one pass over the
-    // target, each probe's list in the order the counting search gives; each list is then
-    // evaluated as a one-probe method's would be.
-    std::vector<TSitesList> candidates(unit.Probes.size());
-    switch (unit.Method) {
-      default:
-        throw std::logic_error("target search: no group search for this method");
-    }
-    for (std::size_t i = 0; i < unit.Probes.size(); ++i) {
-      const std::string_view probe = probes[unit.Probes[i]];
-      TProbeOutcome outcome;
-      outcome.Method = unit.Method;
-      FHybSites.Clear();
-      const TSitesSink& evaluate = Evaluator(target, probe, settings);
-      Conclude(probe, settings, evaluate, candidates[i], outcome);
-      done(unit.Probes[i], std::move(outcome));
-    }
-    return;
-  }
-  for (const std::size_t k : unit.Probes) {
-    TProbeOutcome outcome;
-    SearchOne(target, k, probes[k], unit.Method, settings, outcome);
-    done(k, std::move(outcome));
-  }
+  TProbeOutcome outcome;
+  SearchOne(target, probes[unit.Probe], unit, settings, outcome);
+  done(unit.Probe, std::move(outcome));
 }
 
-const TSitesSink& TWorker::Evaluator(const TTarget& target, std::string_view probe,
+const TSitesSink& TWorker::Evaluator(const TSearched& target, std::string_view probe,
                                     const TSearchSettings& settings) {
   FEvaluated = {&target, probe, &settings};
   if (!FEvaluate)
     FEvaluate = [this](TSitesList& batch) {
-      const TTarget& on = *FEvaluated.Target;
+      const TSearched& on = *FEvaluated.Target;
       const TSearchSettings& with = *FEvaluated.Settings;
-      if (on.PackedOnly)
-        EvaluateSites(on.Packed, on.Dna, FModel, batch, FEvaluated.Probe, with.Mismatches, with.GCutoff, with.Allowed,
-                      with.ResultStorage, FHybSites);
-      else
-        EvaluateSites(on.Dna, FModel, batch, FEvaluated.Probe, with.Mismatches, with.GCutoff, with.Allowed,
-                      with.ResultStorage, FHybSites);
+      EvaluateSites(on.Target, FModel, batch, FEvaluated.Probe, with.Mismatches, with.GCutoff, with.Allowed,
+                    with.ResultStorage, FHybSites);
       batch.Clear();
     };
   return FEvaluate;
 }
 
-void TWorker::SearchOne(const TTarget& target, std::size_t probeNumber, std::string_view probe,
-                        TSearchMethod method, const TSearchSettings& settings, TProbeOutcome& outcome) {
+void TWorker::SearchOne(const TSearched& target, std::string_view probe, const TSearchUnit& unit,
+                        const TSearchSettings& settings, TProbeOutcome& outcome) {
+  const TSearchMethod method = unit.Method;
   outcome.Method = method;
   outcome.Sites.clear();
   if (method == TSearchMethod::CONTROL || method == TSearchMethod::SKIPPED) return;
@@ -242,7 +209,7 @@ void TWorker::SearchOne(const TTarget& target, std::size_t probeNumber, std::str
   if (method == TSearchMethod::SEEDS) {
     // Found already by the target's seed scan: evaluated a batch at a time like the
     // counting search's candidates.
-    const auto seeded = static_cast<std::size_t>(target.Index.SeedIndexOf(probeNumber));
+    const auto seeded = static_cast<std::size_t>(target.Index.SeedIndexOf(unit.Probe));
     const std::size_t count = target.Seeded.Count(seeded);
     for (std::size_t from = 0; from < count; from += kEvaluationBatch) {
       target.Seeded.AppendTo(seeded, from, kEvaluationBatch, FSites);
@@ -251,21 +218,20 @@ void TWorker::SearchOne(const TTarget& target, std::size_t probeNumber, std::str
     Conclude(probe, settings, evaluate, FSites, outcome);
     return;
   }
-  const std::int32_t mismatches = settings.Mismatches;
-  const auto probeLen = static_cast<std::int32_t>(probe.size());
-  const std::int32_t wordSize = CalculateWordSize(probeLen, mismatches);
-  const std::int32_t hitCutoff = CalculateHitCutoff(probeLen, wordSize, mismatches);
   {
-    const std::shared_ptr<const TLookupTable> table = target.Tables.Acquire(wordSize);
-    // A probe with a word size of 0 has every start of the target as a candidate: they
-    // are evaluated a batch at a time instead of being held all at once.
-    if (method != TSearchMethod::CLOSE ||
-        !HashProbeClose(target.Packed, probe, wordSize, *table, target.Length, hitCutoff, mismatches,
-                        settings.Strand, FSites))
-      HashProbe(FPosD, FPosC, target.PhSize, probe, wordSize, *table, target.Length, hitCutoff, settings.Strand,
-                FSites, kEvaluationBatch, evaluate);
+    const std::shared_ptr<const TLookupTable> table = target.Tables.Acquire(unit.WordSize);
+    if (method == TSearchMethod::CLOSE) {
+      if (!FindCloseSites(target.Packed, probe, unit.WordSize, *table, target.Length, unit.HitCutoff,
+                          settings.Mismatches, settings.Strand, FSites))
+        throw std::logic_error("target search: the close-site search declined probe " + std::string(probe));
+    } else {
+      // A probe with a word size of 0 has every start of the target as a candidate: they
+      // are evaluated a batch at a time instead of being held all at once.
+      HashProbe(FPosD, FPosC, target.Buckets, probe, unit.WordSize, *table, target.Length, unit.HitCutoff,
+                settings.Strand, FSites, kEvaluationBatch, evaluate);
+    }
   }
-  target.Tables.Release(wordSize);
+  target.Tables.Release(unit.WordSize);
   Conclude(probe, settings, evaluate, FSites, outcome);
 }
 
@@ -275,7 +241,7 @@ void TWorker::Conclude(std::string_view probe, const TSearchSettings& settings, 
   Finish(probe, settings, outcome);
 }
 
-void TWorker::EvaluatePiece(const TTarget& target, std::size_t k, std::string_view probe,
+void TWorker::EvaluatePiece(const TSearched& target, std::size_t k, std::string_view probe,
                             const TSearchSettings& settings, std::size_t from, std::size_t count,
                             std::vector<THybSite>& evaluated) {
   FSites.Clear();
@@ -332,7 +298,7 @@ const std::size_t kShortLine = std::string().capacity();
 // of work, or a probe with very many sites of the seed scan is split into pieces of sites.
 class TParallelRun {
  public:
-  TParallelRun(const TTarget& target, const TProbes& probes, const TSearchPlan& plan, const TSearchSettings& settings,
+  TParallelRun(const TSearched& target, const TProbes& probes, const TSearchPlan& plan, const TSearchSettings& settings,
                const TOutcomePrepare& prepare, std::size_t threads)
       : FTarget(target),
         FPrepare(prepare),
@@ -348,14 +314,14 @@ class TParallelRun {
     for (std::size_t u = 0; u < plan.Units.size(); ++u) {
       const TSearchUnit& unit = plan.Units[u];
       std::size_t count = 0;
-      if (unit.Method == TSearchMethod::SEEDS && unit.Probes.size() == 1)
-        count = target.Seeded.Count(static_cast<std::size_t>(target.Index.SeedIndexOf(unit.Probes[0])));
+      if (unit.Method == TSearchMethod::SEEDS)
+        count = target.Seeded.Count(static_cast<std::size_t>(target.Index.SeedIndexOf(unit.Probe)));
       if (count <= 2 * kPieceSites) {
         FItems.push_back({u, 0, 0, 0});
-        FLayout.emplace_back(1, unit.Probes.size());
+        FLayout.emplace_back(1, 1);
       } else {
         const std::size_t pieces = (count + kPieceSites - 1) / kPieceSites;
-        TSplit& split = FSplits[unit.Probes[0]];
+        TSplit& split = FSplits[unit.Probe];
         split.Evaluated.resize(pieces);
         split.Left = pieces;
         for (std::size_t piece = 0; piece < pieces; ++piece)
@@ -426,7 +392,7 @@ class TParallelRun {
   // Runs piece number taken on the thread of slot, with that thread's storage (made there).
   void RunItem(std::size_t taken, std::size_t slot) {
     std::optional<TWorker>& own = FWorkers[slot];
-    if (!own) own.emplace(FTarget.Dna.Oligo(), true);
+    if (!own) own.emplace(FTarget.Model, true);
     TWorker& worker = *own;
     std::string& spare = FSpares[slot];
     const TDone post = [this, &spare](std::size_t k, TProbeOutcome&& outcome) { Post(k, std::move(outcome), spare); };
@@ -435,7 +401,7 @@ class TParallelRun {
       worker.Run(FTarget, FProbes, FPlan.Units[item.Unit], FSettings, post);
       return;
     }
-    const std::size_t k = FPlan.Units[item.Unit].Probes[0];
+    const std::size_t k = FPlan.Units[item.Unit].Probe;
     TSplit& split = FSplits[k];
     worker.EvaluatePiece(FTarget, k, FProbes[k], FSettings, item.From, item.Count, split.Evaluated[item.Piece - 1]);
     // The last piece done sees every other piece's sites.
@@ -447,7 +413,7 @@ class TParallelRun {
     post(k, std::move(outcome));
   }
 
-  const TTarget& FTarget;
+  const TSearched& FTarget;
   const TOutcomePrepare& FPrepare;
   const TProbes& FProbes;
   const TSearchPlan& FPlan;
@@ -466,63 +432,39 @@ class TParallelRun {
 }  // namespace
 
 bool TProbeIndex::NeedsText(const TProbes& probes, const TSearchSettings& settings) {
-  return std::any_of(probes.begin(), probes.end(), [&settings](const std::string& probe) {
-    const TSearchMethod method = ChooseMethod(probe, settings, 0);
-    return method != TSearchMethod::SEEDS && method != TSearchMethod::CONTROL && method != TSearchMethod::SKIPPED;
-  });
+  return std::any_of(probes.begin(), probes.end(),
+                     [&settings](const std::string& probe) { return ReadsWordTable(ChooseMethod(probe, settings)); });
 }
 
 TProbeIndex::TProbeIndex(const TProbes& probes, const TSearchSettings& settings)
-    : FSeedIndex(probes.size(), -1),
-      FNeedsText(NeedsText(probes, settings)),
-      FSeeds([&] {
-        // Which probes the seed scan searches does not depend on the target.
+    : FPlan(PlanSearch(probes, settings)), FSeedIndex(probes.size(), -1), FSeeds([&] {
         std::vector<TSeedScanProbe> seeded;
-        for (std::size_t k = 0; k < probes.size(); ++k) {
-          const TSearchMethod method = ChooseMethod(probes[k], settings, 0);
-          if (method != TSearchMethod::SEEDS) continue;
-          const auto probeLen = static_cast<std::int32_t>(probes[k].size());
-          const std::int32_t wordSize = CalculateWordSize(probeLen, settings.Mismatches);
-          FSeedIndex[k] = static_cast<std::int64_t>(seeded.size());
-          seeded.push_back({probes[k], wordSize, CalculateHitCutoff(probeLen, wordSize, settings.Mismatches)});
+        for (const TSearchUnit& unit : FPlan.Units) {
+          if (unit.Method != TSearchMethod::SEEDS) continue;
+          FSeedIndex[unit.Probe] = static_cast<std::int64_t>(seeded.size());
+          seeded.push_back({probes[unit.Probe], unit.WordSize, unit.HitCutoff});
         }
         return TSeedScan(seeded, settings.Mismatches, settings.Strand);
-      }()),
-      FPlan(PlanTarget(probes, settings, 0)) {}
+      }()) {}
 
-void SearchTarget(TDNAoligoMismatch& dna, const TProbes& probes, const TSearchSettings& settings,
-                  const TOutcomeSink& sink) {
-  SearchTarget(dna, probes, settings, TProbeIndex(probes, settings), sink);
-}
-
-namespace {
-
-// The search of every probe on the target of dna, or on given when the target is held
-// packed only.
-void Search(TDNAoligoMismatch& dna, const TPackedTarget* given, const TProbes& probes,
-            const TSearchSettings& settings, const TProbeIndex& index, const TOutcomeSink& sink,
-            const TOutcomePrepare& prepare) {
+void SearchTarget(const TTarget& target, TOligoMismatch& model, const TProbes& probes,
+                  const TSearchSettings& settings, const TProbeIndex& index, const TOutcomeSink& sink,
+                  const TOutcomePrepare& prepare) {
   if (index.Probes() != probes.size())
     throw std::invalid_argument("target search: probe index of " + std::to_string(index.Probes()) +
                                 " probes for " + std::to_string(probes.size()) + " probes");
 
-  const std::int64_t length = given != nullptr ? given->Length() : dna.GetDNALength();
+  const std::int64_t length = target.Length();
   const TSearchPlan& plan = index.Plan();
-  const auto uses = [&plan](TSearchMethod method) {
-    return std::any_of(plan.Units.begin(), plan.Units.end(), [method](const TSearchUnit& u) { return u.Method == method; });
-  };
-  const bool seeds = uses(TSearchMethod::SEEDS);
-  const bool wordTables =
-      std::any_of(plan.WordSizes.begin(), plan.WordSizes.end(), [](std::int32_t w) { return w >= 0; });
-  // The word tables are built on the text: a target held packed only gets its text back
-  // first when some probe needs one.
-  if (given != nullptr && wordTables) dna.SetSequence(given->Text());
-  const bool packedOnly = given != nullptr && !wordTables;
-  TWordTables tables(dna, plan.WordSizes);
+  const bool seeds = plan.Uses(TSearchMethod::SEEDS);
+  // The word tables are built on the text: a target held packed gets its text back first
+  // when some probe needs one.
+  const std::string text = !target.WithText && plan.ReadsWordTables() ? target.Packed.Text() : std::string();
+  TWordTables tables(target.WithText ? std::string_view(target.Text) : std::string_view(text), plan);
 
   std::size_t searched = 0;
   for (const TSearchUnit& unit : plan.Units)
-    if (unit.Method != TSearchMethod::CONTROL && unit.Method != TSearchMethod::SKIPPED) searched += unit.Probes.size();
+    if (unit.Method != TSearchMethod::CONTROL && unit.Method != TSearchMethod::SKIPPED) ++searched;
   // Starting threads costs tens of microseconds each: a small target (a gene among
   // thousands) is searched faster by the calling thread alone.
   const bool small = static_cast<double>(length) * static_cast<double>(searched) < settings.SmallWork;
@@ -531,27 +473,28 @@ void Search(TDNAoligoMismatch& dna, const TPackedTarget* given, const TProbes& p
             : std::min<std::size_t>(static_cast<std::size_t>(std::max(settings.Threads, 1)),
                                     std::max<std::size_t>(searched, 1));
 
-  // The packed target serves the close-site searches; the seed scan runs over it at once,
-  // its stretches spread over the threads (the only part of the work split that way).
+  // The packed bases serve the close-site searches; the seed scan runs over them at once,
+  // its stretches spread over the threads (the only part of the work split that way). A
+  // target held as text is packed for them here.
   const std::int32_t stretches = small ? 1 : std::max(settings.Threads, 1);
-  const TPackedTarget packed = given == nullptr && (uses(TSearchMethod::CLOSE) || seeds)
-                                   ? TPackedTarget(dna.Sequence(), stretches)
+  const TPackedTarget packed = target.WithText && (plan.Uses(TSearchMethod::CLOSE) || seeds)
+                                   ? TPackedTarget(target.Text, stretches)
                                    : TPackedTarget();
-  const TPackedTarget& bases = given != nullptr ? *given : packed;
+  const TPackedTarget& bases = target.WithText ? packed : target.Packed;
   TSeedScanSites seeded = seeds ? index.Seeds().Find(bases, stretches) : TSeedScanSites();
-  const TTarget target{dna,        length, ChoosePHSize(length, settings.Mismatches), bases, packedOnly, tables,
-                       index,      std::move(seeded)};
+  const TSearched searchedTarget{target, model,  length, HitTableBuckets(length, settings.Mismatches),
+                                 bases,  tables, index,  std::move(seeded)};
   if (threads > 1) {
-    TParallelRun(target, probes, plan, settings, prepare, threads).Run(threads, sink);
+    TParallelRun(searchedTarget, probes, plan, settings, prepare, threads).Run(threads, sink);
     return;
   }
 
   // One thread: the pieces in order on the calling thread, with the run's own model.
-  TWorker worker(dna.Oligo(), false);
+  TWorker worker(model, false);
   std::vector<std::optional<TProbeOutcome>> outcomes(probes.size());
   std::size_t next = 0;
   for (const TSearchUnit& unit : plan.Units) {
-    worker.Run(target, probes, unit, settings, [&](std::size_t k, TProbeOutcome&& outcome) {
+    worker.Run(searchedTarget, probes, unit, settings, [&](std::size_t k, TProbeOutcome&& outcome) {
       if (prepare) prepare(k, outcome);
       outcomes[k] = std::move(outcome);
     });
@@ -560,19 +503,6 @@ void Search(TDNAoligoMismatch& dna, const TPackedTarget* given, const TProbes& p
       outcomes[next].reset();
     }
   }
-}
-
-}  // namespace
-
-void SearchTarget(TDNAoligoMismatch& dna, const TProbes& probes, const TSearchSettings& settings,
-                  const TProbeIndex& index, const TOutcomeSink& sink, const TOutcomePrepare& prepare) {
-  Search(dna, nullptr, probes, settings, index, sink, prepare);
-}
-
-void SearchTarget(TDNAoligoMismatch& dna, const TPackedTarget& bases, const TProbes& probes,
-                  const TSearchSettings& settings, const TProbeIndex& index, const TOutcomeSink& sink,
-                  const TOutcomePrepare& prepare) {
-  Search(dna, &bases, probes, settings, index, sink, prepare);
 }
 
 }  // namespace dnasuite

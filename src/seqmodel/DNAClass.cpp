@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <functional>
-#include <iostream>
+#include <ostream>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "bases/Bases.h"
 #include "seqmodel/SequenceReader.h"
+#include "seqmodel/Target.h"
 #include "textutil/TextUtil.h"
 
 namespace dnasuite {
@@ -121,60 +121,20 @@ std::int64_t TDNAClass::GetCContent() {
   return FCContent;
 }
 
-namespace {
-
-// Room for a whole file's text, so a long sequence grows in place instead of being copied at
-// each doubling; the limit caps it, and a failed reservation only means growing as it comes.
-void ReserveFor(const TSequenceReader& reader, std::string& sequence) {
-  const auto wanted =
-      std::min<std::uint64_t>(reader.SizeHint(), static_cast<std::uint64_t>(reader.MaxLength()));
-  if (sequence.capacity() - sequence.size() >= wanted) return;
-  try {
-    sequence.reserve(sequence.size() + static_cast<std::size_t>(wanted));
-  } catch (const std::bad_alloc&) {
-    return;
-  }
-  // The reserved room is written once, front to back, as the file is read: large pages
-  // map a chromosome in a few hundred faults instead of tens of thousands.
-  AdviseLargePages(sequence.data() + sequence.size(), sequence.capacity() - sequence.size());
-}
-
-}  // namespace
-
 TRecordStatus TDNAClass::LoadRecord(TSequenceReader& reader, const std::string& fileName) {
   FFileName = fileName;
   FFileFormat = TFileFormat::ffFasta;
   ResetCounters();
-  ReserveFor(reader, FSequence);
-  const TRecordStatus status = reader.Next(FName, FSequence);
+  ReserveForFile(reader, FSequence);
+  TTextSink bases(FSequence);
+  const TRecordStatus status = reader.Next(FName, bases);
   if (status == TRecordStatus::Read) FStrand = TStrand::Direct;
   FLength = static_cast<std::int64_t>(FSequence.size());
   FIndexDNA = 1;
   return status;
 }
 
-TRecordStatus TDNAClass::LoadRecord(TSequenceReader& reader, const std::string& fileName, TBaseSink& bases) {
-  return LoadRecordTo(fileName, [&] { return reader.Next(FName, bases); });
-}
-
-TRecordStatus TDNAClass::LoadRecord(TSequenceReader& reader, const std::string& fileName, TPartedSink& bases,
-                                    std::int32_t threads) {
-  return LoadRecordTo(fileName, [&] { return reader.Next(FName, bases, threads); });
-}
-
-TRecordStatus TDNAClass::LoadRecordTo(const std::string& fileName,
-                                      const std::function<TRecordStatus()>& next) {
-  FFileName = fileName;
-  FFileFormat = TFileFormat::ffFasta;
-  ResetCounters();
-  const TRecordStatus status = next();
-  if (status == TRecordStatus::Read) FStrand = TStrand::Direct;
-  FLength = static_cast<std::int64_t>(FSequence.size());
-  FIndexDNA = 1;
-  return status;
-}
-
-bool TDNAClass::LoadFromFile(const std::string& fileName) {
+bool TDNAClass::LoadFromFile(const std::string& fileName, std::ostream& messages) {
   // File name and format are set before the open, so they hold even when it fails.
   FFileName = fileName;
   FFileFormat = TFileFormat::ffFasta;
@@ -183,11 +143,11 @@ bool TDNAClass::LoadFromFile(const std::string& fileName) {
   TRecordStatus status = TRecordStatus::ReadError;
   if (reader.Open(fileName)) status = LoadRecord(reader, fileName);
   if (status == TRecordStatus::TooLong || status == TRecordStatus::OutOfMemory)
-    std::cout << "Cannot open file " << fileName << ": " << RefusalReason(status, kMaxTargetLength) << '\n';
+    messages << "Cannot open file " << fileName << ": " << RefusalReason(status, kMaxTargetLength) << '\n';
   else if (status == TRecordStatus::Fastq)
-    std::cout << "Cannot open file " << fileName << ": " << reader.Error() << '\n';
+    messages << "Cannot open file " << fileName << ": " << reader.Error() << '\n';
   else if (status != TRecordStatus::Read)
-    std::cout << "Cannot open file " << fileName << '\n';
+    messages << "Cannot open file " << fileName << '\n';
   FLength = static_cast<std::int64_t>(FSequence.size());
   FIndexDNA = 1;
   return status == TRecordStatus::Read;
@@ -205,7 +165,9 @@ void TDNAClass::ChangeBase(char base, std::int64_t position) {
   FSequence[static_cast<std::size_t>(position - 1)] = base;
 }
 
-char TDNAClass::GetBaseComplementary(char base) { return kComplement[static_cast<unsigned char>(base)]; }
+char IupacComplement(char base) { return kComplement[static_cast<unsigned char>(base)]; }
+
+char TDNAClass::GetBaseComplementary(char base) { return IupacComplement(base); }
 
 std::string TDNAClass::GetSection(std::int64_t position, std::int64_t lenSection) {
   FIndexDNA = position;

@@ -295,7 +295,7 @@ bool TSequenceReader::MoreRecords() {
   return !FFileEnded;
 }
 
-TRecordStatus TSequenceReader::Next(std::string& title, std::string& sequence) {
+TRecordStatus TSequenceReader::ReadRecord(std::string& title, std::string& sequence) {
   if (FFastq) return TRecordStatus::Fastq;
   if (!FFile.IsOpen()) return TRecordStatus::ReadError;
   if (FSkipPending) {
@@ -323,34 +323,25 @@ TRecordStatus TSequenceReader::Next(std::string& title, std::string& sequence) {
   return status;
 }
 
-TRecordStatus TSequenceReader::Next(std::string& title, TBaseSink& bases) {
+TRecordStatus TSequenceReader::Next(std::string& title, TBaseSink& bases, std::int32_t threads) {
+  if (std::string* text = bases.Text()) return ReadRecord(title, *text);
   FSink = &bases;
+  FParted = bases.Parts();
+  FThreads = FParted != nullptr ? threads : 1;
   FPiece.clear();
   TRecordStatus status = TRecordStatus::ReadError;
   try {
-    status = Next(title, FPiece);
+    status = ReadRecord(title, FPiece);
   } catch (...) {
     FSink = nullptr;
-    throw;
-  }
-  FSink = nullptr;
-  FPiece.clear();
-  return status;
-}
-
-TRecordStatus TSequenceReader::Next(std::string& title, TPartedSink& bases, std::int32_t threads) {
-  FParted = &bases;
-  FThreads = threads;
-  TRecordStatus status = TRecordStatus::ReadError;
-  try {
-    status = Next(title, static_cast<TBaseSink&>(bases));
-  } catch (...) {
     FParted = nullptr;
     FThreads = 1;
     throw;
   }
+  FSink = nullptr;
   FParted = nullptr;
   FThreads = 1;
+  FPiece.clear();
   return status;
 }
 

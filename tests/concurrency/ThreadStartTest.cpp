@@ -24,7 +24,8 @@
 #include "seqmodel/PackedTarget.h"
 #include "search/TargetQueue.h"
 #include "search/TargetSearch.h"
-#include "seqmodel/DNAoligo.h"
+#include "seqmodel/Target.h"
+#include "thermo/OligoMismatch.h"
 #include "seqmodel/SequenceReader.h"
 #include "concurrency/ThreadStart.h"
 
@@ -200,9 +201,8 @@ TEST(ThreadStartTest, RecordsCountedInPartsWhateverTheThreadsStarted) {
   std::remove(path.c_str());
 }
 
-std::unique_ptr<TDNAoligoMismatch> Model() {
-  return std::make_unique<TDNAoligoMismatch>(DNASUITE_ENERGY_DIR "/NNdata2.thm",
-                                             DNASUITE_ENERGY_DIR "/InitialVal.thm");
+std::unique_ptr<TOligoMismatch> Model() {
+  return TOligoMismatch::Create(DNASUITE_ENERGY_DIR "/NNdata2.thm", DNASUITE_ENERGY_DIR "/InitialVal.thm");
 }
 
 // What a search gave, for comparing: each probe's method and sites.
@@ -244,10 +244,12 @@ TEST(ThreadStartTest, TargetSearchedWhateverTheThreadsStarted) {
   const auto search = [&](std::int32_t threads) {
     TSearchSettings s = Settings(threads);
     s.SmallWork = 0;
-    const auto dna = Model();
-    dna->SetSequence(target);
+    const auto model = Model();
+    TTarget text;
+    text.WithText = true;
+    text.Text = target;
     std::vector<std::pair<std::size_t, TProbeOutcome>> got;
-    SearchTarget(*dna, probes, s,
+    SearchTarget(text, *model, probes, s, TProbeIndex(probes, s),
                  [&](std::size_t k, const TProbeOutcome& outcome) { got.emplace_back(k, outcome); });
     return Outcomes(got);
   };
@@ -277,10 +279,10 @@ TEST(ThreadStartTest, TargetQueueGoesOnWithTheThreadsStarted) {
   const auto run = [&](std::int32_t threads) {
     const TSearchSettings s = Settings(threads);
     const TProbeIndex index(probes, s);
-    const auto dna = Model();
+    const auto model = Model();
     std::vector<std::string> written;
     TTargetQueue queue(
-        dna->Oligo(), probes, s, index, {},
+        *model, probes, s, index, {},
         [&](TQueuedTarget& target) {
           written.push_back("target " + std::to_string(target.Number));
           for (const std::string& line : Outcomes(target.Outcomes)) written.push_back(line);
@@ -289,13 +291,11 @@ TEST(ThreadStartTest, TargetQueueGoesOnWithTheThreadsStarted) {
     for (std::size_t t = 0; t < targets.size(); ++t) {
       std::unique_ptr<TQueuedTarget> target = queue.Take();
       target->Number = static_cast<std::int64_t>(t);
-      target->Length = static_cast<std::int64_t>(targets[t].size());
-      if (t % 2 == 0) {
+      target->WithText = t % 2 == 0;
+      if (target->WithText)
         target->Text = targets[t];
-      } else {
+      else
         target->Packed.Append(targets[t]);
-        target->IsPacked = true;
-      }
       queue.Add(std::move(target));
     }
     queue.Finish();

@@ -12,7 +12,9 @@
 #include "search/counting/HitSearch.h"
 #include "search/SiteEvaluation.h"
 #include "search/counting/WordRules.h"
-#include "seqmodel/DNAoligo.h"
+#include "seqmodel/DNAClass.h"
+#include "seqmodel/Target.h"
+#include "thermo/OligoMismatch.h"
 
 namespace dnasuite {
 namespace {
@@ -44,23 +46,58 @@ TEST(Compare, CountsPositionsWithoutAWatsonCrickPartner) {
   for (const auto& c : cases) EXPECT_EQ(Compare(c.seq1, c.seq2), c.expected) << c.seq1 << " / " << c.seq2;
 }
 
-// A matcher holding target, its model read from the given mismatch energy file.
-std::unique_ptr<TDNAoligoMismatch> Matcher(const std::string& target,
-                                           const std::string& nnFile = DNASUITE_ENERGY_DIR "/NNdata2.thm") {
-  auto dna = std::make_unique<TDNAoligoMismatch>(nnFile, DNASUITE_ENERGY_DIR "/InitialVal.thm");
-  dna->SetSequence(target);
-  return dna;
+// A target held both ways (as text and packed only), its sequence for the reference
+// sections, and a model read from the given mismatch energy file.
+struct TBench {
+  TDNAClass Sequence;
+  TTarget Text;
+  TTarget Packed;
+  std::unique_ptr<TOligoMismatch> Model;
+
+  void SetBases(const std::string& bases) {
+    Sequence.SetSequence(bases);
+    Text.WithText = true;
+    Text.Text = bases;
+    Packed.Packed = TPackedTarget(bases);
+  }
+};
+
+std::unique_ptr<TBench> Matcher(const std::string& target,
+                                const std::string& nnFile = DNASUITE_ENERGY_DIR "/NNdata2.thm") {
+  auto bench = std::make_unique<TBench>();
+  bench->SetBases(target);
+  bench->Model = TOligoMismatch::Create(nnFile, DNASUITE_ENERGY_DIR "/InitialVal.thm");
+  return bench;
 }
 
-std::vector<THybSite> Evaluate(TDNAoligoMismatch& dna, const std::vector<TSite>& candidates,
-                               const std::string& probe, std::int32_t mismatches, double gCutoff,
-                               TAllowed allowed = TAllowed::MINOREQUAL,
-                               TResultStorage storage = TResultStorage::RSALLSITES) {
+std::vector<THybSite> EvaluateOn(const TTarget& target, TOligoMismatch& model, const std::vector<TSite>& candidates,
+                                 const std::string& probe, std::int32_t mismatches, double gCutoff, TAllowed allowed,
+                                 TResultStorage storage) {
   TSitesList sites;
   for (const TSite& site : candidates) sites.Insert(site);
   THybSitesList hybSites;
-  EvaluateSites(dna, sites, probe, mismatches, gCutoff, allowed, storage, hybSites);
+  EvaluateSites(target, model, sites, probe, mismatches, gCutoff, allowed, storage, hybSites);
   return {hybSites.Items().begin(), hybSites.Items().end()};
+}
+
+// The evaluation on the target held as text, which must be the same held packed only.
+std::vector<THybSite> Evaluate(TBench& bench, const std::vector<TSite>& candidates, const std::string& probe,
+                               std::int32_t mismatches, double gCutoff, TAllowed allowed = TAllowed::MINOREQUAL,
+                               TResultStorage storage = TResultStorage::RSALLSITES) {
+  std::vector<THybSite> text =
+      EvaluateOn(bench.Text, *bench.Model, candidates, probe, mismatches, gCutoff, allowed, storage);
+  const std::vector<THybSite> packed =
+      EvaluateOn(bench.Packed, *bench.Model, candidates, probe, mismatches, gCutoff, allowed, storage);
+  EXPECT_EQ(packed.size(), text.size()) << "held packed only";
+  for (std::size_t i = 0; i < std::min(packed.size(), text.size()); ++i) {
+    EXPECT_EQ(packed[i].Position, text[i].Position) << "held packed only, site " << i;
+    EXPECT_EQ(packed[i].Strand, text[i].Strand) << "held packed only, site " << i;
+    EXPECT_EQ(packed[i].Sequence, text[i].Sequence) << "held packed only, site " << i;
+    if (!std::isnan(text[i].G)) {
+      EXPECT_EQ(packed[i].G, text[i].G) << "held packed only, site " << i;
+    }
+  }
+  return text;
 }
 
 // ACGTTGCA against its perfect complement: the published stacks AC/TG -1.44, CG/GC -2.17,
@@ -104,12 +141,12 @@ TEST(EvaluateSites, CutoffIsStrictAndANaNNeverPasses) {
 TEST(EvaluateSites, MismatchLimitUnlessAllSites) {
   // Probe positions 1, 4 and 7 do not pair with the site at 5: three mismatches.
   auto dna = Matcher("TTTTTCGATGGATTTT");
-  ASSERT_EQ(Compare("ACGTTGCA", dna->GetComplementarySection(5, 8)), 3);
+  ASSERT_EQ(Compare("ACGTTGCA", dna->Sequence.GetComplementarySection(5, 8)), 3);
   EXPECT_TRUE(Evaluate(*dna, {{5, D}}, "ACGTTGCA", 2, kAny, TAllowed::MINOREQUAL).empty());
   EXPECT_TRUE(Evaluate(*dna, {{5, D}}, "ACGTTGCA", 2, kAny, TAllowed::ONLYDEFINED).empty());
   const auto all = Evaluate(*dna, {{5, D}}, "ACGTTGCA", 2, kAny, TAllowed::ALLSITES);
   ASSERT_EQ(all.size(), 1U);
-  EXPECT_EQ(all[0].Sequence, dna->GetComplementarySection(5, 8));
+  EXPECT_EQ(all[0].Sequence, dna->Sequence.GetComplementarySection(5, 8));
 }
 
 TEST(EvaluateSites, MostStableKeepsTheFirstOfEqualValues) {
@@ -144,8 +181,22 @@ TEST(EvaluateSites, MostStableWithAPositiveCutoff) {
   EXPECT_TRUE(Evaluate(*dna, candidates, "ACGTTGCA", 1, 1.25).empty());
 }
 
+// A site not wholly on the target faces what a linear sequence gives for such a section:
+// nothing, on either strand, whichever form holds the target.
+TEST(EvaluateSites, ASiteOffTheTargetFacesAnEmptyStrand) {
+  auto dna = Matcher("TTTTACGTTGCATTTT");
+  for (const TSite& site : {TSite{12, D}, TSite{0, D}, TSite{12, C}, TSite{-3, C}}) {
+    SCOPED_TRACE(testing::Message() << "site " << site.Position << (site.Strand == D ? " d" : " c"));
+    ASSERT_EQ(site.Strand == D ? dna->Sequence.GetComplementarySection(site.Position, 8)
+                               : dna->Sequence.GetSection(16 - site.Position - 8 + 2, 8),
+              "");
+    for (const THybSite& kept : Evaluate(*dna, {site}, "ACGTTGCA", 8, kAny, TAllowed::ALLSITES))
+      EXPECT_EQ(kept.Sequence, "");
+  }
+}
+
 // Every site with at most m mismatches, by trying each start of each strand.
-std::vector<std::tuple<std::int32_t, TStrand, std::string>> ScanAllSites(TDNAoligoMismatch& dna,
+std::vector<std::tuple<std::int32_t, TStrand, std::string>> ScanAllSites(TDNAClass& dna,
                                                                          const std::string& probe,
                                                                          std::int32_t m) {
   std::vector<std::tuple<std::int32_t, TStrand, std::string>> sites;
@@ -177,7 +228,7 @@ TEST(EvaluateSites, HitSearchAndEvaluationFindEverySiteWithinTheMismatchLimit) {
     const std::string unit = target.substr(0, static_cast<std::size_t>(pick(6) + 2));
     for (std::size_t at = 40; at + unit.size() < target.size() && pick(3) != 0; at += unit.size())
       target.replace(at, unit.size(), unit);
-    dna->SetSequence(target);
+    dna->SetBases(target);
     const std::int32_t len = pick(16) + 5;
     std::string probe =
         target.substr(static_cast<std::size_t>(
@@ -191,17 +242,15 @@ TEST(EvaluateSites, HitSearchAndEvaluationFindEverySiteWithinTheMismatchLimit) {
 
     const std::int32_t w = CalculateWordSize(len, m);
     TLookupTable table(GetNumChains(w));
-    MakeLookupTable(*dna, w, table);
+    MakeLookupTable(target, w, table);
     TSitesList sites;
-    HashProbe(posD, posC, pick(30), probe, w, table, dna->GetDNALength(), CalculateHitCutoff(len, w, m),
+    HashProbe(posD, posC, pick(30), probe, w, table, dna->Text.Length(), CalculateHitCutoff(len, w, m),
               TStrand::TSBOTH, sites);
-    THybSitesList hybSites;
-    EvaluateSites(*dna, sites, probe, m, kAny, TAllowed::MINOREQUAL, TResultStorage::RSALLSITES, hybSites);
     std::vector<std::tuple<std::int32_t, TStrand, std::string>> found;
-    for (const THybSite& site : hybSites.Items())
+    for (const THybSite& site : Evaluate(*dna, {sites.Items().begin(), sites.Items().end()}, probe, m, kAny))
       found.emplace_back(site.Position, site.Strand, site.Sequence);
     std::sort(found.begin(), found.end());
-    ASSERT_EQ(found, ScanAllSites(*dna, probe, m));
+    ASSERT_EQ(found, ScanAllSites(dna->Sequence, probe, m));
   }
 }
 

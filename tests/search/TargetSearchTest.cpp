@@ -19,20 +19,33 @@
 #include "search/SiteEvaluation.h"
 #include "search/TargetSearch.h"
 #include "search/counting/WordRules.h"
-#include "seqmodel/DNAoligo.h"
+#include "seqmodel/Target.h"
+#include "thermo/OligoMismatch.h"
 
 namespace dnasuite {
 namespace {
 
-std::unique_ptr<TDNAoligoMismatch> Matcher(const std::string& target) {
-  auto dna = std::make_unique<TDNAoligoMismatch>(DNASUITE_ENERGY_DIR "/NNdata2.thm", DNASUITE_ENERGY_DIR "/InitialVal.thm");
-  dna->SetSequence(target);
-  return dna;
+std::unique_ptr<TOligoMismatch> Model() {
+  return TOligoMismatch::Create(DNASUITE_ENERGY_DIR "/NNdata2.thm", DNASUITE_ENERGY_DIR "/InitialVal.thm");
 }
 
-// One probe searched the plain way, its own word table built for it: every candidate of
-// the counting search evaluated, then the final mismatch filter.
-TProbeOutcome Reference(TDNAoligoMismatch& dna, const std::string& probe, const TSearchSettings& s) {
+// A target of bases held as text, or packed only.
+TTarget TextTarget(const std::string& bases) {
+  TTarget target;
+  target.WithText = true;
+  target.Text = bases;
+  return target;
+}
+TTarget PackedOnly(const std::string& bases) {
+  TTarget target;
+  target.Packed = TPackedTarget(bases);
+  return target;
+}
+
+// One probe searched the plain way on target (held as text), its own word table built for
+// it: every candidate of the counting search evaluated, then the final mismatch filter.
+TProbeOutcome Reference(const TTarget& target, TOligoMismatch& model, const std::string& probe,
+                        const TSearchSettings& s) {
   TProbeOutcome outcome;
   if (IsControlProbe(probe)) {
     outcome.Method = TSearchMethod::CONTROL;
@@ -41,21 +54,22 @@ TProbeOutcome Reference(TDNAoligoMismatch& dna, const std::string& probe, const 
   if (s.Allowed == TAllowed::NONE || (s.Allowed != TAllowed::ALLSITES && s.Mismatches < 0)) return outcome;
   const auto len = static_cast<std::int32_t>(probe.size());
   const std::int32_t w = CalculateWordSize(len, s.Mismatches);
-  // Close sites of probes of A, C, G, T come from the seed scan, the others' from the
-  // hit search.
-  outcome.Method = s.Allowed == TAllowed::ALLSITES ? TSearchMethod::COUNTING
-                   : SeedScanApplies(probe, w, CalculateHitCutoff(len, w, s.Mismatches), s.Mismatches)
-                       ? TSearchMethod::SEEDS
-                       : TSearchMethod::CLOSE;
+  // Close sites of probes of A, C, G, T come from the seed scan or the close-site search,
+  // the others' from counting every word hit.
+  const std::int32_t cutoff = CalculateHitCutoff(len, w, s.Mismatches);
+  outcome.Method = s.Allowed == TAllowed::ALLSITES                          ? TSearchMethod::COUNTING
+                   : SeedScanApplies(probe, w, cutoff, s.Mismatches)        ? TSearchMethod::SEEDS
+                   : CloseSearchApplies(probe, w, cutoff, s.Mismatches)     ? TSearchMethod::CLOSE
+                                                                            : TSearchMethod::COUNTING;
   TLookupTable table(GetNumChains(w));
-  MakeLookupTable(dna, w, table);
+  MakeLookupTable(target.Text, w, table);
   THashTablaclass d;
   THashTablaclass c;
   TSitesList sites;
-  HashProbe(d, c, ChoosePHSize(dna.GetDNALength(), s.Mismatches), probe, w, table, dna.GetDNALength(),
-            CalculateHitCutoff(len, w, s.Mismatches), s.Strand, sites);
+  HashProbe(d, c, HitTableBuckets(target.Length(), s.Mismatches), probe, w, table, target.Length(), cutoff, s.Strand,
+            sites);
   THybSitesList hyb;
-  EvaluateSites(dna, sites, probe, s.Mismatches, s.GCutoff, s.Allowed, s.ResultStorage, hyb);
+  EvaluateSites(target, model, sites, probe, s.Mismatches, s.GCutoff, s.Allowed, s.ResultStorage, hyb);
   for (const THybSite& site : hyb.Items()) {
     const std::int32_t mis = Compare(probe, site.Sequence);
     const bool keep = s.Allowed == TAllowed::ALLSITES || (s.Allowed == TAllowed::MINOREQUAL && mis <= s.Mismatches) ||
@@ -91,27 +105,20 @@ std::vector<std::string> MixedProbes(std::mt19937& rng, const std::string& targe
   return probes;
 }
 
-std::vector<TProbeOutcome> RunSearch(TDNAoligoMismatch& dna, const std::vector<std::string>& probes,
-                                     const TSearchSettings& s) {
+std::vector<TProbeOutcome> RunSearch(const TTarget& target, TOligoMismatch& model,
+                                     const std::vector<std::string>& probes, const TSearchSettings& s) {
   std::vector<TProbeOutcome> outcomes;
-  SearchTarget(dna, probes, s, [&](std::size_t k, const TProbeOutcome& outcome) {
+  SearchTarget(target, model, probes, s, TProbeIndex(probes, s), [&](std::size_t k, const TProbeOutcome& outcome) {
     EXPECT_EQ(k, outcomes.size()) << "outcomes out of probe order";
     outcomes.push_back(outcome);
   });
   return outcomes;
 }
 
-// The same on the target held packed only, dna holding the model alone.
+// The same on the target held packed only.
 std::vector<TProbeOutcome> RunPackedSearch(const std::string& target, const std::vector<std::string>& probes,
                                            const TSearchSettings& s) {
-  auto model = Matcher("");
-  const TPackedTarget packed(target);
-  std::vector<TProbeOutcome> outcomes;
-  SearchTarget(*model, packed, probes, s, TProbeIndex(probes, s), [&](std::size_t k, const TProbeOutcome& outcome) {
-    EXPECT_EQ(k, outcomes.size()) << "outcomes out of probe order";
-    outcomes.push_back(outcome);
-  });
-  return outcomes;
+  return RunSearch(PackedOnly(target), *Model(), probes, s);
 }
 
 void ExpectSame(const TProbeOutcome& got, const TProbeOutcome& want, const std::string& what) {
@@ -137,7 +144,8 @@ TEST(SearchTargetTest, EveryProbeAsSearchedAloneWhateverTheThreads) {
   target[2500] = 'N';
   target.replace(2600, 5, "NNNNN");
   target[2650] = 'R';
-  auto dna = Matcher(target);
+  const TTarget text = TextTarget(target);
+  const auto model = Model();
   const std::vector<std::string> probes = MixedProbes(rng, target, 60);
 
   struct Case {
@@ -164,13 +172,13 @@ TEST(SearchTargetTest, EveryProbeAsSearchedAloneWhateverTheThreads) {
     s.GCutoff = c.cutoff;
     s.SmallWork = 0;  // threads even on this small target
     std::vector<TProbeOutcome> want;
-    for (const std::string& probe : probes) want.push_back(Reference(*dna, probe, s));
+    for (const std::string& probe : probes) want.push_back(Reference(text, *model, probe, s));
     // The probes that need no text of the target: searched on it held packed only. The
     // whole set on a packed target gets its text back first, for the word tables.
     std::vector<std::string> textFree;
     std::vector<TProbeOutcome> textFreeWant;
     for (std::size_t k = 0; k < probes.size(); ++k) {
-      const TSearchMethod method = ChooseMethod(probes[k], s, 0);
+      const TSearchMethod method = ChooseMethod(probes[k], s);
       if (method == TSearchMethod::SEEDS || method == TSearchMethod::CONTROL || method == TSearchMethod::SKIPPED) {
         textFree.push_back(probes[k]);
         textFreeWant.push_back(want[k]);
@@ -180,7 +188,7 @@ TEST(SearchTargetTest, EveryProbeAsSearchedAloneWhateverTheThreads) {
     for (const std::int32_t threads : {1, 2, 7}) {
       s.Threads = threads;
       const std::string what = "m=" + std::to_string(c.mismatches) + " threads=" + std::to_string(threads);
-      const std::vector<TProbeOutcome> got = RunSearch(*dna, probes, s);
+      const std::vector<TProbeOutcome> got = RunSearch(text, *model, probes, s);
       const std::vector<TProbeOutcome> gotPacked = RunPackedSearch(target, probes, s);
       const std::vector<TProbeOutcome> gotTextFree = RunPackedSearch(target, textFree, s);
       ASSERT_EQ(got.size(), probes.size());
@@ -206,7 +214,8 @@ TEST(SearchTargetTest, ProbeWithVeryManySitesAsSearchedAlone) {
   while (target.size() < 240000) target += unit;
   for (char& c : target)
     if (rng() % 25 == 0) c = "ACGTN"[rng() % 5];
-  auto dna = Matcher(target);
+  const TTarget text = TextTarget(target);
+  const auto model = Model();
   std::string repeat = unit + unit;
   const std::vector<std::string> probes = {repeat.substr(3, 20), RandomBases(rng, 20), GetComplement(repeat.substr(1, 22)),
                                            repeat.substr(0, 18)};
@@ -222,13 +231,13 @@ TEST(SearchTargetTest, ProbeWithVeryManySitesAsSearchedAlone) {
     s.GCutoff = -10;
     s.SmallWork = 0;
     std::vector<TProbeOutcome> want;
-    for (const std::string& probe : probes) want.push_back(Reference(*dna, probe, s));
+    for (const std::string& probe : probes) want.push_back(Reference(text, *model, probe, s));
     if (allowed == TAllowed::MINOREQUAL && storage == TResultStorage::RSALLSITES) {
       ASSERT_GT(want[0].Sites.size(), 3 * 4096U) << "too few sites for pieces";
     }
     for (const std::int32_t threads : {1, 2, 7}) {
       s.Threads = threads;
-      const std::vector<TProbeOutcome> got = RunSearch(*dna, probes, s);
+      const std::vector<TProbeOutcome> got = RunSearch(text, *model, probes, s);
       const std::vector<TProbeOutcome> gotPacked = RunPackedSearch(target, probes, s);
       ASSERT_EQ(got.size(), probes.size());
       ASSERT_EQ(gotPacked.size(), probes.size());
@@ -267,7 +276,8 @@ TEST(SearchTargetTest, ProbeWithMorePiecesThanTheWindowEnds) {
   for (std::size_t i = 0; i < 62000; ++i) target += "AT";
   target += RandomBases(rng, 2000);
   const std::string repeated = "ATATATATATATATATAT";
-  const auto dna = std::shared_ptr<TDNAoligoMismatch>(Matcher(target));
+  const auto text = std::make_shared<const TTarget>(TextTarget(target));
+  const auto model = std::shared_ptr<TOligoMismatch>(Model());
   const std::vector<std::string> probes = {target.substr(500, 20),  repeated, target.substr(1200, 22), repeated,
                                            "X" + repeated,          target.substr(125000, 19)};
   TSearchSettings s;
@@ -275,9 +285,9 @@ TEST(SearchTargetTest, ProbeWithMorePiecesThanTheWindowEnds) {
   s.Strand = TStrand::TSBOTH;
   s.GCutoff = 1000;
   s.SmallWork = 0;
-  ASSERT_EQ(ChooseMethod(repeated, s, 0), TSearchMethod::SEEDS);
+  ASSERT_EQ(ChooseMethod(repeated, s), TSearchMethod::SEEDS);
   s.Threads = 1;
-  const std::vector<TProbeOutcome> want = RunSearch(*dna, probes, s);
+  const std::vector<TProbeOutcome> want = RunSearch(*text, *model, probes, s);
   ASSERT_EQ(want.size(), probes.size());
   ASSERT_GT(want[1].Sites.size(), 29 * 4096U) << "too few sites for 30 pieces";
 
@@ -291,7 +301,7 @@ TEST(SearchTargetTest, ProbeWithMorePiecesThanTheWindowEnds) {
     s.AheadPerThread = c.AheadPerThread;
     const std::string what = "threads=" + std::to_string(c.Threads) + " ahead=" + std::to_string(c.AheadPerThread);
     const std::optional<std::vector<TProbeOutcome>> got =
-        UnlessStuck([dna, probes, s] { return RunSearch(*dna, probes, s); });
+        UnlessStuck([text, model, probes, s] { return RunSearch(*text, *model, probes, s); });
     ASSERT_TRUE(got.has_value()) << what << ": the search never ended";
     ASSERT_EQ(got->size(), probes.size()) << what;
     for (std::size_t k = 0; k < probes.size(); ++k) ExpectSame((*got)[k], want[k], what + " probe " + std::to_string(k));
@@ -303,7 +313,8 @@ TEST(SearchTargetTest, ProbeWithMorePiecesThanTheWindowEnds) {
 TEST(SearchTargetTest, ErrorsEndTheSearch) {
   std::mt19937 rng(7);
   const std::string target = RandomBases(rng, 2000);
-  auto dna = Matcher(target);
+  const TTarget text = TextTarget(target);
+  const auto model = Model();
   const std::vector<std::string> probes = MixedProbes(rng, target, 40);
   TSearchSettings s;
   s.Mismatches = 1;
@@ -313,7 +324,7 @@ TEST(SearchTargetTest, ErrorsEndTheSearch) {
   for (const std::int32_t threads : {1, 3}) {
     s.Threads = threads;
     std::size_t seen = 0;
-    EXPECT_THROW(SearchTarget(dna.operator*(), probes, s,
+    EXPECT_THROW(SearchTarget(text, *model, probes, s, TProbeIndex(probes, s),
                               [&](std::size_t k, const TProbeOutcome&) {
                                 seen = k + 1;
                                 if (k == 5) throw std::runtime_error("disk full");

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,7 +63,7 @@ TEST(DNAClassLoad, ReadsTitleAndSequenceByTheTextRules) {
     TDNAClass dna;
     dna.SetSequence("stale");
     dna.Clear();
-    EXPECT_TRUE(dna.LoadFromFile(path));
+    EXPECT_TRUE(dna.LoadFromFile(path, std::cout));
     EXPECT_EQ(dna.Name(), c.Name);
     EXPECT_EQ(dna.Sequence(), c.Sequence);
     EXPECT_EQ(dna.GetDNALength(), static_cast<std::int32_t>(c.Sequence.size()));
@@ -88,7 +90,7 @@ TEST(DNAClassLoad, SequenceSpanningManyReadBlocks) {
     expected.pop_back();
   }
   TDNAClass dna;
-  ASSERT_TRUE(dna.LoadFromFile(WriteTemp("many_blocks", bytes)));
+  ASSERT_TRUE(dna.LoadFromFile(WriteTemp("many_blocks", bytes), std::cout));
   EXPECT_EQ(dna.Name(), title);
   EXPECT_EQ(dna.Sequence(), expected);
 }
@@ -97,7 +99,7 @@ TEST(DNAClassLoad, AppendsWithoutClearAndResetsComposition) {
   TDNAClass dna;
   dna.SetSequence("AAAA");
   EXPECT_EQ(dna.GetAContent(), 4);
-  ASSERT_TRUE(dna.LoadFromFile(WriteTemp("append", "t\nCC\n")));
+  ASSERT_TRUE(dna.LoadFromFile(WriteTemp("append", "t\nCC\n"), std::cout));
   EXPECT_EQ(dna.Sequence(), "AAAACC");
   EXPECT_EQ(dna.GetAContent(), 4);
   EXPECT_EQ(dna.GetCContent(), 2);
@@ -105,14 +107,17 @@ TEST(DNAClassLoad, AppendsWithoutClearAndResetsComposition) {
 
 TEST(DNAClassLoad, MissingFileOrDirectoryReportsAndKeepsPreviousName) {
   TDNAClass dna;
-  ASSERT_TRUE(dna.LoadFromFile(WriteTemp("first", ">first\nACGT\n")));
+  ASSERT_TRUE(dna.LoadFromFile(WriteTemp("first", ">first\nACGT\n"), std::cout));
   dna.GenerateComplementary();
   for (const std::string& path : {testing::TempDir() + "no_such_dir/missing.fa", testing::TempDir()}) {
     SCOPED_TRACE(path);
     dna.Clear();
+    // The message goes to the stream given, nothing to the console.
+    std::ostringstream messages;
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(dna.LoadFromFile(path));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Cannot open file " + path + "\n");
+    EXPECT_FALSE(dna.LoadFromFile(path, messages));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(messages.str(), "Cannot open file " + path + "\n");
     EXPECT_EQ(dna.GetDNALength(), 0);
     EXPECT_EQ(dna.Name(), ">first");
     EXPECT_EQ(dna.FileName(), path);
@@ -135,7 +140,7 @@ TEST(DNAClass, StartsEmptyAndClearKeepsNameAndShape) {
   EXPECT_EQ(dna.MolWeight().Direct, 0);
   EXPECT_EQ(dna.MolWeight().Complementary, 0);
 
-  ASSERT_TRUE(dna.LoadFromFile(WriteTemp("clear", ">kept\nACGTACGT\n")));
+  ASSERT_TRUE(dna.LoadFromFile(WriteTemp("clear", ">kept\nACGTACGT\n"), std::cout));
   dna.SetShapeMol(TShapeMol::Circular);
   dna.GetSection(5, 2);
   EXPECT_EQ(dna.GetGCContent(), 4);

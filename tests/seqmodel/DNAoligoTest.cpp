@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <iostream>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -57,7 +58,7 @@ TEST(DNAoligoMismatch, LoadsTargetsLikeTheSequenceClass) {
   }
   TDNAoligoMismatch matcher(kNNFile, kInitFile);
   matcher.Clear();
-  ASSERT_TRUE(matcher.LoadFromFile(path));
+  ASSERT_TRUE(matcher.LoadFromFile(path, std::cout));
   EXPECT_EQ(matcher.Name(), ">target one");
   EXPECT_EQ(matcher.Sequence(), "ACGTNACGT");
   EXPECT_EQ(matcher.GetOtherBases(), 1);

@@ -54,8 +54,8 @@ std::vector<std::pair<TRecordStatus, TRecord>> ReadAllOneWay(const std::string& 
   for (;;) {
     TRecord record{"(unset)", ""};
     TPieces sink;
-    const TRecordStatus status =
-        pieces ? reader.Next(record.Title, sink) : reader.Next(record.Title, record.Sequence);
+    TTextSink text(record.Sequence);
+    const TRecordStatus status = reader.Next(record.Title, pieces ? static_cast<TBaseSink&>(sink) : text);
     if (status == TRecordStatus::End) break;
     if (pieces && status != TRecordStatus::TooLong && status != TRecordStatus::OutOfMemory)
       record.Sequence = sink.Text;
@@ -345,11 +345,12 @@ TEST(SequenceReader, SparseFileHolesReadAsNulsOrAreRefusedUnread) {
   ASSERT_TRUE(reader.Open(path));
   std::string title;
   std::string sequence;
-  ASSERT_EQ(reader.Next(title, sequence), TRecordStatus::Read);
+  TTextSink bases(sequence);
+  ASSERT_EQ(reader.Next(title, bases), TRecordStatus::Read);
   EXPECT_EQ(sequence, std::string(1000, 'A') + std::string(static_cast<std::size_t>(hole), '\0') +
                           std::string(1000, 'C'));
   sequence.clear();
-  ASSERT_EQ(reader.Next(title, sequence), TRecordStatus::Read);
+  ASSERT_EQ(reader.Next(title, bases), TRecordStatus::Read);
   EXPECT_EQ(title, ">next");
   EXPECT_EQ(sequence, "GATTACA");
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <iostream>
+#include <sstream>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -35,7 +37,8 @@ std::vector<std::string> Titles(const std::string& path, TRecordStatus& last) {
   for (;;) {
     std::string title = "(unset)";
     std::string sequence;
-    last = reader.Next(title, sequence);
+    TTextSink bases(sequence);
+    last = reader.Next(title, bases);
     if (last != TRecordStatus::Read) return titles;
     titles.push_back(title);
   }
@@ -71,9 +74,9 @@ TEST(TargetFormat, FastqIsRefusedByEveryReaderAndCountsNothing) {
       TRecordStatus last = TRecordStatus::Read;
       const std::vector<std::string> titles = Titles(path, last);
       TDNAClass dna;
-      testing::internal::CaptureStdout();
-      const bool loaded = dna.LoadFromFile(path);
-      const std::string said = testing::internal::GetCapturedStdout();
+      std::ostringstream messages;
+      const bool loaded = dna.LoadFromFile(path, messages);
+      const std::string said = messages.str();
       if (c.Fastq) {
         EXPECT_EQ(counted, std::nullopt);
         EXPECT_EQ(reason, kFastqReason);
@@ -85,9 +88,10 @@ TEST(TargetFormat, FastqIsRefusedByEveryReaderAndCountsNothing) {
         ASSERT_TRUE(reader.Open(path));
         std::string title;
         std::string sequence;
-        EXPECT_EQ(reader.Next(title, sequence), TRecordStatus::Fastq);
+        TTextSink bases(sequence);
+        EXPECT_EQ(reader.Next(title, bases), TRecordStatus::Fastq);
         EXPECT_EQ(reader.Error(), kFastqReason);
-        EXPECT_EQ(reader.Next(title, sequence), TRecordStatus::Fastq) << "and so it stays";
+        EXPECT_EQ(reader.Next(title, bases), TRecordStatus::Fastq) << "and so it stays";
         EXPECT_FALSE(reader.MoreRecords());
       } else {
         EXPECT_EQ(counted, static_cast<std::int64_t>(titles.size()));
@@ -141,10 +145,11 @@ TEST(TargetFormat, ByteOrderMarkIsNoPartOfTheFirstTitle) {
       ASSERT_TRUE(reader.Open(path));
       std::string title;
       std::string sequence;
-      reader.Next(title, sequence);
+      TTextSink bases(sequence);
+      reader.Next(title, bases);
       EXPECT_EQ(reader.FirstLine(), c.First);
       TDNAClass dna;
-      ASSERT_TRUE(dna.LoadFromFile(path));
+      ASSERT_TRUE(dna.LoadFromFile(path, std::cout));
       EXPECT_EQ(dna.Name(), c.Titles.front());
     }
   }
@@ -175,10 +180,11 @@ TEST(TargetFormat, FirstLineThatIsNoTitleIsToldApart) {
     EXPECT_EQ(reader.FirstLine(), TFirstLine::Title) << "nothing read yet";
     std::string title;
     std::string sequence;
-    ASSERT_EQ(reader.Next(title, sequence), TRecordStatus::Read);
+    TTextSink bases(sequence);
+    ASSERT_EQ(reader.Next(title, bases), TRecordStatus::Read);
     EXPECT_EQ(reader.FirstLine(), c.First);
     // Later records leave it as the first one found it.
-    while (reader.Next(title, sequence) == TRecordStatus::Read) {
+    while (reader.Next(title, bases) == TRecordStatus::Read) {
     }
     EXPECT_EQ(reader.FirstLine(), c.First);
   }
@@ -197,12 +203,13 @@ TEST(TargetFormat, MoreRecordsTellsWhatReadingOnFinds) {
     for (int k = 0; k < 10; ++k) {
       std::string title;
       std::string sequence;
-      const TRecordStatus status = reader.Next(title, sequence);
+      TTextSink bases(sequence);
+      const TRecordStatus status = reader.Next(title, bases);
       ASSERT_NE(status, TRecordStatus::End) << "MoreRecords said there was one";
       const bool more = reader.MoreRecords();
       EXPECT_EQ(reader.MoreRecords(), more) << "asking again changes nothing";
       if (!more) {
-        EXPECT_EQ(reader.Next(title, sequence), TRecordStatus::End);
+        EXPECT_EQ(reader.Next(title, bases), TRecordStatus::End);
         break;
       }
     }

@@ -1,6 +1,7 @@
 #include "search/counting/HitSearch.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <span>
 #include <stdexcept>
@@ -319,6 +320,15 @@ void Search(THashTablaclass& posArrayD, THashTablaclass& posArrayC, std::int32_t
 
 }  // namespace
 
+std::int32_t HitTableBuckets(std::int64_t dnaLength, std::int32_t mismatches) {
+  if (dnaLength <= 600) return static_cast<std::int32_t>(std::max<std::int64_t>(dnaLength, 1));
+  // One bucket serves about 300 target positions, or 220 when more than one mismatch
+  // makes the hits denser; nearbyint rounds an exact half to the even neighbour.
+  const double perBucket = mismatches <= 1 ? 300.0 : 220.0;
+  const double buckets = std::nearbyint(static_cast<double>(dnaLength) / perBucket);
+  return static_cast<std::int32_t>(std::clamp(buckets, 1.0, double{std::numeric_limits<std::int32_t>::max()}));
+}
+
 void HashProbe(THashTablaclass& posArrayD, THashTablaclass& posArrayC, std::int32_t phSize,
                std::string_view probe, std::int32_t hashSize, const TLookupTable& table, std::int64_t dnaLen,
                std::int32_t hitCutoff, TStrand strand, TSitesList& sites) {
@@ -414,7 +424,19 @@ std::int32_t ReachingOffset(const std::vector<std::int32_t>& mismatchAt, std::in
   return 0;
 }
 
-bool HashProbeClose(const TPackedTarget& packed, std::string_view probe, std::int32_t hashSize,
+bool CloseSearchApplies(std::string_view probe, std::int32_t wordSize, std::int32_t hitCutoff,
+                        std::int32_t mismatches) {
+  const auto probeLen = static_cast<std::int64_t>(probe.size());
+  const std::int64_t pieces = std::int64_t{mismatches} + 1;
+  const std::int64_t cutoff = std::max(hitCutoff, 1);
+  // Each mismatch clears at most wordSize words: a close site keeps at least this many.
+  if (wordSize < 1 || mismatches < 0 || pieces * wordSize > probeLen || cutoff > probeLen - pieces * wordSize + 1)
+    return false;
+  // Another letter's words hash by the rule for other letters, not as the packed bases.
+  return !SearchBadBases(probe);
+}
+
+bool FindCloseSites(const TPackedTarget& packed, std::string_view probe, std::int32_t hashSize,
                     const TLookupTable& table, std::int64_t dnaLen, std::int32_t hitCutoff, std::int32_t mismatches,
                     TStrand strand, TSitesList& sites) {
   if (hashSize < 0 || hashSize > TLookupTable::kMaxWordSize || table.NumChains() != GetNumChains(hashSize))
@@ -427,11 +449,8 @@ bool HashProbeClose(const TPackedTarget& packed, std::string_view probe, std::in
   const std::int64_t wordSize = hashSize;
   const std::int64_t pieces = std::int64_t{mismatches} + 1;
   const std::int64_t cutoff = std::max(hitCutoff, 1);
-  // Each mismatch clears at most wordSize words: a close site keeps at least this many.
-  if (wordSize < 1 || mismatches < 0 || pieces * wordSize > probeLen || cutoff > probeLen - pieces * wordSize + 1)
-    return false;
+  if (!CloseSearchApplies(probe, hashSize, hitCutoff, mismatches)) return false;
   const std::vector<std::uint64_t> direct = TPackedTarget::Pack(probe);
-  if (direct.empty()) return false;
   const std::vector<std::uint64_t> complementary = TPackedTarget::Pack(GetComplement(probe));
 
   const TProbeSearch search(probe, hashSize, table, dnaLen);

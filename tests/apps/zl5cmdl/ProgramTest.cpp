@@ -376,6 +376,8 @@ TEST(RunProgramTest, LowerCaseProbesFindTheSitesOfTheirUpperCaseLetters) {
       {"gatcctnggcttacggatca", "GATCCTNGGCTTACGGATCA"},  // N pairs with nothing, in either case
       {"xctrl", "XCTRL"},
       {"eMark", "EMARK"},
+      // 40 bases at 41d: at -MISMATCHES 33 beyond the seed scan's window, searched for close sites
+      {"tagtgattGGATCCTAGGcttacggatcaATGCACGGTT", "TAGTGATTGGATCCTAGGCTTACGGATCAATGCACGGTT"},
   };
   const auto run = [&](bool lower, const std::vector<std::string>& extra) {
     std::string text;
@@ -393,6 +395,7 @@ TEST(RunProgramTest, LowerCaseProbesFindTheSitesOfTheirUpperCaseLetters) {
       {},
       {"-MISMATCHES", "2", "-STRAND", "both"},
       {"-MISMATCHES", "12", "-GCUTOFF", "100", "-STRAND", "both"},
+      {"-MISMATCHES", "33", "-GCUTOFF", "100", "-STRAND", "both"},
       {"-SITESFILTERING", "more", "-MISMATCHES", "3", "-GCUTOFF", "100", "-STRAND", "both"},
       {"-RESULTSFORMAT", "table", "-MISMATCHES", "3", "-GCUTOFF", "100", "-STRAND", "both"},
       {"-RESULTSFORMAT", "original", "-SITESAMBIG", "moststable", "-MISMATCHES", "3", "-STRAND", "comple"},
@@ -417,11 +420,11 @@ TEST(RunProgramTest, LowerCaseProbesFindTheSitesOfTheirUpperCaseLetters) {
   std::set<TSearchMethod> methods;
   for (const auto& [given, upper] : probes) {
     for (const auto& [mismatches, allowed] : {std::pair{0, TAllowed::MINOREQUAL}, std::pair{12, TAllowed::MINOREQUAL},
-                                              std::pair{3, TAllowed::ALLSITES}}) {
+                                              std::pair{33, TAllowed::MINOREQUAL}, std::pair{3, TAllowed::ALLSITES}}) {
       TSearchSettings search;
       search.Mismatches = mismatches;
       search.Allowed = allowed;
-      methods.insert(ChooseMethod(upper, search, 420));
+      methods.insert(ChooseMethod(upper, search));
     }
   }
   EXPECT_EQ(methods, (std::set<TSearchMethod>{TSearchMethod::CONTROL, TSearchMethod::CLOSE, TSearchMethod::COUNTING,

@@ -183,7 +183,17 @@ std::int32_t Differences(const std::string& target, const std::string& probe, co
   return count;
 }
 
-TEST(HashProbeClose, GivesTheCandidatesWithinTheMismatchLimitInTheirOrder) {
+TEST(HitTableBuckets, OneBucketPerFewHundredPositionsBeyond600) {
+  const struct {
+    std::int32_t length, mismatches, buckets;
+  } cases[] = {{0, 0, 1},    {1, 0, 1},    {600, 0, 600}, {600, 3, 600}, {601, 0, 2},
+               {750, 1, 2},  {1050, 0, 4}, {1050, 1, 4},  {1050, 2, 5},  {5000000, 1, 16667},
+               {1100, 2, 5}, {1210, 2, 6}};  // 1100/220 = 5 exactly; 1210/220 = 5.5 goes to 6
+  for (const auto& c : cases)
+    EXPECT_EQ(HitTableBuckets(c.length, c.mismatches), c.buckets) << c.length << " bases, " << c.mismatches;
+}
+
+TEST(FindCloseSites, GivesTheCandidatesWithinTheMismatchLimitInTheirOrder) {
   std::mt19937 rng(777);
   const auto pick = [&rng](std::uint32_t n) { return static_cast<std::int32_t>(rng() % n); };
   const std::string bases = "ACGT";
@@ -220,10 +230,12 @@ TEST(HashProbeClose, GivesTheCandidatesWithinTheMismatchLimitInTheirOrder) {
     MakeLookupTable(target, w, table);
     const TPackedTarget packed(target);
     TSitesList close;
-    const bool done = HashProbeClose(packed, probe, w, table, static_cast<std::int32_t>(target.size()), cutoff,
+    const bool done = FindCloseSites(packed, probe, w, table, static_cast<std::int32_t>(target.size()), cutoff,
                                      mismatches, strand, close);
-    // Every ACGT probe with a word size of at least one base is searched this way.
+    // Every ACGT probe with a word size of at least one base is searched this way, as the
+    // plan's rule says beforehand.
     ASSERT_EQ(done, !oddLetter && w > 0);
+    ASSERT_EQ(done, CloseSearchApplies(probe, w, cutoff, mismatches));
     if (!done) {
       EXPECT_EQ(close.Count(), 0);
       continue;
@@ -237,11 +249,11 @@ TEST(HashProbeClose, GivesTheCandidatesWithinTheMismatchLimitInTheirOrder) {
   EXPECT_GT(searched, 300);
 }
 
-TEST(HashProbeClose, RefusesAPackedTargetOfAnotherLength) {
+TEST(FindCloseSites, RefusesAPackedTargetOfAnotherLength) {
   TLookupTable table(GetNumChains(2));
   MakeLookupTable("ACGTACGTAC", 2, table);
   TSitesList sites;
-  EXPECT_THROW(HashProbeClose(TPackedTarget("ACGT"), "ACGTA", 2, table, 10, 1, 1, D, sites), std::invalid_argument);
+  EXPECT_THROW(FindCloseSites(TPackedTarget("ACGT"), "ACGTA", 2, table, 10, 1, 1, D, sites), std::invalid_argument);
 }
 
 TEST(TPackedTarget, PackingThreadsChangeNothing) {

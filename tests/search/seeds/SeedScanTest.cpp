@@ -33,7 +33,7 @@ const TLookupTable& WordTable(const std::string& target, std::int32_t w) {
   return at->second;
 }
 
-// The counting search's candidates that lie within the mismatch limit: what HashProbeClose
+// The counting search's candidates that lie within the mismatch limit: what FindCloseSites
 // reports and what the seed scan must reproduce, site for site and in order.
 std::vector<TSite> CountingSearch(const std::string& target, const std::string& probe,
                                   std::int32_t mismatches, TStrand strand) {

@@ -25,55 +25,58 @@ struct TSearchSettings {
   // Pieces of work each thread may take ahead of the first probe not yet handed back (the
   // pieces of that probe itself are never held back): enough to keep every thread busy while
   // a probe with tens of thousands of sites holds up the order, few enough that the outcomes
-  // waiting their turn stay a small part of the memory (a few KB each). At 4 a thread, two
-  // threads on a chromosome sat idle a third of the evaluation; at 256, tens of milliseconds.
+  // waiting their turn stay a small part of the memory (a few KB each).
   std::size_t AheadPerThread = 2048;
 };
 
 enum class TSearchMethod : std::uint8_t {
   CONTROL,   // a control probe: not searched, reported as such
   SKIPPED,   // no site could be reported: an empty record, nothing searched
-  CLOSE,     // the sites within the mismatch limit only (HashProbeClose), counting where it declines
+  CLOSE,     // the sites within the mismatch limit only (FindCloseSites on the word table)
   COUNTING,  // every candidate the word hits give (HashProbe), evaluated a batch at a time
   SEEDS,     // the sites within the mismatch limit only, found for every such probe of the run at
              // once by one pass of the seed scan over the target (SeedScan.h), before the
              // probes' evaluation is spread over the threads
 };
 
-// The method that searches probe on a target of targetLength bases under settings:
-//   a control probe                                   CONTROL
-//   no site could be reported                         SKIPPED
-//   -SITESFILTERING more                              COUNTING (every candidate is evaluated)
-//   otherwise, A, C, G, T only and the word rules
-//   guarantee every close site its hits (SeedScanApplies)   SEEDS, whatever the target size
-//   otherwise                                         CLOSE (HashProbeClose, or counting)
-TSearchMethod ChooseMethod(std::string_view probe, const TSearchSettings& settings, std::int64_t targetLength);
+// The method that searches probe under settings, whatever the target:
+//   a control probe                                       CONTROL
+//   no site could be reported                             SKIPPED
+//   -SITESFILTERING more                                  COUNTING (every candidate is evaluated)
+//   A, C, G, T only, and the word rules guarantee every
+//   close site its hits (SeedScanApplies)                 SEEDS
+//   the same guarantee beyond the seed scan's reach
+//   (CloseSearchApplies)                                  CLOSE
+//   otherwise (another letter, a word size of 0)          COUNTING
+TSearchMethod ChooseMethod(std::string_view probe, const TSearchSettings& settings);
 
-// True when method searches a group of probes in one pass over the target instead of one
-// probe at a time; such a method hands back each probe's candidates in the order the
-// counting search would give them, and they are then evaluated probe by probe.
-constexpr bool SearchesGroups(TSearchMethod method) {
-  return method != TSearchMethod::CONTROL && method != TSearchMethod::SKIPPED && method != TSearchMethod::CLOSE &&
-         method != TSearchMethod::COUNTING && method != TSearchMethod::SEEDS;
+// True when method reads the target's word table, built on its text (CLOSE, COUNTING); the
+// other methods serve a target held packed only.
+constexpr bool ReadsWordTable(TSearchMethod method) {
+  return method == TSearchMethod::CLOSE || method == TSearchMethod::COUNTING;
 }
 
-// One piece of a target's work: probes searched together by one method. A one-probe
-// method gets a piece per probe; a group method as many probes as it takes at once.
+// How one probe is searched on every target: its method and, for a search by words (CLOSE,
+// COUNTING, SEEDS), the word size and hit cutoff of the word rules (-1 and 0 otherwise).
 struct TSearchUnit {
   TSearchMethod Method = TSearchMethod::SKIPPED;
-  std::vector<std::size_t> Probes;  // indices into the probe list, ascending
+  std::size_t Probe = 0;  // index into the probe list
+  std::int32_t WordSize = -1;
+  std::int32_t HitCutoff = 0;
 };
 
-// A target's work: its pieces in the order of their first probe (the order threads take
-// them, so results wait little to be written in probe order), and the word table each
-// probe's search reads (its word size; -1 for none).
+// The work of a target: a unit per probe, in probe order (the order threads take them, so
+// results wait little to be written in probe order). Which probes search how does not
+// depend on the target.
 struct TSearchPlan {
   std::vector<TSearchUnit> Units;
-  std::vector<std::int32_t> WordSizes;
+
+  bool Uses(TSearchMethod method) const;
+  // True when some probe reads the word table (see ReadsWordTable).
+  bool ReadsWordTables() const;
 };
 
-// The plan for every probe of probes on a target of targetLength bases (the same for every
-// length today: each method serves targets of every size).
-TSearchPlan PlanTarget(const TProbes& probes, const TSearchSettings& settings, std::int64_t targetLength);
+// The plan for every probe of probes under settings.
+TSearchPlan PlanSearch(const TProbes& probes, const TSearchSettings& settings);
 
 }  // namespace dnasuite

@@ -9,8 +9,7 @@
 
 namespace dnasuite {
 
-class TDNAoligoMismatch;
-class TPackedTarget;
+struct TTarget;
 class TOligoMismatch;
 
 // Positions of seq1 that do not form a Watson-Crick pair (A-T, T-A, G-C, C-G, upper case
@@ -21,25 +20,18 @@ std::int32_t Compare(std::string_view seq1, std::string_view seq2);
 
 // Evaluates every candidate of sites, front to back, as a duplex of probe with the target
 // strand facing it (the reverse complement of the target bases under a TSDIRECT site, the
-// target bases themselves under a TSCOMPLEMENTARY one), using dna's sequence and its
-// model Oligo(). A site with at most `mismatches` mismatches (any site with ALLSITES) has
-// its free energy G computed (kcal/mol, frayed ends checked) and passes when G < gCutoff,
-// strictly; a NaN never passes. RSALLSITES appends every passing site to hybSites in
-// candidate order; RSMORESTABLESITE appends only the passing site of lowest G, the first
-// one among equals. The model keeps the duplex of the last site evaluated.
-void EvaluateSites(TDNAoligoMismatch& dna, TSitesList& sites, std::string_view probe, std::int32_t mismatches,
-                   double gCutoff, TAllowed allowed, TResultStorage resultStorage, THybSitesList& hybSites);
-
-// The same with oligo as the model instead of dna's own, and dna only read: several
-// evaluations, each with a model of its own, may run side by side on one target.
-void EvaluateSites(TDNAoligoMismatch& dna, TOligoMismatch& oligo, TSitesList& sites, std::string_view probe,
+// target bases themselves under a TSCOMPLEMENTARY one, a letter other than a base
+// complemented by the IUPAC rule), using model. The target's bases are read from its text
+// when it holds one, else from its packed bases; a site not wholly on the target (which no
+// search yields) faces an empty strand. A site with at most `mismatches` mismatches (any site
+// with ALLSITES) has its free energy G computed (kcal/mol, frayed ends checked) and passes
+// when G < gCutoff, strictly; a NaN never passes. RSALLSITES appends every passing site to
+// hybSites in candidate order; RSMORESTABLESITE appends only the passing site of lowest G,
+// the first one among equals. The model keeps the duplex of the last site evaluated; the
+// target is only read, so several evaluations, each with a model of its own, may run side
+// by side on one target.
+void EvaluateSites(const TTarget& target, TOligoMismatch& model, TSitesList& sites, std::string_view probe,
                    std::int32_t mismatches, double gCutoff, TAllowed allowed, TResultStorage resultStorage,
                    THybSitesList& hybSites);
-
-// The same with the target's text given back by bases (the target held packed only)
-// instead of read from dna's sequence; dna gives the complement rule of its letters.
-void EvaluateSites(const TPackedTarget& bases, TDNAoligoMismatch& dna, TOligoMismatch& oligo, TSitesList& sites,
-                   std::string_view probe, std::int32_t mismatches, double gCutoff, TAllowed allowed,
-                   TResultStorage resultStorage, THybSitesList& hybSites);
 
 }  // namespace dnasuite

@@ -16,24 +16,16 @@
 #include <vector>
 
 #include "concurrency/OrderedStage.h"
-#include "seqmodel/PackedTarget.h"
 #include "search/TargetSearch.h"
+#include "seqmodel/Target.h"
 
 namespace dnasuite {
 
-class TDNAoligoMismatch;
 class TOligoMismatch;
 
-// One target handed over, and what its search found.
-struct TQueuedTarget {
-  std::int64_t Number = 0;  // the caller's own tag (its target number, say)
-  std::string Name;
-  std::string Source;  // the caller's own note (the file it came from, say)
-  std::int64_t Length = 0;
-  // The bases: as text, or packed only when Packed holds them.
-  std::string Text;
-  TPackedTarget Packed;
-  bool IsPacked = false;
+// One target handed over (its Number and Source are the caller's own), and what its search
+// found.
+struct TQueuedTarget : TTarget {
   // The outcomes that leave something to write, in probe order: those of control probes and
   // of probes with sites (or with a record Prepared). A searched probe without a site and a
   // skipped one are left out: their records are empty.
@@ -57,7 +49,8 @@ class TTargetQueue {
   // Stops the threads; targets not yet written are dropped.
   ~TTargetQueue();
 
-  // A target to fill and hand to Add: cleared, with the room of one written before.
+  // A target to fill and hand to Add: cleared (its form, WithText, aside), with the room of one
+  // written before.
   std::unique_ptr<TQueuedTarget> Take();
   // Hands target over for its search. Targets written by then go to the writer; with too many
   // waiting, the caller's thread searches or waits until there is room again.
@@ -79,7 +72,7 @@ class TTargetQueue {
   const TProbeIndex& FIndex;
   TOutcomePrepare FPrepare;
   TWrite FWrite;
-  std::vector<std::unique_ptr<TDNAoligoMismatch>> FModels;  // one per thread, the caller's first
+  std::vector<std::unique_ptr<TOligoMismatch>> FModels;   // one per thread, the caller's first
   std::size_t FWindow = 0;  // targets waiting at most
   std::mutex FPendingLock;
   std::deque<std::unique_ptr<TQueuedTarget>> FPending;  // handed over, not yet written, in order

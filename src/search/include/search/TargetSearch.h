@@ -15,13 +15,8 @@
 
 namespace dnasuite {
 
-class TDNAoligoMismatch;
-
-// Buckets of the hit search's position tables for a target of dnaLength bases: the length
-// itself up to 600 bases (at least 1), beyond that one bucket per 300 positions, or per 220
-// when more than one mismatch is allowed (rounded to nearest, halves to even), at most
-// 2^31-1.
-std::int32_t ChoosePHSize(std::int64_t dnaLength, std::int32_t mismatches);
+struct TTarget;
+class TOligoMismatch;
 
 // One probe's outcome on one target.
 struct TProbeOutcome {
@@ -43,8 +38,8 @@ using TOutcomePrepare = std::function<void(std::size_t probe, TProbeOutcome& out
 // Receives the outcome of the probe of index probe; may throw to end the search.
 using TOutcomeSink = std::function<void(std::size_t probe, const TProbeOutcome& outcome)>;
 
-// What the searches of a run's targets share: the seed scan's index of the probes it
-// searches (method SEEDS), built once for all the targets.
+// What the searches of a run's targets share: the plan of every probe's search, and the seed
+// scan's index of the probes it searches (method SEEDS), built once for all the targets.
 class TProbeIndex {
  public:
   TProbeIndex(const TProbes& probes, const TSearchSettings& settings);
@@ -53,44 +48,36 @@ class TProbeIndex {
   // Place of probe k among the seed scan's probes; -1 when another method searches it.
   std::int64_t SeedIndexOf(std::size_t k) const { return FSeedIndex[k]; }
   std::size_t Probes() const { return FSeedIndex.size(); }
-  // True when some probe is searched by a method that reads the target's text (a word
-  // table); else a target held packed only serves every probe.
-  bool NeedsText() const { return FNeedsText; }
+  // True when some probe is searched through a word table, built on the target's text; else
+  // a target held packed only serves every probe.
+  bool NeedsText() const { return FPlan.ReadsWordTables(); }
   // The same, known before the index is built (which takes a while for many probes).
   static bool NeedsText(const TProbes& probes, const TSearchSettings& settings);
   // The plan of every target's work: which probes search how does not depend on the target.
   const TSearchPlan& Plan() const { return FPlan; }
 
  private:
-  std::vector<std::int64_t> FSeedIndex;
-  bool FNeedsText = false;
-  TSeedScan FSeeds;
   TSearchPlan FPlan;
+  std::vector<std::int64_t> FSeedIndex;
+  TSeedScan FSeeds;
 };
 
-// Searches every probe of probes on the target held by dna (its sequence and thermodynamic
-// model) under settings, with settings.Threads threads, and hands each probe's outcome to
-// sink on the calling thread, in probe order, as soon as it and every probe before it are
-// done. The outcomes are the same whatever the thread count. Each word table the probes
-// need is built once for the target, when the first probe needing it is searched, and
-// dropped after the last one. At most settings.AheadPerThread pieces of work per thread are
-// taken ahead of the first probe not yet handed back, besides that probe's own. An exception
-// of the search or of sink ends the search (every thread stopped) and is thrown on.
-void SearchTarget(TDNAoligoMismatch& dna, const TProbes& probes, const TSearchSettings& settings,
-                  const TOutcomeSink& sink);
-
-// The same with the probes' index built beforehand (index must have been built for probes
-// and settings): a run of many targets builds it once. The probes of method SEEDS are
-// found first, by one pass over the target with settings.Threads threads, which take
-// chunks of it in turn; their evaluation is then spread over the threads like any probe's.
-void SearchTarget(TDNAoligoMismatch& dna, const TProbes& probes, const TSearchSettings& settings,
-                  const TProbeIndex& index, const TOutcomeSink& sink, const TOutcomePrepare& prepare = {});
-
-// The same for a target held packed only (bases), dna giving the model and the complement
-// rule of its letters: the sites' bases are read from bases, so the text never needs to be
-// in memory. Should a probe need the text (index.NeedsText()), dna's sequence is set from
-// bases first.
-void SearchTarget(TDNAoligoMismatch& dna, const TPackedTarget& bases, const TProbes& probes,
+// Searches every probe of probes on target under settings, evaluating the sites with model,
+// with settings.Threads threads, and hands each probe's outcome to sink on the calling
+// thread, in probe order, as soon as it and every probe before it are done; prepare (when
+// given) works on each outcome first, on the thread that found it. index must have been built
+// for probes and settings: a run of many targets builds it once. The outcomes are the same
+// whatever the thread count and whichever form holds the target's bases.
+//
+// The probes of method SEEDS are found first, by one pass over the target with
+// settings.Threads threads, which take stretches of it in turn; their evaluation is then
+// spread over the threads like any probe's. Each word table the probes need is built once
+// for the target, when the first probe needing it is searched, and dropped after the last
+// one. At most settings.AheadPerThread pieces of work per thread are taken ahead of the
+// first probe not yet handed back, besides that probe's own. One thread evaluates with model
+// itself, several each with a copy of their own. An exception of the
+// search or of sink ends the search (every thread stopped) and is thrown on.
+void SearchTarget(const TTarget& target, TOligoMismatch& model, const TProbes& probes,
                   const TSearchSettings& settings, const TProbeIndex& index, const TOutcomeSink& sink,
                   const TOutcomePrepare& prepare = {});
 

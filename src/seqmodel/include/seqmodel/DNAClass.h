@@ -3,7 +3,7 @@
 
 #include <bitset>
 #include <cstdint>
-#include <functional>
+#include <iosfwd>
 #include <string>
 
 namespace dnasuite {
@@ -27,9 +27,11 @@ using TBases = std::bitset<256>;
 inline constexpr std::int64_t kMaxTargetLength = 4294967295;
 
 class TSequenceReader;
-class TBaseSink;
-class TPartedSink;
 enum class TRecordStatus : std::uint8_t;
+
+// The IUPAC complement of base: A-T, G-C, R-Y, M-K, H-D, B-V; "S", "W", "N", "_" are their
+// own; any other character gives "X".
+char IupacComplement(char base);
 
 // A DNA sequence with its file name, title line and a base composition counted on first
 // demand. Positions are 1-based at this interface (position 1 is the first character);
@@ -81,23 +83,17 @@ class TDNAClass {
   // Appends the sequence of a single-record FASTA file (first line = title, kept whole as
   // Name; the rest upper-cased a-z only, line ends dropped, inner spaces and tabs kept,
   // trailing white space and everything after a Ctrl-Z dropped). Callers Clear() first.
-  // A file that cannot be opened or read prints "Cannot open file <fileName>" on standard
-  // output and keeps what was appended before; the result is then false. A sequence longer
-  // than kMaxTargetLength, or too large for the memory, is not kept: the message then says so,
-  // as it does for a FASTQ file (see TSequenceReader), which is not read. A UTF-8 byte-order
-  // mark at the start is no part of the title.
-  virtual bool LoadFromFile(const std::string& fileName);
+  // A file that cannot be opened or read writes "Cannot open file <fileName>" and a line end
+  // to messages and keeps what was appended before; the result is then false. A sequence
+  // longer than kMaxTargetLength, or too large for the memory, is not kept: the message then
+  // says so, as it does for a FASTQ file (see TSequenceReader), which is not read. A UTF-8
+  // byte-order mark at the start is no part of the title.
+  virtual bool LoadFromFile(const std::string& fileName, std::ostream& messages);
   // Appends the next record of reader, opened on fileName (see TSequenceReader::Next): its
   // title becomes Name when read whole; counters reset, FileName set, strand Direct after a
   // whole record. Room for the file's text is reserved at the first record. Callers Clear()
-  // first; nothing is printed.
+  // first; nothing is written anywhere.
   TRecordStatus LoadRecord(TSequenceReader& reader, const std::string& fileName);
-  // The same with the record's sequence handed to bases instead of stored: the sequence
-  // stays as it was (empty after Clear()), only the title and file name are taken.
-  TRecordStatus LoadRecord(TSequenceReader& reader, const std::string& fileName, TBaseSink& bases);
-  // The same with a long record of a plain file read by up to `threads` threads at once.
-  TRecordStatus LoadRecord(TSequenceReader& reader, const std::string& fileName, TPartedSink& bases,
-                           std::int32_t threads);
   // The character at position, or '\0' outside 1..GetDNALength().
   virtual char GiveBase(std::int64_t position);
   // The bases an IUPAC letter stands for ("_" stands for itself); empty for any other
@@ -105,7 +101,7 @@ class TDNAClass {
   virtual TBases GetBases(char base);
   // Replaces the character at position; positions outside 1..GetDNALength() change nothing.
   virtual void ChangeBase(char base, std::int64_t position);
-  // IUPAC complement; "S", "W", "N", "_" are their own; any other character gives "X".
+  // IupacComplement(base).
   virtual char GetBaseComplementary(char base);
   // The lenSection characters from position on. A section running past the end is empty
   // for a linear molecule and wraps across the origin for a circular one. Empty for a
@@ -134,9 +130,6 @@ class TDNAClass {
 
  private:
   void ResetCounters();
-  // A record's load with the reading itself left to next (which fills FName).
-  TRecordStatus LoadRecordTo(const std::string& fileName,
-                             const std::function<TRecordStatus()>& next);
   void CountIfNeeded();
 
   std::string FFileName = "none";

@@ -1,5 +1,4 @@
-// Oligonucleotide matcher on a DNA sequence, and the run's matcher that owns the
-// thermodynamic model.
+// Oligonucleotide matcher on a DNA sequence, and a matcher that owns a thermodynamic model.
 #pragma once
 
 #include <cstdint>
@@ -107,18 +106,17 @@ class TDNAoligoClass : public TDNAClass {
   TOligoClass* FOligoInUse = nullptr;
 };
 
-// The run's matcher: the current target sequence together with the one thermodynamic
-// model of the run, which it owns. Address() names that model from the start.
+// A matcher that owns a thermodynamic model: a sequence together with the model it is
+// compared with. Address() names that model from the start.
 class TDNAoligoMismatch : public TDNAoligoClass {
  public:
   // An empty sequence and a model with the mismatch energy file fileSrc and the
   // initiation energy file fileMis read. A file that cannot be read is reported by the
   // model on standard output; construction goes on.
   TDNAoligoMismatch(const std::string& fileSrc, const std::string& fileMis);
-  // An empty sequence and a copy of model, with no file read again: the matcher of a
-  // thread searching targets of its own beside the run's matcher.
+  // An empty sequence and a copy of model, with no file read again.
   explicit TDNAoligoMismatch(const TOligoMismatch& model);
-  // One matcher per run, owning its model: neither copied nor moved.
+  // Owns its model: neither copied nor moved.
   TDNAoligoMismatch(const TDNAoligoMismatch&) = delete;
   TDNAoligoMismatch& operator=(const TDNAoligoMismatch&) = delete;
 

@@ -31,13 +31,31 @@ enum class TFirstLine : std::uint8_t {
   Other,  // it holds text without a leading ">": that text is a title, not bases
 };
 
-// Takes a record's sequence a piece at a time, as the reader produces it, instead of a string
-// that holds it whole (a chromosome can be packed as it is read).
+class TPartedSink;
+
+// Takes a record's sequence a piece at a time, as the reader produces it (a chromosome can be
+// packed as it is read), or whole into a string (TTextSink).
 class TBaseSink {
  public:
   virtual ~TBaseSink() = default;
   // The next characters of the sequence; may throw std::bad_alloc.
   virtual void Append(std::string_view bases) = 0;
+  // The string the sink appends to, when it is one: the reader then writes the bases
+  // straight into it instead of handing them over a piece at a time.
+  virtual std::string* Text() { return nullptr; }
+  // The sink as one that also takes parts read side by side, when it is one.
+  virtual TPartedSink* Parts() { return nullptr; }
+};
+
+// The sequence appended to a string.
+class TTextSink final : public TBaseSink {
+ public:
+  explicit TTextSink(std::string& text) : FText(text) {}
+  void Append(std::string_view bases) override { FText.append(bases); }
+  std::string* Text() override { return &FText; }
+
+ private:
+  std::string& FText;
 };
 
 // A destination for a record's sequence that can also take it in parts read side by side:
@@ -49,6 +67,7 @@ class TPartedSink : public TBaseSink {
   // filled by as many threads. Part 0 directly follows what the sequence holds already.
   virtual TBaseSink& Part(std::size_t k, std::int64_t bytes) = 0;
   virtual void Join(std::size_t k, std::string_view gap) = 0;
+  TPartedSink* Parts() override { return this; }
 };
 
 // Tells FASTQ text from its first bytes, handed over block by block as they are read: FASTQ
@@ -103,18 +122,15 @@ class TSequenceReader {
   bool Open(const std::string& path);
   // The next record. Fastq: as for ReadError (no record is whole), and every later call gives
   // Fastq too. Read: title holds its title line exactly as read (without the line end)
-  // and its bases are appended to sequence. TooLong or OutOfMemory: sequence is as it was
-  // before the call; title holds the record's title when that was read whole, else is
-  // unchanged. ReadError: title is set when it was read whole, and the bases read before the
-  // fault are appended. End: nothing changes.
-  TRecordStatus Next(std::string& title, std::string& sequence);
-  // The same with the sequence handed to bases piece by piece (a block's worth at a time)
-  // instead of appended to a string. TooLong or OutOfMemory: the pieces handed over before
-  // the refusal are not the record's whole sequence, and the caller drops them.
-  TRecordStatus Next(std::string& title, TBaseSink& bases);
-  // The same, a long record of a plain regular file read by up to `threads` threads at
-  // once, each taking a stretch of lines (what reaches bases is the same).
-  TRecordStatus Next(std::string& title, TPartedSink& bases, std::int32_t threads);
+  // and its bases have gone to bases. TooLong or OutOfMemory: title holds the record's title
+  // when that was read whole, else is unchanged; a string sink (TTextSink) holds what it held
+  // before the call, another sink has had pieces that are not the record's whole sequence,
+  // and the caller drops them. ReadError: title is set when it was read whole, and the bases
+  // read before the fault have gone to bases. End: nothing changes.
+  // A sink that takes parts (TPartedSink) has a long record of a plain regular file read by
+  // up to `threads` threads at once, each taking a stretch of lines (what reaches bases is
+  // the same); other sinks take it block by block.
+  TRecordStatus Next(std::string& title, TBaseSink& bases, std::int32_t threads = 1);
   // Why the file cannot be read (the system's reason), or that it is FASTQ.
   const std::string& Error() const;
   // Once the first record is read (whatever its status), how the file's first line reads.
@@ -133,6 +149,8 @@ class TSequenceReader {
   bool Fill();  // false on a read error; an empty block at the end of the file
   TRecordStatus ReadTitle(std::string& title);
   TRecordStatus ReadBody(std::string& sequence);
+  // The record into sequence, or through FSink when one is set (sequence then holds a piece).
+  TRecordStatus ReadRecord(std::string& title, std::string& sequence);
   // Reads the rest of the file side by side into FParted's parts and joins them up to where
   // the record ends; the reader is then left where reading on by blocks finds that end (or
   // the first fault). False when the record is not worth it or cannot be read that way.

@@ -15,6 +15,12 @@
 
 namespace dnasuite {
 
+// Buckets of the hit search's position tables for a target of dnaLength bases: the length
+// itself up to 600 bases (at least 1), beyond that one bucket per 300 positions, or per 220
+// when more than one mismatch is allowed (rounded to nearest, halves to even), at most
+// 2^31-1.
+std::int32_t HitTableBuckets(std::int64_t dnaLength, std::int32_t mismatches);
+
 // Appends to sites every start (1-based, per strand) at which at least hitCutoff words of
 // hashSize bases of the probe occur in the target at the offsets a full-length pairing
 // would need, for the strands that strand selects; only starts where the whole probe fits
@@ -47,20 +53,25 @@ void HashProbe(THashTablaclass& posArrayD, THashTablaclass& posArrayC, std::int3
                std::int32_t hitCutoff, TStrand strand, TSitesList& sites, std::size_t batchSize,
                const TSitesSink& sink);
 
+// True when the word rules guarantee every site that differs from probe in at most
+// `mismatches` positions at least hitCutoff words of wordSize bases: probe holds A, C, G, T
+// only, wordSize is at least 1, and mismatches + 1 disjoint words fit in the probe with
+// hitCutoff words left clear of any mismatches. FindCloseSites then finds those sites.
+bool CloseSearchApplies(std::string_view probe, std::int32_t wordSize, std::int32_t hitCutoff,
+                        std::int32_t mismatches);
+
 // The candidates of HashProbe that differ from the probe in at most `mismatches`
 // positions (a target position holding no base differs from every probe base), in
-// HashProbe's order, found without counting every word hit: when the word rules
-// guarantee that each such site shares at least hitCutoff words with the probe, the sites
-// are those of mismatches + 1 disjoint probe words (one of them lies clear of every
-// mismatch) whose whole stretch differs little enough, counted on packed, the target
-// packed two bits a base. The offset whose hit would bring each site to the cutoff, and
-// with it the site's place in the order, follows from where its mismatches lie.
+// HashProbe's order, found without counting every word hit: the sites are those of
+// mismatches + 1 disjoint probe words (one of them lies clear of every mismatch) whose
+// whole stretch differs little enough, counted on packed, the target packed two bits a
+// base. The offset whose hit would bring each site to the cutoff, and with it the site's
+// place in the order, follows from where its mismatches lie.
 //
-// Returns false and leaves sites untouched when that guarantee does not hold: a probe
-// holding anything but A, C, G, T (its words hash by the rule for other letters), word
-// size 0, or a cutoff beyond the words a close site keeps; then HashProbe must search.
-// Throws std::invalid_argument as HashProbe does, or when packed does not hold dnaLen bases.
-bool HashProbeClose(const TPackedTarget& packed, std::string_view probe, std::int32_t hashSize,
+// Returns false and leaves sites untouched unless CloseSearchApplies; then HashProbe must
+// search. Throws std::invalid_argument as HashProbe does, or when packed does not hold
+// dnaLen bases.
+bool FindCloseSites(const TPackedTarget& packed, std::string_view probe, std::int32_t hashSize,
                     const TLookupTable& table, std::int64_t dnaLen, std::int32_t hitCutoff, std::int32_t mismatches,
                     TStrand strand, TSitesList& sites);
 

@@ -23,9 +23,9 @@ struct TSeedScanProbe {
   std::int32_t HitCutoff = 0;
 };
 
-// True when TSeedScan finds for probe exactly the sites HashProbeClose finds: a probe of
+// True when TSeedScan finds for probe exactly the sites FindCloseSites finds: a probe of
 // A, C, G, T only whose word rules guarantee that every site within `mismatches` keeps
-// hitCutoff clear words (HashProbeClose's own condition).
+// hitCutoff clear words (FindCloseSites's own condition).
 bool SeedScanApplies(std::string_view probe, std::int32_t wordSize, std::int32_t hitCutoff,
                      std::int32_t mismatches);
 
@@ -34,7 +34,7 @@ class TSeedScanSites {
  public:
   std::size_t Probes() const { return FFirst.empty() ? 0 : FFirst.size() - 1; }
   std::size_t Count(std::size_t probe) const { return FFirst[probe + 1] - FFirst[probe]; }
-  // Appends probe's sites to sites, in the order HashProbeClose gives them; or only count
+  // Appends probe's sites to sites, in the order FindCloseSites gives them; or only count
   // of them from the one at index from (0-based) on.
   void AppendTo(std::size_t probe, TSitesList& sites) const { AppendTo(probe, 0, Count(probe), sites); }
   void AppendTo(std::size_t probe, std::size_t from, std::size_t count, TSitesList& sites) const;
@@ -47,7 +47,7 @@ class TSeedScanSites {
 };
 
 // The close sites of a group of probes on one target at a time. For each probe, the sites
-// are exactly those HashProbeClose reports, in its order: every start on the searched
+// are exactly those FindCloseSites reports, in its order: every start on the searched
 // strands where the probe differs from the target in at most `mismatches` positions (a
 // target position holding no base differs from every base), ordered by the probe offset at
 // which the counting search would reach the hit cutoff, then direct sites ascending, then
