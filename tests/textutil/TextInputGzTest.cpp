@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "common/GzipText.h"
+#include "common/TempDir.h"
 #include "textutil/TextInput.h"
 
 namespace dnasuite {
@@ -32,16 +31,9 @@ const std::string& GenomeLikeText() {
 
 class CompressedInputTest : public ::testing::Test {
  protected:
-  std::filesystem::path dir =
-      std::filesystem::path(::testing::TempDir()) /
-      ("textinput_gz_" + std::to_string(::getpid()));  // one per test process: ctest runs them side by side
-  void SetUp() override { std::filesystem::create_directories(dir); }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-  std::string Write(const std::string& name, const std::string& bytes) {
-    const auto path = (dir / name).string();
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
+  testutil::TTempDir folder{"textinput_gz"};
+  std::filesystem::path dir = folder.Path();
+  std::string Write(const std::string& name, const std::string& bytes) { return folder.Write(name, bytes); }
   // Everything TInputFile hands out for path, read in blocks of blockSize.
   static std::string ReadAll(const std::string& path, std::size_t blockSize, std::string* error = nullptr) {
     TInputFile file;

@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
-#include <unistd.h>
+#include "common/TempDir.h"
 
 namespace dnasuite {
 namespace {
@@ -32,19 +31,9 @@ TEST(TLineSplitter, EveryLineEndConvention) {
 
 class ReadTextFileTest : public ::testing::Test {
  protected:
-  // One folder per process and test: the tests run as separate processes side by side, and a
-  // shared folder would be removed by one test's TearDown under another test's files.
-  std::filesystem::path dir =
-      std::filesystem::temp_directory_path() /
-      ("textinput_" + std::to_string(::getpid()) + "_" +
-       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  void SetUp() override { std::filesystem::create_directories(dir); }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-  std::string Write(const std::string& name, const std::string& bytes) {
-    const auto path = (dir / name).string();
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
+  testutil::TTempDir folder{"textinput"};
+  std::filesystem::path dir = folder.Path();
+  std::string Write(const std::string& name, const std::string& bytes) { return folder.Write(name, bytes); }
 };
 
 TEST_F(ReadTextFileTest, CutsAtCtrlZ) {

@@ -10,7 +10,7 @@
 #include "ErrorReport.h"
 #include "Parameters.h"
 #include "Program.h"
-#include "RunCommand.h"
+#include "common/RunCommand.h"
 #include "search/Method.h"
 #include "textutil/Suite.h"
 

@@ -5,7 +5,7 @@
 #include <locale>
 
 #include "ResultsFile.h"
-#include "RunCommand.h"
+#include "common/RunCommand.h"
 
 namespace dnasuite {
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "ResultsFile.h"
-#include "RunCommand.h"
+#include "common/RunCommand.h"
 
 namespace dnasuite {
 namespace {
