@@ -44,4 +44,11 @@ class TTempDir {
   std::filesystem::path FPath;
 };
 
+// Writes bytes to name in a folder of this test program's own, removed when the program ends,
+// and returns the file's path: for a test that needs a file only while it runs.
+inline std::string WriteScratchFile(const std::string& name, const std::string& bytes) {
+  static const TTempDir folder("scratch");
+  return folder.Write(name, bytes);
+}
+
 }  // namespace dnasuite::testutil
