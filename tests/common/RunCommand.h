@@ -33,13 +33,13 @@ struct TCommandResult {
 
 struct TCommandOptions {
   std::filesystem::path WorkDir = {};  // where it runs; the test's current folder when empty
-  std::string Stdin = {};         // its standard input
+  std::string Stdin = {};              // its standard input
   // Standard output goes to this file (such as /dev/full) when given, and is not caught.
   std::filesystem::path StdoutPath = {};
-  unsigned LimitSeconds = 120;  // then it is killed by SIGALRM
+  unsigned LimitSeconds = 120;                // then it is killed by SIGALRM
   std::vector<std::string> Environment = {};  // "NAME=value" each, over the test's own
-  std::uint64_t AddressSpace = 0;  // when not 0, a cap on its virtual memory in bytes (ulimit -v)
-  std::uint64_t StackSize = 0;     // when not 0, its stack size in bytes (ulimit -s): each thread's room
+  std::uint64_t AddressSpace = 0;             // when not 0, a cap on its virtual memory in bytes (ulimit -v)
+  std::uint64_t StackSize = 0;  // when not 0, its stack size in bytes (ulimit -s): each thread's room
 };
 
 // A program started in the background: argv[0] is a path, not searched in PATH. Interruptions
@@ -47,8 +47,9 @@ struct TCommandOptions {
 // of a folder of its own. One not finished when this goes is killed and waited for.
 class TStartedCommand {
  public:
-  TStartedCommand(const std::vector<std::string>& argv, const TCommandOptions& options = {})
-      : FStreams("command"), FOutPath(options.StdoutPath.empty() ? FStreams.Path() / "stdout" : options.StdoutPath) {
+  explicit TStartedCommand(const std::vector<std::string>& argv, const TCommandOptions& options = {})
+      : FStreams("command"),
+        FOutPath(options.StdoutPath.empty() ? FStreams.Path() / "stdout" : options.StdoutPath) {
     const std::filesystem::path inPath = FStreams.Path() / "stdin";
     const std::filesystem::path errPath = FStreams.Path() / "stderr";
     WriteWholeFile(inPath, options.Stdin);

@@ -25,7 +25,8 @@ class TTempDir {
   ~TTempDir() {
     std::error_code ec;
     // Permissions a test took away are given back first, or the folder could not go.
-    std::filesystem::permissions(FPath, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::permissions(FPath, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ec);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(FPath, ec))
       std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
                                    std::filesystem::perm_options::add, ec);
