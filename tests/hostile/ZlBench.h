@@ -1,5 +1,8 @@
 // zl5cmdl on hostile inputs: a copy of the built program with its inputs in a scratch folder,
-// and the runner of a table of cases, each with the message, status and results it must give.
+// and the test of a table of cases, each with the message, status and results it must give.
+// A table is a function returning its cases, instantiated in a file of its own:
+//   INSTANTIATE_TEST_SUITE_P(Topic, ZlHostile, ::testing::ValuesIn(TopicCases()), TCaseName());
+// so each case passes, fails or is skipped by its own name.
 #pragma once
 
 #include <gmock/gmock.h>
@@ -9,15 +12,15 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "HostileRun.h"
+#include "HostileCase.h"
 #include "common/GzipText.h"
 
 namespace dnasuite::hostile {
-
 
 inline const std::string kProbe = "GATCCTAGGCTTACGGATCA";  // pairs exactly at 51d of fragment_a
 
@@ -25,38 +28,25 @@ inline const std::string kProbe = "GATCCTAGGCTTACGGATCA";  // pairs exactly at 5
 // file probes.txt (kProbe), the target list targets.txt (a.fa) and the target a.fa.
 class TZlBench {
  public:
-  TZlBench() {
-    const std::string pattern = (fs::path(::testing::TempDir()) / "zl_hostile_XXXXXX").string();
-    std::string dir = pattern;
-    if (::mkdtemp(dir.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    FRoot = dir;
+  TZlBench() : FRoot("zl_hostile") {
     fs::create_directories(Bin());
     fs::create_directories(Work());
-    fs::create_directories(Io());
     fs::copy_file(ZL5CMDL_EXE, Exe());
     for (const char* name : {"NNdata2.thm", "InitialVal.thm"})
       fs::copy_file(fs::path(DNASUITE_ENERGY_DIR) / name, Bin() / name);
-    WriteFile(Work() / "probes.txt", kProbe + "\n");
-    WriteFile(Work() / "targets.txt", "a.fa\n");
+    Write("probes.txt", kProbe + "\n");
+    Write("targets.txt", "a.fa\n");
     fs::copy_file(fs::path(DNASUITE_EXAMPLES_DIR) / "targets" / "fragment_a.fa", Work() / "a.fa");
   }
-  TZlBench(const TZlBench&) = delete;
-  TZlBench& operator=(const TZlBench&) = delete;
-  ~TZlBench() {
-    std::error_code ec;
-    // Permissions taken away by a case are given back so the folder can go.
-    for (const auto& entry : fs::recursive_directory_iterator(FRoot, ec))
-      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(FRoot, ec);
-  }
-  fs::path Bin() const { return FRoot / "bin"; }
-  fs::path Work() const { return FRoot / "work"; }
-  fs::path Io() const { return FRoot / "io"; }
+  fs::path Bin() const { return FRoot.Path() / "bin"; }
+  fs::path Work() const { return FRoot.Path() / "work"; }
   fs::path Exe() const { return Bin() / "zl5cmdl"; }
-  void Write(const std::string& name, const std::string& bytes) const { WriteFile(Work() / name, bytes); }
+  void Write(const std::string& name, const std::string& bytes) const {
+    WriteWholeFile(Work() / name, bytes);
+  }
 
  private:
-  fs::path FRoot;
+  TTempDir FRoot;
 };
 
 // The results file's lines (CR LF ends checked) after its header.
@@ -85,20 +75,23 @@ inline std::vector<std::string> FragmentBlock(const std::vector<std::string>& re
 inline const std::string kExactRecord = "1\\0\\" + kProbe + "\\51d\\TGATCCGTAAGCCTAGGATC\\-25.78\\";
 
 struct TCase {
-  const char* Name;
-  std::function<void(const TZlBench&)> Setup;  // changes the inputs; may be empty
-  std::vector<std::string> Args;               // after the three defaults, which they may override
-  int Status;
-  std::vector<std::string> Messages;        // each must appear on standard output
+  const char* Name = "";
+  std::function<void(const TZlBench&)> Setup = nullptr;  // changes the inputs; may be empty
+  std::vector<std::string> Args = {};                    // after the three defaults, which they may override
+  int Status = 0;
+  std::vector<std::string> Messages = {};   // each must appear on standard output
   std::string ResultsFile = "results.txt";  // the results file a run creates, "" for none
   std::function<void(const std::vector<std::string>& body)> CheckBody = nullptr;  // lines after the header
-  bool NeedsPermissions = false;  // skipped when permissions do not bind (root)
-  std::vector<std::string> Warnings = {};  // each must appear on standard error; none: it stays empty
+  bool NeedsPermissions = false;              // skipped when permissions do not bind (root)
+  std::vector<std::string> Warnings = {};     // each must appear on standard error; none: it stays empty
   std::vector<std::string> Environment = {};  // added to the program's environment
   std::uint64_t AddressSpace = 0;             // a cap on its virtual memory (ulimit -v), bytes
   bool NeedsSparseFiles = false;              // skipped where holes are not reported
   std::uint64_t StackSize = 0;                // its stack size (ulimit -s), bytes: each thread's room
 };
+
+// A failing case is shown by its name.
+inline void PrintTo(const TCase& c, std::ostream* out) { *out << c.Name; }
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSanitizer = true;
@@ -114,10 +107,10 @@ constexpr bool kAddressSanitizer = false;
 
 // The bench's work folder gets name: head, a hole of holeBytes (NULs the file system does not
 // store), then tail.
-inline void WriteSparse(const TZlBench& bench, const std::string& name, const std::string& head, std::uint64_t holeBytes,
-                 const std::string& tail) {
+inline void WriteSparse(const TZlBench& bench, const std::string& name, const std::string& head,
+                        std::uint64_t holeBytes, const std::string& tail) {
   const fs::path path = bench.Work() / name;
-  WriteFile(path, head);
+  WriteWholeFile(path, head);
   fs::resize_file(path, head.size() + holeBytes);
   std::ofstream out(path, std::ios::binary | std::ios::app);
   out << tail;
@@ -125,21 +118,24 @@ inline void WriteSparse(const TZlBench& bench, const std::string& name, const st
 }
 
 // True when a sparse file keeps its holes here and seeking reports them.
-inline bool SparseFilesWork(const fs::path& scratch) {
-  const fs::path probe = scratch / "sparse_probe";
-  WriteFile(probe, "x");
-  fs::resize_file(probe, std::uintmax_t{1} << 32);
-  const int fd = ::open(probe.c_str(), O_RDONLY);
-  const off_t data = fd >= 0 ? ::lseek(fd, off_t{1} << 20, SEEK_DATA) : 0;
-  if (fd >= 0) ::close(fd);
-  fs::remove(probe);
-  return data < 0 && errno == ENXIO;
+inline bool SparseFilesWork() {
+  static const bool work = [] {
+    const TTempDir scratch("sparse_probe");
+    const fs::path probe = scratch.Write("probe", "x");
+    fs::resize_file(probe, std::uintmax_t{1} << 32);
+    const int fd = ::open(probe.c_str(), O_RDONLY);
+    const off_t data = fd >= 0 ? ::lseek(fd, off_t{1} << 20, SEEK_DATA) : 0;
+    const bool reported = data < 0 && errno == ENXIO;
+    if (fd >= 0) ::close(fd);
+    return reported;
+  }();
+  return work;
 }
 
 // The tail of a giant target: a record after it, holding kProbe at 5d.
 inline const std::string kAfterGiant = "\n>after\nTTTT" + kProbe + "\n";
-inline const std::vector<std::string> kAfterGiantBlock = {">after", "24", "big.fa", kExactRecord.substr(0, 4) + kProbe +
-                                                   "\\5d\\TGATCCGTAAGCCTAGGATC\\-25.78\\"};
+inline const std::vector<std::string> kAfterGiantBlock = {
+    ">after", "24", "big.fa", kExactRecord.substr(0, 4) + kProbe + "\\5d\\TGATCCGTAAGCCTAGGATC\\-25.78\\"};
 inline constexpr const char* kTestLimit = "ZL5CMDL_TEST_MAX_TARGET_LENGTH=1000000";
 
 // The body of a run whose giant first record was refused: its block empty, the record after it
@@ -167,63 +163,73 @@ inline std::string HalfOfGzip(const std::string& text) {
 }
 
 inline std::string Energy(const std::string& from, const std::string& to, const char* file) {
-  std::string text = ReadFile(fs::path(DNASUITE_ENERGY_DIR) / file);
+  std::string text = ReadWholeFile(fs::path(DNASUITE_ENERGY_DIR) / file);
   const std::size_t at = text.find(from);
   if (at == std::string::npos) throw std::runtime_error("no " + from + " in " + file);
   return text.replace(at, from.size(), to);
 }
 
-// Runs each case on a bench of its own: its message, its status, and nothing else written.
-inline void RunCases(const std::vector<TCase>& cases) {
+// Why case c cannot run here, or "" when it can.
+inline std::string SkipReason(const TCase& c) {
+  if (c.NeedsPermissions && PermissionsIgnored()) return "file permissions do not bind this user";
+  if (c.AddressSpace > 0 && kAddressSanitizer) return "the address sanitizer needs more address space";
+  if (c.NeedsSparseFiles && !SparseFilesWork()) return "no sparse files with reported holes here";
+  return "";
+}
+
+// Runs case c on a bench of its own: its message, its status, and nothing else written.
+inline void RunCase(const TCase& c) {
   using ::testing::HasSubstr;
-  TZlBench permissionCheck;
-  const bool permissionsIgnored = PermissionsIgnored(permissionCheck.Io());
+  if (const std::string why = SkipReason(c); !why.empty()) GTEST_SKIP() << why;
+  TZlBench bench;
+  if (c.Setup) c.Setup(bench);
+  std::vector<std::string> argv = {bench.Exe().string(), "-PROBEFILE", "probes.txt", "-TARGETLIST",
+                                   "targets.txt",        "-OUTFILE",   "results.txt"};
+  argv.insert(argv.end(), c.Args.begin(), c.Args.end());
+  const auto binBefore = Snapshot(bench.Bin());
+  const auto workBefore = Snapshot(bench.Work());
+
+  const TCommandResult run = RunCommand(argv, {.WorkDir = bench.Work(),
+                                               .Environment = c.Environment,
+                                               .AddressSpace = c.AddressSpace,
+                                               .StackSize = c.StackSize});
+
+  EXPECT_EQ(run.ExitStatus, c.Status) << run.Output << run.Errors;
+  for (const std::string& message : c.Messages) EXPECT_THAT(run.Output, HasSubstr(message));
+  // Standard error is not a terminal: nothing there but warnings.
+  if (c.Warnings.empty()) {
+    EXPECT_EQ(run.Errors, "");
+  }
+  for (const std::string& warning : c.Warnings) EXPECT_THAT(run.Errors, HasSubstr(warning));
+  if (c.Status == 2) {
+    EXPECT_THAT(run.Output, HasSubstr("Syntax: ")) << "the help text after a usage error";
+  }
+
+  // Nothing written but the results file; no input changed.
+  EXPECT_EQ(Snapshot(bench.Bin()), binBefore);
+  auto workAfter = Snapshot(bench.Work());
+  if (!c.ResultsFile.empty()) {
+    ASSERT_EQ(workAfter.count(c.ResultsFile), 1u) << "no results file";
+    const std::string results = ReadWholeFile(bench.Work() / c.ResultsFile);
+    workAfter.erase(c.ResultsFile);
+    if (c.CheckBody) c.CheckBody(Body(results));
+  }
+  EXPECT_EQ(workAfter, workBefore);
+}
+
+// The test every table instantiates (in ZlBench.cpp).
+class ZlHostile : public ::testing::TestWithParam<TCase> {};
+
+// A whole table as one test, each case traced by its name: a table instantiating ZlHostile
+// says more, as each of its cases then passes, fails or is skipped by its own name.
+inline void RunCases(const std::vector<TCase>& cases) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    if (c.NeedsPermissions && permissionsIgnored) {
-      std::cout << "[ SKIPPED  ] " << c.Name << ": file permissions do not bind this user\n";
+    if (const std::string why = SkipReason(c); !why.empty()) {
+      std::cout << "[ SKIPPED  ] " << c.Name << ": " << why << "\n";
       continue;
     }
-    if (c.AddressSpace > 0 && kAddressSanitizer) {
-      std::cout << "[ SKIPPED  ] " << c.Name << ": the address sanitizer needs more address space\n";
-      continue;
-    }
-    if (c.NeedsSparseFiles && !SparseFilesWork(permissionCheck.Io())) {
-      std::cout << "[ SKIPPED  ] " << c.Name << ": no sparse files with reported holes here\n";
-      continue;
-    }
-    TZlBench bench;
-    if (c.Setup) c.Setup(bench);
-    std::vector<std::string> argv = {bench.Exe().string(), "-PROBEFILE", "probes.txt", "-TARGETLIST",
-                                     "targets.txt",        "-OUTFILE",   "results.txt"};
-    argv.insert(argv.end(), c.Args.begin(), c.Args.end());
-    const auto binBefore = Snapshot(bench.Bin());
-    const auto workBefore = Snapshot(bench.Work());
-
-    const TRun run =
-        Launch(argv, bench.Work(), bench.Io(), "", "", 120, c.Environment, c.AddressSpace, c.StackSize);
-
-    EXPECT_EQ(run.Status, c.Status) << run.Out << run.Errors;
-    for (const std::string& message : c.Messages) EXPECT_THAT(run.Out, HasSubstr(message));
-    // Standard error is not a terminal: nothing there but warnings.
-    if (c.Warnings.empty()) {
-      EXPECT_EQ(run.Errors, "");
-    }
-    for (const std::string& warning : c.Warnings) EXPECT_THAT(run.Errors, HasSubstr(warning));
-    if (c.Status == 2) {
-      EXPECT_THAT(run.Out, HasSubstr("Syntax: ")) << "the help text after a usage error";
-    }
-
-    // Nothing written but the results file; no input changed.
-    EXPECT_EQ(Snapshot(bench.Bin()), binBefore);
-    auto workAfter = Snapshot(bench.Work());
-    if (!c.ResultsFile.empty()) {
-      ASSERT_EQ(workAfter.count(c.ResultsFile), 1u) << "no results file";
-      const std::string results = ReadFile(bench.Work() / c.ResultsFile);
-      workAfter.erase(c.ResultsFile);
-      if (c.CheckBody) c.CheckBody(Body(results));
-    }
-    EXPECT_EQ(workAfter, workBefore);
+    RunCase(c);
   }
 }
 

@@ -2,7 +2,6 @@
 // or folder that may not be written), and what a run interrupted by a signal leaves behind.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <set>
@@ -21,54 +20,46 @@ std::vector<TCase> OutputCases() {
       // Standard output that is a regular file (a log) is written through the descriptor, after
       // the console lines, instead of being opened again and emptied from its start. (The
       // console and the results share it as they come: a block may fall inside a console line.)
-      {"results file on standard output, a regular file",
-       nullptr,
-       {"-OUTFILE", "/dev/stdout"},
-       0,
-       {"1 target sequences to read...\n1 probes read ...\n", "Processing target 1 ... ",
-        "# Number of probes = 1\r\n", kExactRecord + "\r\n", "Finished! ... \n"},
-       ""},
-      {"results file that may not be written: refused, unchanged",
-       [](const TZlBench& b) {
-         b.Write("results.txt", "earlier results\n");
-         fs::permissions(b.Work() / "results.txt", fs::perms(0444));
-       },
-       {},
-       1,
-       {"Error: Cannot create results file results.txt: Permission denied\n"},
-       "",
-       nullptr,
-       true},
-      {"results file in a folder that may not be written",
-       [](const TZlBench& b) {
-         fs::create_directory(b.Work() / "closed");
-         fs::permissions(b.Work() / "closed", fs::perms(0555));
-       },
-       {"-OUTFILE", "closed/results.txt"},
-       1,
-       {"Error: Cannot create results file closed/results.txt: Permission denied\n"},
-       "",
-       nullptr,
-       true},
+      {.Name = "results file on standard output, a regular file",
+       .Args = {"-OUTFILE", "/dev/stdout"},
+       .Status = 0,
+       .Messages = {"1 target sequences to read...\n1 probes read ...\n", "Processing target 1 ... ",
+                    "# Number of probes = 1\r\n", kExactRecord + "\r\n", "Finished! ... \n"},
+       .ResultsFile = ""},
+      {.Name = "results file that may not be written: refused, unchanged",
+       .Setup =
+           [](const TZlBench& b) {
+             b.Write("results.txt", "earlier results\n");
+             fs::permissions(b.Work() / "results.txt", fs::perms(0444));
+           },
+       .Status = 1,
+       .Messages = {"Error: Cannot create results file results.txt: Permission denied\n"},
+       .ResultsFile = "",
+       .NeedsPermissions = true},
+      {.Name = "results file in a folder that may not be written",
+       .Setup =
+           [](const TZlBench& b) {
+             fs::create_directory(b.Work() / "closed");
+             fs::permissions(b.Work() / "closed", fs::perms(0555));
+           },
+       .Args = {"-OUTFILE", "closed/results.txt"},
+       .Status = 1,
+       .Messages = {"Error: Cannot create results file closed/results.txt: Permission denied\n"},
+       .ResultsFile = "",
+       .NeedsPermissions = true},
   };
 }
 
-TEST(ZlOutputHostile, EveryCaseGivesItsMessageStatusAndNothingElse) { RunCases(OutputCases()); }
+INSTANTIATE_TEST_SUITE_P(Output, ZlHostile, ::testing::ValuesIn(OutputCases()), TCaseName());
 
-// A run started in the background in workDir, its standard streams in files of scratch.
-pid_t StartHeld(const std::vector<std::string>& argv, const fs::path& workDir, const fs::path& scratch) {
-  return Start(argv, workDir, "/dev/null", scratch / "stdout", scratch / "stderr");
-}
-
-// Waits until a file whose name starts with prefix is in folder; false when the process ends
+// Waits until a file whose name starts with prefix is in folder; false when the run ends
 // first, or after two minutes.
-bool AppearsWhileRunning(const fs::path& folder, const std::string& prefix, pid_t pid) {
+bool AppearsWhileRunning(const fs::path& folder, const std::string& prefix,
+                         const testutil::TStartedCommand& run) {
   for (int k = 0; k < 120'000; ++k) {
     for (const auto& entry : fs::directory_iterator(folder))
       if (entry.path().filename().string().rfind(prefix, 0) == 0) return true;
-    siginfo_t info{};
-    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0)
-      return false;
+    if (!run.Running()) return false;
     ::usleep(1000);
   }
   return false;
@@ -103,17 +94,17 @@ TEST(ZlOutputHostile, InterruptedRunLeavesNoResultsThatLookComplete) {
     bench.Write("targets.txt", "a.fa\npipe.fa\n");
     if (c.Earlier != nullptr) bench.Write("results.txt", c.Earlier);
     const std::set<std::string> before = Names(bench.Work());
-    const pid_t pid = StartHeld({bench.Exe().string(), "-PROBEFILE", "probes.txt", "-TARGETLIST", "targets.txt",
-                             "-OUTFILE", "results.txt", "-RESULTSFORMAT", c.Format},
-                            bench.Work(), bench.Io());
-    const bool begun = AppearsWhileRunning(bench.Work(), ".results.txt.zl5cmdl-", pid);
-    ::kill(pid, c.Signal);
-    const int status = Finish(pid);
-    ASSERT_TRUE(begun) << "no temporary results file while the run went on: " << ReadFile(bench.Io() / "stdout");
-    EXPECT_EQ(status, 128 + c.Signal);
+    testutil::TStartedCommand held({bench.Exe().string(), "-PROBEFILE", "probes.txt", "-TARGETLIST",
+                                    "targets.txt", "-OUTFILE", "results.txt", "-RESULTSFORMAT", c.Format},
+                                   {.WorkDir = bench.Work()});
+    const bool begun = AppearsWhileRunning(bench.Work(), ".results.txt.zl5cmdl-", held);
+    ::kill(held.Pid(), c.Signal);
+    const TCommandResult run = held.Finish();
+    ASSERT_TRUE(begun) << "no temporary results file while the run went on: " << run.Output;
+    EXPECT_EQ(run.ExitStatus, 128 + c.Signal);
     EXPECT_EQ(Names(bench.Work()), before);
     if (c.Earlier != nullptr) {
-      EXPECT_EQ(ReadFile(bench.Work() / "results.txt"), c.Earlier);
+      EXPECT_EQ(ReadWholeFile(bench.Work() / "results.txt"), c.Earlier);
     }
   }
 }
@@ -131,11 +122,11 @@ TEST(ZlOutputHostile, ResultsFileThroughLinksAndHardLinks) {
   for (const auto& [name, shown] : {std::pair<std::string, std::string>{"link.txt", "out/real.txt"},
                                     {"hard.txt", "out/other-name.txt"}}) {
     SCOPED_TRACE(name);
-    const TRun run = Launch({bench.Exe().string(), "-PROBEFILE", "probes.txt", "-TARGETLIST", "targets.txt",
-                             "-OUTFILE", name},
-                            bench.Work(), bench.Io());
-    EXPECT_EQ(run.Status, 0) << run.Out;
-    const std::vector<std::string> body = Body(ReadFile(bench.Work() / shown));
+    const TCommandResult run = RunCommand(
+        {bench.Exe().string(), "-PROBEFILE", "probes.txt", "-TARGETLIST", "targets.txt", "-OUTFILE", name},
+        bench.Work());
+    EXPECT_EQ(run.ExitStatus, 0) << run.Output;
+    const std::vector<std::string> body = Body(ReadWholeFile(bench.Work() / shown));
     EXPECT_EQ(body, FragmentBlock({kExactRecord}));
   }
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(bench.Work() / "link.txt")));

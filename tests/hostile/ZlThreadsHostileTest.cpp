@@ -39,11 +39,12 @@ struct TShortRecords {
     bench.Write("db.fa", database);
     bench.Write("targets.txt", "db.fa\n");
     bench.Write("probes.txt", probes);
-    const TRun one = Launch({bench.Exe().string(), "-PROBEFILE", "probes.txt", "-TARGETLIST", "targets.txt",
-                             "-OUTFILE", "one.txt", "-MISMATCHES", "2", "-THREADS", "1"},
-                            bench.Work(), bench.Io());
-    ASSERT_EQ(one.Status, 0) << one.Out << one.Errors;
-    Reference = Body(ReadFile(bench.Work() / "one.txt"));
+    const TCommandResult one =
+        RunCommand({bench.Exe().string(), "-PROBEFILE", "probes.txt", "-TARGETLIST", "targets.txt",
+                    "-OUTFILE", "one.txt", "-MISMATCHES", "2", "-THREADS", "1"},
+                   bench.Work());
+    ASSERT_EQ(one.ExitStatus, 0) << one.Output << one.Errors;
+    Reference = Body(ReadWholeFile(bench.Work() / "one.txt"));
     ASSERT_GE(Reference.size(), 3 * 200 + 30) << "a block per record and a site per probe at least";
   }
 };
@@ -54,18 +55,17 @@ const std::string kFewerThreads =
 TCase ShortRecordsCase(const char* name, std::vector<std::string> environment, std::uint64_t addressSpace,
                        std::uint64_t stackSize) {
   const auto records = std::make_shared<TShortRecords>();
-  TCase c{name,
-          [records](const TZlBench& b) { records->Write(b); },
-          {"-MISMATCHES", "2", "-THREADS", "16"},
-          0,
-          {"200 target sequences to read", "Finished!"},
-          "results.txt",
-          [records](const std::vector<std::string>& body) { EXPECT_EQ(body, records->Reference); }};
-  c.Warnings = {kFewerThreads};
-  c.Environment = std::move(environment);
-  c.AddressSpace = addressSpace;
-  c.StackSize = stackSize;
-  return c;
+  return {
+      .Name = name,
+      .Setup = [records](const TZlBench& b) { records->Write(b); },
+      .Args = {"-MISMATCHES", "2", "-THREADS", "16"},
+      .Status = 0,
+      .Messages = {"200 target sequences to read", "Finished!"},
+      .CheckBody = [records](const std::vector<std::string>& body) { EXPECT_EQ(body, records->Reference); },
+      .Warnings = {kFewerThreads},
+      .Environment = std::move(environment),
+      .AddressSpace = addressSpace,
+      .StackSize = stackSize};
 }
 
 std::vector<TCase> ThreadCases() {
@@ -78,7 +78,7 @@ std::vector<TCase> ThreadCases() {
   };
 }
 
-TEST(ZlThreadsHostile, RunGoesOnWithTheThreadsThatStart) { RunCases(ThreadCases()); }
+INSTANTIATE_TEST_SUITE_P(Threads, ZlHostile, ::testing::ValuesIn(ThreadCases()), TCaseName());
 
 }  // namespace
 }  // namespace dnasuite::hostile

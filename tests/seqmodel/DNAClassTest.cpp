@@ -10,16 +10,15 @@
 #include <utility>
 #include <vector>
 
+#include "common/TempDir.h"
 #include "seqmodel/DNAClass.h"
+#include "seqmodel/SequenceReader.h"
 
 namespace dnasuite {
 namespace {
 
 std::string WriteTemp(const std::string& name, const std::string& bytes) {
-  const std::string path = testing::TempDir() + "dnaclass_" + std::to_string(::getpid()) + "_" + name;
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-  return path;
+  return testutil::WriteScratchFile("dnaclass_" + name, bytes);
 }
 
 TDNAClass WithSequence(std::string seq) {
@@ -323,6 +322,27 @@ TEST(DNAClass, BruteSearchHonoursAmbiguityAndBounds) {
     TDNAClass dna = WithSequence(c.Sequence);
     EXPECT_EQ(dna.BruteSearchOf(c.Pattern, c.Begin, c.End), c.Expected);
   }
+}
+
+TEST(DNAClassLoadRecord, LoadsRecordsInTurnWithTheirTitles) {
+  const std::string path = WriteTemp("dna_records", ">a\nacgt\n>b\nGG\n");
+  TSequenceReader reader;
+  ASSERT_TRUE(reader.Open(path));
+  TDNAClass dna;
+  dna.Clear();
+  ASSERT_EQ(dna.LoadRecord(reader, path), TRecordStatus::Read);
+  EXPECT_EQ(dna.Name(), ">a");
+  EXPECT_EQ(dna.GetDNALength(), 4);
+  EXPECT_EQ(dna.GetAContent(), 1);
+  dna.Clear();
+  ASSERT_EQ(dna.LoadRecord(reader, path), TRecordStatus::Read);
+  EXPECT_EQ(dna.Name(), ">b");
+  EXPECT_EQ(dna.Sequence(), "GG");
+  EXPECT_EQ(dna.GetGContent(), 2);
+  EXPECT_EQ(dna.FileName(), path);
+  dna.Clear();
+  EXPECT_EQ(dna.LoadRecord(reader, path), TRecordStatus::End);
+  EXPECT_EQ(dna.Name(), ">b");
 }
 
 }  // namespace

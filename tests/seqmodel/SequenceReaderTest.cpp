@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/TempDir.h"
 #include "seqmodel/DNAClass.h"
 #include "seqmodel/SequenceReader.h"
 
@@ -21,10 +22,7 @@ namespace dnasuite {
 namespace {
 
 std::string WriteTemp(const std::string& name, const std::string& bytes) {
-  const std::string path = testing::TempDir() + "seqreader_" + std::to_string(::getpid()) + "_" + name;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  return path;
+  return testutil::WriteScratchFile("seqreader_" + name, bytes);
 }
 
 struct TRecord {
@@ -383,27 +381,6 @@ TEST(SequenceReader, UnreadableFileCountsNothing) {
   EXPECT_EQ(CountRecords(testing::TempDir() + "no_such_dir/x.fa", &reason), std::nullopt);
   EXPECT_FALSE(reason.empty());
   EXPECT_EQ(CountRecords(testing::TempDir()), std::nullopt);  // a folder
-}
-
-TEST(DNAClassLoadRecord, LoadsRecordsInTurnWithTheirTitles) {
-  const std::string path = WriteTemp("dna_records", ">a\nacgt\n>b\nGG\n");
-  TSequenceReader reader;
-  ASSERT_TRUE(reader.Open(path));
-  TDNAClass dna;
-  dna.Clear();
-  ASSERT_EQ(dna.LoadRecord(reader, path), TRecordStatus::Read);
-  EXPECT_EQ(dna.Name(), ">a");
-  EXPECT_EQ(dna.GetDNALength(), 4);
-  EXPECT_EQ(dna.GetAContent(), 1);
-  dna.Clear();
-  ASSERT_EQ(dna.LoadRecord(reader, path), TRecordStatus::Read);
-  EXPECT_EQ(dna.Name(), ">b");
-  EXPECT_EQ(dna.Sequence(), "GG");
-  EXPECT_EQ(dna.GetGContent(), 2);
-  EXPECT_EQ(dna.FileName(), path);
-  dna.Clear();
-  EXPECT_EQ(dna.LoadRecord(reader, path), TRecordStatus::End);
-  EXPECT_EQ(dna.Name(), ">b");
 }
 
 }  // namespace

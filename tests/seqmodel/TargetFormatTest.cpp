@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/GzipText.h"
+#include "common/TempDir.h"
 #include "seqmodel/DNAClass.h"
 #include "seqmodel/SequenceReader.h"
 
@@ -21,10 +22,7 @@ namespace dnasuite {
 namespace {
 
 std::string WriteTemp(const std::string& name, const std::string& bytes) {
-  const std::string path = testing::TempDir() + "targetformat_" + std::to_string(::getpid()) + "_" + name;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  return path;
+  return testutil::WriteScratchFile("targetformat_" + name, bytes);
 }
 
 const std::string kMark = "\xEF\xBB\xBF";

@@ -14,6 +14,8 @@
 #include <set>
 #include <string>
 
+#include "common/TempDir.h"
+
 namespace dnasuite {
 namespace {
 
@@ -21,20 +23,10 @@ namespace fs = std::filesystem;
 
 class OutputFileTest : public ::testing::Test {
  protected:
-  // One folder per process and test, as the tests run side by side.
-  fs::path dir = fs::temp_directory_path() / ("outputfile_" + std::to_string(::getpid()) + "_" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  void SetUp() override { fs::create_directories(dir); }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(dir, ec);
-  }
+  testutil::TTempDir folder{"outputfile"};
+  fs::path dir = folder.Path();
   std::string Path(const std::string& name) const { return (dir / name).string(); }
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-    return Path(name);
-  }
+  std::string Write(const std::string& name, const std::string& bytes) const { return folder.Write(name, bytes); }
   static std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -9,15 +9,13 @@
 #include <sstream>
 #include <string>
 
+#include "common/TempDir.h"
+
 namespace dnasuite::testing_thermo {
 
-// Writes text to a file named `name` in the test temporary folder; returns its path.
+// Writes text to a file named `name` in the test program's scratch folder; returns its path.
 inline std::string WriteTempFile(const std::string& name, const std::string& text) {
-  // The process id keeps test processes running side by side apart.
-  const std::string path = ::testing::TempDir() + "thermo_" + std::to_string(::getpid()) + "_" + name;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  return path;
+  return testutil::WriteScratchFile("thermo_" + name, text);
 }
 
 // A path that names no file.

@@ -1,16 +1,13 @@
 // End-to-end runs of the taxswap program, answered through its standard input.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "common/RunCommand.h"
 #include "textutil/Suite.h"
 
 namespace {
@@ -32,12 +29,8 @@ std::string Transcript(const std::string& progress) {
   return kAskTree + kAskKeys + kAskDelimiter + progress + kAskOut;
 }
 
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+using dnasuite::testutil::ReadWholeFile;
+using dnasuite::testutil::WriteWholeFile;
 
 std::set<std::string> Listing(const fs::path& dir) {
   std::set<std::string> names;
@@ -45,28 +38,15 @@ std::set<std::string> Listing(const fs::path& dir) {
   return names;
 }
 
-struct TRun {
-  int status = -1;
-  std::string console;  // standard output
-  std::string errors;   // standard error
-};
+using TRun = dnasuite::testutil::TCommandResult;
 
 // Runs taxswap with dir as working folder and input as its standard input. stdoutPath, when
-// given, replaces the captured standard output; shellSetup runs in the shell just before.
+// given, replaces the captured standard output; shellSetup runs in the shell just before, and
+// arguments are split by it.
 TRun RunTaxSwap(const fs::path& dir, const std::string& input, const std::string& stdoutPath = "",
                 const std::string& shellSetup = "", const std::string& arguments = "") {
-  const fs::path io = dir.parent_path();
-  Write(io / "stdin", input);
-  const std::string out = stdoutPath.empty() ? (io / "stdout").string() : stdoutPath;
-  const std::string command = "cd '" + dir.string() + "' && " + shellSetup + " '" TAXSWAP_EXE "' " +
-                              arguments + " < '" + (io / "stdin").string() + "' > '" + out + "' 2> '" +
-                              (io / "stderr").string() + "'";
-  const int raw = std::system(command.c_str());
-  TRun run;
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  if (stdoutPath.empty()) run.console = Read(io / "stdout");
-  run.errors = Read(io / "stderr");
-  return run;
+  return dnasuite::testutil::RunCommand({"/bin/sh", "-c", shellSetup + " \"$0\" " + arguments, TAXSWAP_EXE},
+                                        {.WorkDir = dir, .Stdin = input, .StdoutPath = stdoutPath});
 }
 
 // The console without the five banner lines, after checking them.
@@ -85,15 +65,9 @@ std::string AfterBanner(const std::string& console) {
 
 class TaxSwapRun : public ::testing::Test {
  protected:
-  fs::path root =
-      fs::temp_directory_path() / ("taxswap_test_" + std::to_string(::getpid()) + "_" +
-                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  fs::path work = root / "work dir";
-  void SetUp() override {
-    fs::remove_all(root);
-    fs::create_directories(work);
-  }
-  void TearDown() override { fs::remove_all(root); }
+  dnasuite::testutil::TTempDir root{"taxswap_test"};
+  fs::path work = root.Path() / "work dir";
+  void SetUp() override { fs::create_directories(work); }
 };
 
 struct TCase {
@@ -210,19 +184,19 @@ TEST_F(TaxSwapRun, Dialogues) {
     fs::create_directories(work);
     std::set<std::string> files;
     if (!c.tree.empty()) {
-      Write(work / kTree, c.tree);
+      WriteWholeFile(work / kTree, c.tree);
       files.insert(kTree);
     }
     if (c.keys) {
-      Write(work / kKeys, *c.keys);
+      WriteWholeFile(work / kKeys, *c.keys);
       files.insert(kKeys);
     }
     const TRun run = RunTaxSwap(work, c.answers);
-    EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(AfterBanner(run.console), c.transcript);
-    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_EQ(run.ExitStatus, c.status);
+    EXPECT_EQ(AfterBanner(run.Output), c.transcript);
+    EXPECT_EQ(run.Errors, c.errors);
     if (c.output) {
-      EXPECT_EQ(Read(work / c.outName), *c.output);
+      EXPECT_EQ(ReadWholeFile(work / c.outName), *c.output);
       files.insert(c.outName);
     }
     EXPECT_EQ(Listing(work), files);  // no other output and no temporary file left over
@@ -232,9 +206,9 @@ TEST_F(TaxSwapRun, Dialogues) {
 TEST_F(TaxSwapRun, BundledExampleToTheConsole) {
   const std::string data = DNASUITE_TEST_DATA "/taxswap/";
   const TRun run = RunTaxSwap(work, data + "primates.dnd\n" + data + "primates_names.txt\n;\n\n");
-  EXPECT_EQ(run.status, 0);
-  const std::string console = AfterBanner(run.console);
-  const std::string expected = Read(data + "primates_named.dnd");
+  EXPECT_EQ(run.ExitStatus, 0);
+  const std::string console = AfterBanner(run.Output);
+  const std::string expected = ReadWholeFile(data + "primates_named.dnd");
   ASSERT_GE(console.size(), expected.size());
   EXPECT_EQ(console.substr(console.size() - expected.size()), expected);
   EXPECT_NE(console.find("Searching Hylobates lar =>1 hits... OK\n"), std::string::npos);
@@ -272,39 +246,39 @@ TEST_F(TaxSwapRun, TextMatchingWarnsOfKeysInsideNamesAndNumbers) {
   // clang-format on
   for (const TWarnCase& c : cases) {
     SCOPED_TRACE(c.what);
-    Write(work / kTree, c.tree);
-    Write(work / kKeys, c.keys);
+    WriteWholeFile(work / kTree, c.tree);
+    WriteWholeFile(work / kKeys, c.keys);
     const TRun run = RunTaxSwap(work, kAnswers);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(Read(work / kOut), c.output);
-    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_EQ(run.ExitStatus, 0);
+    EXPECT_EQ(ReadWholeFile(work / kOut), c.output);
+    EXPECT_EQ(run.Errors, c.errors);
   }
 }
 
 // --whole-names (-w): keys match whole taxon names only, and new names that need it are quoted.
 TEST_F(TaxSwapRun, WholeNamesOption) {
   const std::string tree = "((t1:0.1,t10:0.11)1:1,('Homo sapiens':0.2[t1 here],t11:0.3));\n";
-  Write(work / kTree, tree);
-  Write(work / kKeys, "t1;Escherichia coli K-12\n1;one\nHomo sapiens;it's\nt12;x\n");
+  WriteWholeFile(work / kTree, tree);
+  WriteWholeFile(work / kKeys, "t1;Escherichia coli K-12\n1;one\nHomo sapiens;it's\nt12;x\n");
   for (const std::string option : {"--whole-names", "-w"}) {
     SCOPED_TRACE(option);
     const TRun run = RunTaxSwap(work, kAnswers, "", "", option);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(AfterBanner(run.console),
+    EXPECT_EQ(run.ExitStatus, 0);
+    EXPECT_EQ(AfterBanner(run.Output),
               Transcript("Searching Escherichia coli K-12 =>1 hits... OK\nSearching one =>1 hits... OK\n"
                          "Searching it's =>1 hits... OK\nSearching x =>0 hits... OK\n"));
-    EXPECT_EQ(run.errors, "");
-    EXPECT_EQ(Read(work / kOut),
+    EXPECT_EQ(run.Errors, "");
+    EXPECT_EQ(ReadWholeFile(work / kOut),
               "(('Escherichia coli K-12':0.1,t10:0.11)one:1,('it''s':0.2[t1 here],t11:0.3));\n");
   }
   // A quote that is never closed: the names before it are renamed, and the user is told.
-  Write(work / kTree, "(t1,\n't1,t1);\n");
-  Write(work / kKeys, "t1;A\n");
+  WriteWholeFile(work / kTree, "(t1,\n't1,t1);\n");
+  WriteWholeFile(work / kKeys, "t1;A\n");
   const TRun open = RunTaxSwap(work, kAnswers, "", "", "-w");
-  EXPECT_EQ(open.status, 0);
-  EXPECT_EQ(Read(work / kOut), "(A,\n't1,t1);\n");
+  EXPECT_EQ(open.ExitStatus, 0);
+  EXPECT_EQ(ReadWholeFile(work / kOut), "(A,\n't1,t1);\n");
   EXPECT_EQ(
-      open.errors,
+      open.Errors,
       "taxswap: warning: the quote opened on line 2 of the tree is never closed; no names after it were "
       "renamed\n");
 }
@@ -313,59 +287,59 @@ TEST_F(TaxSwapRun, WholeNamesOption) {
 TEST_F(TaxSwapRun, HelpAndVersionOptions) {
   for (const std::string option : {"--help", "-h"}) {
     const TRun run = RunTaxSwap(work, kAnswers, "", "", option);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.console.rfind("Usage: taxswap", 0), 0u) << run.console;
-    EXPECT_NE(run.console.find("--whole-names"), std::string::npos) << run.console;
-    EXPECT_EQ(run.console.find(kAskTree), std::string::npos);
+    EXPECT_EQ(run.ExitStatus, 0);
+    EXPECT_EQ(run.Output.rfind("Usage: taxswap", 0), 0u) << run.Output;
+    EXPECT_NE(run.Output.find("--whole-names"), std::string::npos) << run.Output;
+    EXPECT_EQ(run.Output.find(kAskTree), std::string::npos);
   }
   const TRun version = RunTaxSwap(work, kAnswers, "", "", "--version");
-  EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.console, "taxswap (Quorvane suite) " + std::string(dnasuite::kSuiteVersion) + "\n");
-  EXPECT_EQ(version.errors, "");
+  EXPECT_EQ(version.ExitStatus, 0);
+  EXPECT_EQ(version.Output, "taxswap (Quorvane suite) " + std::string(dnasuite::kSuiteVersion) + "\n");
+  EXPECT_EQ(version.Errors, "");
   // Any other argument is ignored, with a note, and the dialogue runs as before.
-  Write(work / kTree, "(t1);");
-  Write(work / kKeys, "t1;A\n");
+  WriteWholeFile(work / kTree, "(t1);");
+  WriteWholeFile(work / kKeys, "t1;A\n");
   const TRun other = RunTaxSwap(work, kAnswers, "", "", "extra");
-  EXPECT_EQ(other.status, 0);
-  EXPECT_NE(other.errors.find("command-line arguments other than --whole-names (-w) are not used"),
+  EXPECT_EQ(other.ExitStatus, 0);
+  EXPECT_NE(other.Errors.find("command-line arguments other than --whole-names (-w) are not used"),
             std::string::npos);
-  EXPECT_EQ(Read(work / kOut), "(A);");
+  EXPECT_EQ(ReadWholeFile(work / kOut), "(A);");
 }
 
 TEST_F(TaxSwapRun, ConsoleThatCannotBeWrittenFails) {
-  Write(work / kTree, "(t1);");
-  Write(work / kKeys, "t1;A\n");
+  WriteWholeFile(work / kTree, "(t1);");
+  WriteWholeFile(work / kKeys, "t1;A\n");
   const TRun run = RunTaxSwap(work, kTree + "\n" + kKeys + "\n;\n\n", "/dev/full");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.errors.find("Cannot write to standard output"), std::string::npos) << run.errors;
+  EXPECT_EQ(run.ExitStatus, 1);
+  EXPECT_NE(run.Errors.find("Cannot write to standard output"), std::string::npos) << run.Errors;
 }
 
 TEST_F(TaxSwapRun, FailedWriteLeavesTheOldOutputWhole) {
   // A file size limit makes the write fail part way (EFBIG once the signal is ignored).
   const std::string bigTree = "(" + std::string(64 * 1024, 'x') + ",t1);\n";
-  Write(work / kTree, bigTree);
-  Write(work / kKeys, "t1;A\n");
+  WriteWholeFile(work / kTree, bigTree);
+  WriteWholeFile(work / kKeys, "t1;A\n");
   for (const std::string& output : {kOut, kTree}) {
     SCOPED_TRACE(output);
-    Write(work / kOut, "old output\n");
+    WriteWholeFile(work / kOut, "old output\n");
     const TRun run =
         RunTaxSwap(work, kTree + "\n" + kKeys + "\n;\n" + output + "\n", "", "trap '' XFSZ; ulimit -f 16;");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.console.find("Cannot write file \"" + output + "\": File too large\n"), std::string::npos)
-        << run.console;
-    EXPECT_EQ(Read(work / kOut), "old output\n");
-    EXPECT_EQ(Read(work / kTree), bigTree);
+    EXPECT_EQ(run.ExitStatus, 1);
+    EXPECT_NE(run.Output.find("Cannot write file \"" + output + "\": File too large\n"), std::string::npos)
+        << run.Output;
+    EXPECT_EQ(ReadWholeFile(work / kOut), "old output\n");
+    EXPECT_EQ(ReadWholeFile(work / kTree), bigTree);
     EXPECT_EQ(Listing(work), (std::set<std::string>{kTree, kKeys, kOut}));
   }
 }
 
 TEST_F(TaxSwapRun, FolderAsOutputIsReported) {
-  Write(work / kTree, "(t1);");
-  Write(work / kKeys, "t1;A\n");
+  WriteWholeFile(work / kTree, "(t1);");
+  WriteWholeFile(work / kKeys, "t1;A\n");
   fs::create_directory(work / kOut);
   const TRun run = RunTaxSwap(work, kAnswers);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.console.find("Cannot write file \"new tree.dnd\": Is a directory\n"), std::string::npos);
+  EXPECT_EQ(run.ExitStatus, 1);
+  EXPECT_NE(run.Output.find("Cannot write file \"new tree.dnd\": Is a directory\n"), std::string::npos);
   EXPECT_TRUE(fs::is_empty(work / kOut));
 }
 

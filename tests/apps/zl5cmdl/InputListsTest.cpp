@@ -6,7 +6,7 @@
 
 #include "InputLists.h"
 #include "common/GzipText.h"
-#include "RunCommand.h"
+#include "common/RunCommand.h"
 
 namespace dnasuite {
 namespace {

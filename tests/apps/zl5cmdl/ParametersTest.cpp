@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "Parameters.h"
-#include "RunCommand.h"
+#include "common/RunCommand.h"
 
 namespace dnasuite::params {
 namespace {

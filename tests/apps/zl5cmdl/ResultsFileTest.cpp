@@ -5,13 +5,16 @@
 #include <locale>
 
 #include "ResultsFile.h"
-#include "RunCommand.h"
+#include "common/RunCommand.h"
 
 namespace dnasuite {
 namespace {
 
+namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using testutil::ReadWholeFile;
+using testutil::RunCommand;
+using testutil::SplitLines;
 using testutil::TTempDir;
 
 // Expected file text: the lines given, each ended with CR LF.
@@ -255,6 +258,282 @@ TEST_F(ResultsFileTest, CreateAndWriteFailuresNameTheFile) {
     EXPECT_THROW(for (int i = 0; i < 1000; ++i) full.WriteTargetLines(longName, i, "t.fa"),
                  TResultsFileError);
   }
+}
+
+// The table results format: its rows written directly, with enthalpy, entropy and melting
+// temperature worked out by hand from the shipped energy files, and whole runs whose rows
+// must say what the reduced format of the same run says.
+
+std::vector<std::string> Columns(const std::string& row) {
+  std::vector<std::string> columns;
+  std::size_t start = 0;
+  for (std::size_t tab; (tab = row.find('\t', start)) != std::string::npos; start = tab + 1)
+    columns.push_back(row.substr(start, tab - start));
+  columns.push_back(row.substr(start));
+  return columns;
+}
+
+TZLparameters TableRecord() {
+  TZLparameters record;
+  record.ResultsFormat = TResultsFormat::RFTABLE;
+  record.NNFile = (fs::path(DNASUITE_ENERGY_DIR) / "NNdata2.thm").string();
+  record.NNInitFile = (fs::path(DNASUITE_ENERGY_DIR) / "InitialVal.thm").string();
+  return record;
+}
+
+// Values of the shipped files used below (data/NNdata2.thm: H kcal/mol, S cal/(K mol), G
+// kcal/mol of each stack; a stack read from the other strand, its key reversed, is the same):
+//   GG/CC -8.0 -19.9 -1.84   GA/CT = TC/AG -8.2 -22.2 -1.30   GT/CA = AC/TG -8.4 -22.4 -1.44
+//   CG/GC -10.6 -27.2 -2.17  GC/CG -9.8 -24.4 -2.24            CA/GT = TG/AC -8.5 -22.7 -1.45
+//   AT/TA -7.2 -20.4 -0.88   G.T: GG/CT 3.3 10.4 0.07          AT/TG = GT/TA -2.5 -8.3 0.07
+// data/InitialVal.thm: GC end 0.1 -2.8, AT end 2.3 4.1, SM (symmetry) 0.0 -1.4.
+// Tm = dH' x 1000 / (dS' + 0.368 L ln(Na) + 1.987 ln(C)) - 273.15, where dH', dS' add the end
+// and symmetry terms and C is the strand concentration (a quarter of it for two strands).
+TEST(TableFormatTest, RowsWithHandWorkedThermodynamics) {
+  TTempDir dir;
+  const std::string path = (dir.Path() / "t.tsv").string();
+  TZLparameters record = TableRecord();
+  record.ProbeNames = {"", "mm"};  // probe 0 named by an empty title: "."
+  record.SodiumConc = 0.05;
+  record.ProbeConc = 1e-6;
+  {
+    TResultsFile file(path);
+    file.PrintHeader(record);
+    file.WriteTargetLines(">chr7\tlong title", 1000, "a.fa");
+    // Self-complementary GGACGCGTCC (partner = probe), 9 perfect stacks
+    // GG GA AC CG GC CG GT TC CC:
+    //   dH = -8.0-8.2-8.4-10.6-9.8-10.6-8.4-8.2-8.0 = -80.20
+    //   dS = -19.9-22.2-22.4-27.2-24.4-27.2-22.4-22.2-19.9 = -207.80
+    // Tm with Na 0.05 and C 1e-6: both ends G.C, symmetric, so the whole concentration:
+    //   (2 x 0.1 - 80.2 + 0.0) x 1000 / (2 x -2.8 - 207.8 - 1.4 + 0.368 x 10 x ln 0.05
+    //   + 1.987 x ln 1e-6) - 273.15 = -80000 / (-214.8 - 11.0243 - 27.4514) - 273.15 = 42.71
+    TProbeRecord self(TResultsFormat::RFTABLE, 0, "GGACGCGTCC");
+    self.AddSite(5, TStrand::TSDIRECT, "GGACGCGTCC", -15.74);
+    file.WriteRecord(self);
+    file.WriteControlLine(1, "XCONTROL");  // no row
+    file.Close();
+  }
+  const std::string path2 = (dir.Path() / "t2.tsv").string();
+  record.SodiumConc = 0.115;
+  record.ProbeConc = 0.001;
+  {
+    TResultsFile file(path2);
+    file.PrintHeader(record);
+    file.WriteTargetLines(">", 1000, "a.fa");  // a title without a word
+    file.WriteTargetLines("> chr2 x", 1000, "b.fa");
+    // ACGGTCATGGCA against TGCCATGATCGC: probe position 1 (A) faces C, position 4 (G)
+    // faces T. Step 1 (A.C then C.G) is a terminal mismatch, counted 0; step 3 GG/CT and
+    // step 4 GT/TA read the G.T values; steps 2, 5-11 (CG TC CA AT TG GG GC CA) are perfect:
+    //   dH = -10.6+3.3-2.5-8.2-8.5-7.2-8.5-8.0-9.8-8.5 = -68.50
+    //   dS = -27.2+10.4-8.3-22.2-22.7-20.4-22.7-19.9-24.4-22.7 = -180.10
+    // Tm, defaults (Na 0.115, C = 0.001 / 4), both ends A.T:
+    //   (-68.5 + 2 x 2.3) x 1000 / (-180.1 + 2 x 4.1 + 0.368 x 12 x ln 0.115
+    //   + 1.987 x ln 0.00025) - 273.15 = -63900 / (-171.9 - 9.5510 - 16.4803) - 273.15 = 49.69
+    TProbeRecord mismatched(TResultsFormat::RFTABLE, 1, "ACGGTCATGGCA");
+    // Complementary at Q = 100 on 1000 bases: stored bases 1000-100-12+2 = 890 to 901.
+    mismatched.AddSite(100, TStrand::TSCOMPLEMENTARY, "TGCCATGATCGC", -12.64);
+    mismatched.AddSite(7, TStrand::TSDIRECT, "TGCCATGACCGT", -17.5);
+    file.WriteRecord(mismatched);
+    file.Close();
+  }
+  const std::string header(kTableHeader);
+  EXPECT_EQ(ReadWholeFile(path),
+            header + "\n" +
+                "1\tchr7\t0\t.\tGGACGCGTCC\td\t5\t14\tGGACGCGTCC\t0\t.\t-15.74\t-80.20\t-207.80\t42.71\n");
+  // ACGGTCATGGCA perfectly paired: dH -94.10, dS -246.90, Tm 64.93.
+  EXPECT_EQ(
+      ReadWholeFile(path2),
+      header + "\n" +
+          "2\tchr2\t1\tmm\tACGGTCATGGCA\tc\t890\t901\tTGCCATGATCGC\t2\t1,4\t-12.64\t-68.50\t-180.10\t49.69\n"
+          "2\tchr2\t1\tmm\tACGGTCATGGCA\td\t7\t18\tTGCCATGACCGT\t0\t.\t-17.50\t-94.10\t-246.90\t64.93\n");
+  EXPECT_EQ(Columns(header).size(), 15u);
+}
+
+// Start and end in 64-bit arithmetic: a complementary site near the end of a target longer
+// than 2^31 bases.
+TEST(TableFormatTest, PositionsOnTargetsBeyond32Bits) {
+  TTempDir dir;
+  const std::string path = (dir.Path() / "t.tsv").string();
+  TResultsFile file(path);
+  file.PrintHeader(TableRecord());
+  file.WriteTargetLines(">big", std::int64_t{5'000'000'000}, "big.fa");
+  TProbeRecord probe(TResultsFormat::RFTABLE, 0, "ACGT");
+  probe.AddSite(1, TStrand::TSCOMPLEMENTARY, "ACGT", -3.0);
+  file.WriteRecord(probe);
+  file.Close();
+  const std::vector<std::string> rows = SplitLines(ReadWholeFile(path));
+  ASSERT_EQ(rows.size(), 2u);
+  const std::vector<std::string> columns = Columns(rows[1]);
+  EXPECT_EQ(columns[6], "4999999997");
+  EXPECT_EQ(columns[7], "5000000000");
+}
+
+// Where the melting formula has no physical answer the Tm column holds "." and the row keeps
+// its other numbers. The bare formula gave a one-base duplex -779.97 (its end terms outweigh
+// everything), a strand concentration that rounds to zero or a salt concentration of zero
+// exactly -273.15, a huge strand concentration a temperature below absolute zero, and a
+// one-base duplex at a large one a positive denominator and a temperature (-181.88) at which
+// nothing melts.
+TEST(TableFormatTest, TmWithoutAPhysicalAnswerIsADot) {
+  const struct {
+    const char* What;
+    std::string Probe, Site;
+    double Na, Conc;
+    const char* Tm;
+  } cases[] = {
+      {"one-base duplex", "A", "T", 0.115, 0.001, "."},
+      {"one-base duplex, positive denominator", "A", "T", 0.115, 1e10, "."},
+      {"strand concentration rounding to zero", "ACGGTCATGGCA", "TGCCATGACCGT", 0.115, 4.9e-324, "."},
+      {"no salt", "ACGGTCATGGCA", "TGCCATGACCGT", 0.0, 0.001, "."},
+      {"strand concentration 1e300", "ACGGTCATGGCA", "TGCCATGACCGT", 0.115, 1e300, "."},
+      {"a sound duplex", "ACGGTCATGGCA", "TGCCATGACCGT", 0.115, 0.001, "64.93"},
+  };
+  TTempDir dir;
+  const std::string path = (dir.Path() / "t.tsv").string();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TZLparameters record = TableRecord();
+    record.SodiumConc = c.Na;
+    record.ProbeConc = c.Conc;
+    TResultsFile file(path);
+    file.PrintHeader(record);
+    file.WriteTargetLines(">t", 100, "t.fa");
+    TProbeRecord probe(TResultsFormat::RFTABLE, 0, c.Probe);
+    probe.AddSite(1, TStrand::TSDIRECT, c.Site, -1.0);
+    file.WriteRecord(probe);
+    file.Close();
+    const std::vector<std::string> rows = SplitLines(ReadWholeFile(path));
+    ASSERT_EQ(rows.size(), 2u);
+    const std::vector<std::string> columns = Columns(rows[1]);
+    ASSERT_EQ(columns.size(), 15u);
+    EXPECT_EQ(columns[14], c.Tm);
+    EXPECT_EQ(columns[11], "-1.00");
+    EXPECT_NE(columns[12], ".");
+  }
+}
+
+// A reduced results file's sites, each as the table would list it.
+struct TReducedSite {
+  std::string Target, ProbeIndex, Probe, Strand, Site, G;
+  std::int64_t Start = 0;
+};
+
+std::vector<TReducedSite> ReducedSites(const std::string& text) {
+  std::vector<TReducedSite> sites;
+  std::vector<std::string> lines = SplitLines(text);
+  std::string target;
+  std::int64_t length = 0;
+  for (std::size_t i = 13; i < lines.size(); ++i) {
+    std::string line = lines[i];
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line.back() != '\\') {  // a target's three lines
+      target = line.substr(1, line.find(' ') - 1);
+      length = std::stoll(lines[i + 1]);
+      i += 2;
+      continue;
+    }
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t end; (end = line.find('\\', start)) != std::string::npos; start = end + 1)
+      fields.push_back(line.substr(start, end - start));
+    if (fields[3] == "-1") continue;  // control line
+    for (std::size_t at = 3; at + 2 < fields.size(); at += 3) {
+      TReducedSite site{target,         fields[1],     fields[2], fields[at].substr(fields[at].size() - 1),
+                        fields[at + 1], fields[at + 2]};
+      const std::int64_t q = std::stoll(fields[at]);
+      const auto len = static_cast<std::int64_t>(site.Probe.size());
+      site.Start = site.Strand == "d" ? q : length - q - len + 2;
+      site.G.erase(0, site.G.find_first_not_of(' '));
+      sites.push_back(site);
+    }
+  }
+  return sites;
+}
+
+// The example run in both formats (both strands, two mismatches, two targets, control
+// probes): every row of the table is the reduced format's site in the same order, and the
+// thread count changes nothing.
+TEST(TableFormatTest, RowsMatchTheReducedFormatOfTheSameRun) {
+  TTempDir dir;
+  const fs::path examples(DNASUITE_EXAMPLES_DIR);
+  auto run = [&](const std::vector<std::string>& extra, const std::string& out) {
+    std::vector<std::string> args = {ZL5CMDL_EXE,
+                                     "-PROBEFILE",
+                                     (examples / "probes.txt").string(),
+                                     "-TARGETLIST",
+                                     "targets.txt",
+                                     "-OUTFILE",
+                                     out,
+                                     "-STRAND",
+                                     "both",
+                                     "-MISMATCHES",
+                                     "2"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    ASSERT_EQ(RunCommand(args, examples).ExitStatus, 0);
+  };
+  const std::string reduced = (dir.Path() / "r.txt").string();
+  const std::string table = (dir.Path() / "t.tsv").string();
+  const std::string table1 = (dir.Path() / "t1.tsv").string();
+  run({}, reduced);
+  run({"-RESULTSFORMAT", "table", "-THREADS", "2"}, table);
+  run({"-RESULTSFORMAT", "table", "-THREADS", "1"}, table1);
+  const std::string text = ReadWholeFile(table);
+  EXPECT_EQ(text, ReadWholeFile(table1));
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+
+  const std::vector<TReducedSite> sites = ReducedSites(ReadWholeFile(reduced));
+  const std::vector<std::string> rows = SplitLines(text);
+  ASSERT_EQ(rows.size(), sites.size() + 1);
+  EXPECT_EQ(rows[0], kTableHeader);
+  ASSERT_GE(sites.size(), 7u);  // sites on both strands of both targets
+  int targetIndex = 0;
+  std::string lastTarget;
+  for (std::size_t i = 0; i < sites.size(); ++i) {
+    const TReducedSite& site = sites[i];
+    SCOPED_TRACE(rows[i + 1]);
+    const std::vector<std::string> c = Columns(rows[i + 1]);
+    ASSERT_EQ(c.size(), 15u);
+    if (site.Target != lastTarget) ++targetIndex, lastTarget = site.Target;
+    EXPECT_EQ(c[0], std::to_string(targetIndex));
+    EXPECT_EQ(c[1], site.Target);
+    EXPECT_EQ(c[2], site.ProbeIndex);
+    EXPECT_EQ(c[3], ".");
+    EXPECT_EQ(c[4], site.Probe);
+    EXPECT_EQ(c[5], site.Strand);
+    EXPECT_EQ(c[6], std::to_string(site.Start));
+    EXPECT_EQ(std::stoll(c[7]), site.Start + static_cast<std::int64_t>(site.Probe.size()) - 1);
+    EXPECT_EQ(c[8], site.Site);
+    EXPECT_EQ(c[11], site.G);
+    // The mismatch positions are the ones the count counts.
+    const std::int64_t listed = c[10] == "." ? 0 : std::count(c[10].begin(), c[10].end(), ',') + 1;
+    EXPECT_EQ(c[9], std::to_string(listed));
+    EXPECT_NE(c[14], ".");
+  }
+}
+
+// A FASTA probe file: names in the table, control probes and probes without sites give no row.
+TEST(TableFormatTest, NamedProbesFromAFastaProbeFile) {
+  TTempDir dir;
+  const fs::path examples(DNASUITE_EXAMPLES_DIR);
+  const std::string probes = dir.Write("probes.fa",
+                                       "\r\n>pA first probe\r\nGATCCTAGGC\r\nTTACGGATCA\r\n"
+                                       ">ctl\r\nXCONTROL\r\n>empty\r\n>\tpNone\r\nCCCCCCCCCCCCCCCCCCCC\r\n"
+                                       ">\r\nACGGTCATGGCA\r\n");
+  const std::string out = (dir.Path() / "t.tsv").string();
+  const auto result = RunCommand({ZL5CMDL_EXE, "-PROBEFILE", probes, "-TARGETLIST", "targets.txt", "-OUTFILE",
+                                  out, "-STRAND", "both", "-RESULTSFORMAT", "table"},
+                                 examples);
+  ASSERT_EQ(result.ExitStatus, 0);
+  EXPECT_THAT(result.Output, testing::HasSubstr("\n4 probes read ...\n"));
+  std::vector<std::string> summary;  // target, probe index, name, strand, start
+  for (const std::string& row : SplitLines(ReadWholeFile(out))) {
+    const std::vector<std::string> c = Columns(row);
+    summary.push_back(c[1] + ' ' + c[2] + ' ' + c[3] + ' ' + c[5] + ' ' + c[6]);
+  }
+  EXPECT_EQ(summary,
+            (std::vector<std::string>{"target probe_index probe_name strand start", "fragment_a 0 pA d 51",
+                                      "fragment_a 3 . d 371", "fragment_b 0 pA c 21", "fragment_b 3 . d 121",
+                                      "fragment_b 3 . d 201"}));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <regex>
 
 #include "Program.h"
-#include "RunCommand.h"
+#include "common/RunCommand.h"
 #include "RunZL.h"
 
 namespace dnasuite {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "InputLists.h"
-#include "RunCommand.h"
+#include "common/RunCommand.h"
 #include "RunZL.h"
 #include "common/GzipText.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Program.h"
-#include "RunCommand.h"
+#include "common/RunCommand.h"
 #include "ThreadReport.h"
 #include "concurrency/ThreadStart.h"
 

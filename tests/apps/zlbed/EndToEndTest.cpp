@@ -11,35 +11,38 @@ namespace dnasuite {
 namespace {
 
 using testing_zlbed::Gzip;
-using testing_zlbed::ReadFile;
 using testing_zlbed::ReverseComplement;
-using testing_zlbed::RunIn;
 using testing_zlbed::SplitAt;
-using testing_zlbed::TProgramRun;
-using testing_zlbed::TTempDir;
+using testutil::ReadWholeFile;
+using testutil::RunCommand;
+using testutil::TCommandResult;
+using testutil::TTempDir;
 
 const std::filesystem::path kExamples = DNASUITE_EXAMPLES_DIR;
-
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 TEST(ZlbedProgram, ReadsStandardInputPlainOrCompressed) {
   TTempDir dir;
   const std::string results = "1\r\n1\r\np.txt\r\n>t1 x\r\n8\r\nt1.fa\r\n1\\0\\ACGT\\2c\\ACGT\\-3.10\\\r\n";
   dir.Write("r.txt", results);
   dir.Write("r.gz", Gzip(results));
-  const std::string zlbed = Quoted(ZLBED_EXE);
-  for (const std::string& command :
-       {zlbed + " < r.txt", zlbed + " - < r.txt", zlbed + " r.gz", zlbed + " < r.gz"}) {
-    SCOPED_TRACE(command);
-    const TProgramRun run = RunIn(dir.Path(), command);
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "t1\t3\t7\t0:ACGT\t-3.10\t-\n");  // bases 8-2-4+2 = 4 .. 8-2+1 = 7, 1-based
+  const struct {
+    const char* Name;
+    std::vector<std::string> Args;
+    std::string Stdin;
+  } cases[] = {{"< r.txt", {ZLBED_EXE}, results},
+               {"- < r.txt", {ZLBED_EXE, "-"}, results},
+               {"r.gz", {ZLBED_EXE, "r.gz"}, ""},
+               {"< r.gz", {ZLBED_EXE}, Gzip(results)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TCommandResult run = RunCommand(c.Args, {.WorkDir = dir.Path(), .Stdin = c.Stdin});
+    EXPECT_EQ(run.ExitStatus, 0) << run.Errors;
+    EXPECT_EQ(run.Output, "t1\t3\t7\t0:ACGT\t-3.10\t-\n");  // bases 8-2-4+2 = 4 .. 8-2+1 = 7, 1-based
   }
-  dir.Write("cut.gz", Gzip(results).substr(0, 20));
-  const TProgramRun run = RunIn(dir.Path(), zlbed + " < cut.gz");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("cannot read standard input: compressed data ends early"), std::string::npos)
-      << run.err;
+  const TCommandResult run = RunCommand({ZLBED_EXE}, {.WorkDir = dir.Path(), .Stdin = Gzip(results).substr(0, 20)});
+  EXPECT_EQ(run.ExitStatus, 1);
+  EXPECT_NE(run.Errors.find("cannot read standard input: compressed data ends early"), std::string::npos)
+      << run.Errors;
 }
 
 #ifdef ZL5CMDL_EXE
@@ -48,7 +51,7 @@ TEST(ZlbedProgram, ReadsStandardInputPlainOrCompressed) {
 std::map<std::string, std::string> ReadTargets(const std::vector<std::filesystem::path>& files) {
   std::map<std::string, std::string> targets;
   for (const auto& file : files) {
-    const std::vector<std::string> lines = SplitAt(ReadFile(file), '\n');
+    const std::vector<std::string> lines = SplitAt(ReadWholeFile(file), '\n');
     std::string sequence;
     for (std::size_t i = 1; i < lines.size(); ++i)
       for (char c : lines[i])
@@ -62,33 +65,34 @@ class ExampleRun : public ::testing::Test {
  protected:
   // Runs zl5cmdl on the bundled example from examples/ (its list names files relative to it)
   // and converts the results file with zlbed.
-  TProgramRun Run(const std::string& format, const std::string& extra = "") {
+  TCommandResult Run(const std::string& format) {
     const std::string results = (dir.Path() / ("results_" + format + ".txt")).string();
-    const TProgramRun search = RunIn(
-        kExamples, Quoted(ZL5CMDL_EXE) + " -PROBEFILE probes.txt -TARGETLIST targets.txt -OUTFILE " +
-                       results + " -MISMATCHES 1 -GCUTOFF -8 -STRAND both -RESULTSFORMAT " + format + extra);
-    EXPECT_EQ(search.status, 0) << search.out;
-    return RunIn(dir.Path(), Quoted(ZLBED_EXE) + " " + results);
+    const TCommandResult search =
+        RunCommand({ZL5CMDL_EXE, "-PROBEFILE", "probes.txt", "-TARGETLIST", "targets.txt", "-OUTFILE", results,
+                    "-MISMATCHES", "1", "-GCUTOFF", "-8", "-STRAND", "both", "-RESULTSFORMAT", format},
+                   kExamples);
+    EXPECT_EQ(search.ExitStatus, 0) << search.Output;
+    return RunCommand({ZLBED_EXE, results}, dir.Path());
   }
   TTempDir dir;
 };
 
 TEST_F(ExampleRun, BothFormatsGiveSitesWhoseIntervalsMatchTheProbes) {
-  const TProgramRun reduced = Run("reduced");
-  const TProgramRun original = Run("original");
-  ASSERT_EQ(reduced.status, 0) << reduced.err;
-  ASSERT_EQ(original.status, 0) << original.err;
-  EXPECT_EQ(reduced.out, original.out);
+  const TCommandResult reduced = Run("reduced");
+  const TCommandResult original = Run("original");
+  ASSERT_EQ(reduced.ExitStatus, 0) << reduced.Errors;
+  ASSERT_EQ(original.ExitStatus, 0) << original.Errors;
+  EXPECT_EQ(reduced.Output, original.Output);
   // The table names no probe here: its lines are the same too.
-  const TProgramRun table = Run("table");
-  ASSERT_EQ(table.status, 0) << table.err;
-  EXPECT_EQ(reduced.out, table.out);
+  const TCommandResult table = Run("table");
+  ASSERT_EQ(table.ExitStatus, 0) << table.Errors;
+  EXPECT_EQ(reduced.Output, table.Output);
 
   const auto targets =
       ReadTargets({kExamples / "targets" / "fragment_a.fa", kExamples / "targets" / "fragment_b.fa"});
   std::set<std::tuple<std::string, long, long, std::string, std::string>> sites;
   std::set<std::string> strands;
-  for (const std::string& line : SplitAt(reduced.out, '\n')) {
+  for (const std::string& line : SplitAt(reduced.Output, '\n')) {
     SCOPED_TRACE(line);
     const std::vector<std::string> f = SplitAt(line, '\t');
     ASSERT_EQ(f.size(), 6u);
@@ -124,23 +128,23 @@ TEST_F(ExampleRun, BothFormatsGiveSitesWhoseIntervalsMatchTheProbes) {
 TEST_F(ExampleRun, CompressedInputsGiveTheSameResults) {
   // Every input compressed, under names that do not say so.
   for (const char* name : {"fragment_a.fa", "fragment_b.fa"})
-    dir.Write(name, Gzip(ReadFile(kExamples / "targets" / name)));
-  dir.Write("probes.txt", Gzip(ReadFile(kExamples / "probes.txt")));
+    dir.Write(name, Gzip(ReadWholeFile(kExamples / "targets" / name)));
+  dir.Write("probes.txt", Gzip(ReadWholeFile(kExamples / "probes.txt")));
   dir.Write("targets.txt", Gzip("fragment_a.fa\r\nfragment_b.fa\r\n"));
-  const std::string command = Quoted(ZL5CMDL_EXE) +
-                              " -PROBEFILE probes.txt -TARGETLIST targets.txt -OUTFILE gz_results.txt"
-                              " -MISMATCHES 1 -GCUTOFF -8 -STRAND both";
-  const TProgramRun search = RunIn(dir.Path(), command);
-  ASSERT_EQ(search.status, 0) << search.out;
-  EXPECT_NE(search.out.find("2 target sequences to read..."), std::string::npos);
-  EXPECT_NE(search.out.find("6 probes read ..."), std::string::npos);
-  const TProgramRun plain = Run("reduced");
-  const TProgramRun compressed = RunIn(dir.Path(), Quoted(ZLBED_EXE) + " gz_results.txt");
-  EXPECT_EQ(compressed.status, 0) << compressed.err;
-  EXPECT_EQ(compressed.out, plain.out);
+  const TCommandResult search =
+      RunCommand({ZL5CMDL_EXE, "-PROBEFILE", "probes.txt", "-TARGETLIST", "targets.txt", "-OUTFILE", "gz_results.txt",
+                  "-MISMATCHES", "1", "-GCUTOFF", "-8", "-STRAND", "both"},
+                 dir.Path());
+  ASSERT_EQ(search.ExitStatus, 0) << search.Output;
+  EXPECT_NE(search.Output.find("2 target sequences to read..."), std::string::npos);
+  EXPECT_NE(search.Output.find("6 probes read ..."), std::string::npos);
+  const TCommandResult plain = Run("reduced");
+  const TCommandResult compressed = RunCommand({ZLBED_EXE, "gz_results.txt"}, dir.Path());
+  EXPECT_EQ(compressed.ExitStatus, 0) << compressed.Errors;
+  EXPECT_EQ(compressed.Output, plain.Output);
   // Apart from the target paths, which differ, the results files are the same.
-  std::vector<std::string> plainLines = SplitAt(ReadFile(dir.Path() / "results_reduced.txt"), '\n');
-  std::vector<std::string> gzLines = SplitAt(ReadFile(dir.Path() / "gz_results.txt"), '\n');
+  std::vector<std::string> plainLines = SplitAt(ReadWholeFile(dir.Path() / "results_reduced.txt"), '\n');
+  std::vector<std::string> gzLines = SplitAt(ReadWholeFile(dir.Path() / "gz_results.txt"), '\n');
   ASSERT_EQ(plainLines.size(), gzLines.size());
   for (std::size_t i = 0; i < gzLines.size(); ++i)
     if (gzLines[i].find("fragment_") != 0) {
@@ -149,29 +153,29 @@ TEST_F(ExampleRun, CompressedInputsGiveTheSameResults) {
 }
 
 TEST_F(ExampleRun, DamagedCompressedInputsAreUnreadableInputs) {
-  const std::string target = Gzip(ReadFile(kExamples / "targets" / "fragment_a.fa"));
+  const std::string target = Gzip(ReadWholeFile(kExamples / "targets" / "fragment_a.fa"));
   dir.Write("cut.fa", target.substr(0, target.size() - 5));
   dir.Write("good.fa", target);
   dir.Write("targets.txt", "cut.fa\ngood.fa\n");
-  std::string probes = Gzip(ReadFile(kExamples / "probes.txt"));
+  std::string probes = Gzip(ReadWholeFile(kExamples / "probes.txt"));
   probes[probes.size() / 2] = static_cast<char>(probes[probes.size() / 2] ^ 0x55);
   dir.Write("bad_probes.txt", probes);
   dir.Write("probes.txt", "GATCCTAGGCTTACGGATCA\n");
 
-  TProgramRun run = RunIn(
-      dir.Path(), Quoted(ZL5CMDL_EXE) + " -PROBEFILE probes.txt -TARGETLIST targets.txt -OUTFILE r.txt");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.out.find("Cannot open file cut.fa\n"), std::string::npos) << run.out;
-  EXPECT_EQ(run.out.find("Cannot open file good.fa"), std::string::npos) << run.out;
+  TCommandResult run = RunCommand(
+      {ZL5CMDL_EXE, "-PROBEFILE", "probes.txt", "-TARGETLIST", "targets.txt", "-OUTFILE", "r.txt"}, dir.Path());
+  EXPECT_EQ(run.ExitStatus, 1);
+  EXPECT_NE(run.Output.find("Cannot open file cut.fa\n"), std::string::npos) << run.Output;
+  EXPECT_EQ(run.Output.find("Cannot open file good.fa"), std::string::npos) << run.Output;
   // The cut target's block says length 0; the good one still reports the probe.
-  const std::string results = ReadFile(dir.Path() / "r.txt");
+  const std::string results = ReadWholeFile(dir.Path() / "r.txt");
   EXPECT_NE(results.find("\r\n0\r\ncut.fa\r\n"), std::string::npos);
   EXPECT_NE(results.find("\r\n420\r\ngood.fa\r\n1\\0\\GATCCTAGGCTTACGGATCA\\51d\\"), std::string::npos);
 
-  run = RunIn(dir.Path(),
-              Quoted(ZL5CMDL_EXE) + " -PROBEFILE bad_probes.txt -TARGETLIST targets.txt -OUTFILE r.txt");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.out.find("Cannot open file bad_probes.txt\n"), std::string::npos) << run.out;
+  run = RunCommand({ZL5CMDL_EXE, "-PROBEFILE", "bad_probes.txt", "-TARGETLIST", "targets.txt", "-OUTFILE", "r.txt"},
+                   dir.Path());
+  EXPECT_EQ(run.ExitStatus, 1);
+  EXPECT_NE(run.Output.find("Cannot open file bad_probes.txt\n"), std::string::npos) << run.Output;
 }
 
 #endif  // ZL5CMDL_EXE

@@ -2,11 +2,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/zl5cmdl/RunCommand.h"
+#include "common/RunCommand.h"
 #include "shardindex/ShardIndex.h"
 
 namespace dnasuite {
@@ -262,44 +259,19 @@ TEST_F(ZlmergeTest, InterruptedMergeLeavesNoTemporaryFile) {
   std::ofstream(shard + ".idx", std::ios::binary | std::ios::trunc) << FormatShardIndex(index);
   std::ofstream(Dir() / "merged.txt") << "an earlier merge";
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, Dir().c_str());
-  // SIGTERM acts as it does on a terminal, whatever the test runner ignores.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGTERM);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  std::vector<std::string> argv = {ZLMERGE_EXE, "-o", "merged.txt", shard};
-  std::vector<char*> args;
-  for (std::string& arg : argv) args.push_back(arg.data());
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  ASSERT_EQ(::posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
+  testutil::TStartedCommand merge({ZLMERGE_EXE, "-o", "merged.txt", shard}, {.WorkDir = Dir()});
 
   // The temporary file appears once the parts are checked; two minutes at most.
   bool begun = false;
   for (int k = 0; k < 120'000 && !begun; ++k) {
     begun = !FilesStartingWith(".merged.txt.zlmerge-").empty();
-    siginfo_t info{};
-    if (!begun && ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-        info.si_pid != 0)
-      break;
+    if (!begun && !merge.Running()) break;
     if (!begun) ::usleep(1000);
   }
-  ::kill(pid, SIGTERM);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ::kill(merge.Pid(), SIGTERM);
+  const TCommandResult result = merge.Finish();
   ASSERT_TRUE(begun) << "the merge ended before its temporary file was seen";
-  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
-  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(result.Signal, SIGTERM) << "exit status " << result.ExitStatus;
   EXPECT_THAT(FilesStartingWith(".merged.txt"), ::testing::IsEmpty());
   EXPECT_EQ(ReadWholeFile(Dir() / "merged.txt"), "an earlier merge");
 }

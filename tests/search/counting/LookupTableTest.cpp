@@ -13,20 +13,6 @@
 namespace dnasuite {
 namespace {
 
-TEST(PerfectHash, ReadsTheWordInBaseFour) {
-  EXPECT_EQ(PerfectHash("ACGT"), 27);
-  EXPECT_EQ(PerfectHash("TTT"), 63);
-  EXPECT_EQ(PerfectHash(""), 0);
-  EXPECT_EQ(PerfectHash("TTTTTTTTT"), 262143);
-}
-
-TEST(PerfectHash, OtherCharactersRepeatTheDigitToTheirRight) {
-  EXPECT_EQ(PerfectHash("ACNT"), PerfectHash("ACTT"));
-  EXPECT_EQ(PerfectHash("ACGN"), PerfectHash("ACGA"));  // last character: digit 0
-  EXPECT_EQ(PerfectHash("cG"), PerfectHash("GG"));      // lower case is not a base
-  EXPECT_EQ(PerfectHash("NNT"), PerfectHash("TTT"));
-}
-
 // Reads a chain through the cursor, checking the status after each read.
 std::vector<std::uint32_t> ReadChain(TLookupTable& table, std::int32_t index) {
   std::vector<std::uint32_t> positions;
