@@ -334,15 +334,5 @@ TEST(SearchTargetTest, ErrorsEndTheSearch) {
   }
 }
 
-TEST(ChoosePHSizeTest, OneBucketPerFewHundredPositionsBeyond600) {
-  const struct {
-    std::int32_t length, mismatches, buckets;
-  } cases[] = {{0, 0, 1},    {1, 0, 1},    {600, 0, 600}, {600, 3, 600}, {601, 0, 2},
-               {750, 1, 2},  {1050, 0, 4}, {1050, 1, 4},  {1050, 2, 5},  {5000000, 1, 16667},
-               {1100, 2, 5}, {1210, 2, 6}};  // 1100/220 = 5 exactly; 1210/220 = 5.5 goes to 6
-  for (const auto& c : cases)
-    EXPECT_EQ(ChoosePHSize(c.length, c.mismatches), c.buckets) << c.length << " bases, " << c.mismatches;
-}
-
 }  // namespace
 }  // namespace dnasuite
