@@ -12,6 +12,7 @@
 #include "IndexBuild.h"
 #include "ProgressLine.h"
 #include "ResultsWriter.h"
+#include "SearchStage.h"
 #include "TargetLoader.h"
 #include "search/TargetQueue.h"
 #include "search/TargetSearch.h"
@@ -49,91 +50,6 @@ TProbes UpperCased(const TProbes& probes) {
       if (lower(c)) c = static_cast<char>(c - 'a' + 'A');
   return upper;
 }
-
-// Searches each target the loader hands on and gives its outcomes to the writer. Short
-// records (a database of genes or 16S sequences) give a target too little work to share
-// among threads: with threads to spare, each is searched whole by one thread while the
-// others search the records after it (a TTargetQueue), and their blocks are written in
-// order. Any other target is searched by all the threads at once. Everything queued is
-// written before any other line reaches the results or the console.
-class TSearchStage final : public TTargetEvents {
- public:
-  // queueable: short records may be searched side by side (not with a progress line on the
-  // terminal, which follows each target's probes).
-  TSearchStage(TOligoMismatch& model, const TProbes& probes, const TSearchSettings& settings,
-               TIndexBuild& index, TResultsWriter& writer, bool queueable)
-      : FModel(model),
-        FProbes(probes),
-        FSettings(settings),
-        FIndex(index),
-        FWriter(writer),
-        FQueueable(queueable) {}
-
-  void Search(TTarget& target, bool fullRecord) override {
-    const double work = static_cast<double>(target.Length()) * static_cast<double>(FProbes.size());
-    if (FQueueable && fullRecord && work < FSettings.SmallWork) {
-      QueueTarget(target);
-      return;
-    }
-    Drain();
-    SearchOneTarget(target);
-  }
-  void Pass() override {
-    Drain();
-    FWriter.PassTarget();
-  }
-  void Fault(const std::string& console, std::string_view message, const std::string& path,
-             std::string_view reason) override {
-    Drain();
-    FWriter.ReportFault(console, message, path, reason);
-  }
-  void Warning(std::string_view line) override { FWriter.Warn(line); }
-  void Drain() override {
-    if (FQueue) FQueue->Finish();
-  }
-
- private:
-  // The target by itself: its block and its search.
-  void SearchOneTarget(const TTarget& target) {
-    const TBlockSpan block = FWriter.OpenBlock(target.Number, target.Name, target.Length(), target.Source);
-    SearchTarget(target, FModel, FProbes, FSettings, FIndex.Get(), FWrite, FPrepare);
-    FWriter.CloseBlock(block);
-  }
-  void QueueTarget(TTarget& loaded) {
-    if (!FQueue)
-      FQueue.emplace(FModel, FProbes, FSettings, FIndex.Get(), FPrepare, FWriteQueued, FSettings.Threads);
-    std::unique_ptr<TQueuedTarget> entry = FQueue->Take();
-    entry->Number = loaded.Number;
-    entry->Name = loaded.Name;
-    entry->Source = loaded.Source;
-    entry->WithText = loaded.WithText;
-    // The packed room of a written target comes back for the next load; the text's stays
-    // with the loader, reserved for the whole file.
-    std::swap(entry->Packed, loaded.Packed);
-    entry->Text = loaded.Text;
-    FQueue->Add(std::move(entry));
-  }
-  void WriteQueued(TQueuedTarget& target) {
-    const TBlockSpan block = FWriter.OpenBlock(target.Number, target.Name, target.Length(), target.Source);
-    for (const auto& [k, outcome] : target.Outcomes) FWriter.Write(k, outcome);
-    FWriter.CloseBlock(block);
-  }
-
-  TOligoMismatch& FModel;
-  const TProbes& FProbes;
-  const TSearchSettings& FSettings;
-  TIndexBuild& FIndex;
-  TResultsWriter& FWriter;
-  bool FQueueable;
-  const TOutcomePrepare FPrepare = [this](std::size_t k, TProbeOutcome& outcome) {
-    FWriter.Prepare(k, outcome);
-  };
-  const TOutcomeSink FWrite = [this](std::size_t k, const TProbeOutcome& outcome) {
-    FWriter.Write(k, outcome);
-  };
-  const TTargetQueue::TWrite FWriteQueued = [this](TQueuedTarget& target) { WriteQueued(target); };
-  std::optional<TTargetQueue> FQueue;  // last: stopped before the rest goes
-};
 
 // The run: the loader hands each target to the searcher, which hands its outcomes to the
 // writer. lineOpen tells whether a console line is waiting for its " OK ".
