@@ -220,17 +220,4 @@ inline void RunCase(const TCase& c) {
 // The test every table instantiates (in ZlBench.cpp).
 class ZlHostile : public ::testing::TestWithParam<TCase> {};
 
-// A whole table as one test, each case traced by its name: a table instantiating ZlHostile
-// says more, as each of its cases then passes, fails or is skipped by its own name.
-inline void RunCases(const std::vector<TCase>& cases) {
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    if (const std::string why = SkipReason(c); !why.empty()) {
-      std::cout << "[ SKIPPED  ] " << c.Name << ": " << why << "\n";
-      continue;
-    }
-    RunCase(c);
-  }
-}
-
 }  // namespace dnasuite::hostile

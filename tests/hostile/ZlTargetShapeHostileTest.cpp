@@ -58,7 +58,7 @@ std::vector<TCase> ShapeCases() {
   return cases;
 }
 
-TEST(ZlTargetShapeHostile, EveryFormAndThreadCountGivesTheSameBlocks) { RunCases(ShapeCases()); }
+INSTANTIATE_TEST_SUITE_P(TargetShape, ZlHostile, ::testing::ValuesIn(ShapeCases()), TCaseName());
 
 }  // namespace
 }  // namespace dnasuite::hostile
