@@ -22,19 +22,11 @@
 #include <utility>
 #include <vector>
 
+#include "common/StartLimit.h"
 #include "concurrency/ThreadStart.h"
 
 namespace dnasuite {
 namespace {
-
-// The limit in force while it lives; none before and after.
-class TStartLimit {
- public:
-  explicit TStartLimit(std::optional<std::size_t> limit) { SetThreadStartLimit(limit); }
-  TStartLimit(const TStartLimit&) = delete;
-  TStartLimit& operator=(const TStartLimit&) = delete;
-  ~TStartLimit() { SetThreadStartLimit(std::nullopt); }
-};
 
 // Items laid out over pieces: per group, its pieces and its items (a piece making several
 // items, several pieces making one).

@@ -16,19 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include "common/StartLimit.h"
 #include "concurrency/ThreadStart.h"
 
 namespace dnasuite {
 namespace {
-
-// The limit in force while it lives; none before and after.
-class TStartLimit {
- public:
-  explicit TStartLimit(std::optional<std::size_t> limit) { SetThreadStartLimit(limit); }
-  TStartLimit(const TStartLimit&) = delete;
-  TStartLimit& operator=(const TStartLimit&) = delete;
-  ~TStartLimit() { SetThreadStartLimit(std::nullopt); }
-};
 
 // A slot is one thread's: the pieces run with it run on that thread alone (so storage kept by
 // slot needs no lock), slot 0 on the calling thread; the slots stay below the threads that

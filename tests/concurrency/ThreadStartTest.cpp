@@ -27,21 +27,13 @@
 #include "seqmodel/Target.h"
 #include "thermo/OligoMismatch.h"
 #include "seqmodel/SequenceReader.h"
+#include "common/StartLimit.h"
 #include "concurrency/ThreadStart.h"
 
 namespace dnasuite {
 namespace {
 
 const std::string kNoRoom = std::make_error_code(std::errc::resource_unavailable_try_again).message();
-
-// The limit in force while it lives; none before and after.
-class TStartLimit {
- public:
-  explicit TStartLimit(std::optional<std::size_t> limit) { SetThreadStartLimit(limit); }
-  TStartLimit(const TStartLimit&) = delete;
-  TStartLimit& operator=(const TStartLimit&) = delete;
-  ~TStartLimit() { SetThreadStartLimit(std::nullopt); }
-};
 
 // The shortfalls told while it lives.
 class TShortfalls {
