@@ -1,4 +1,4 @@
-// Errors said twice: on the console, as they always were, and on standard error, where a user
+// Errors said twice: on the console, in its own words, and on standard error, where a user
 // who sent the console to a log still sees them, with the system's reason.
 #pragma once
 

@@ -84,7 +84,7 @@ std::vector<std::string_view> CloseNames(std::string_view token);
 // -MISMATCHES, -NA, -CONC, -THREADS, -PROBESHARD, -TARGETSHARD) does not convert or is out of
 // its range or a recognised name stands last with no value; later pairs are then not applied.
 // A keyword value of -STRAND, -SITESFILTERING, -SITESAMBIG or -RESULTSFORMAT that is none of
-// its words, and a negative -MISMATCHES, are applied as before and reported on warnings (when
+// its words, and a negative -MISMATCHES, are applied all the same and reported on warnings (when
 // given), saying what they are taken as.
 bool SetParams(const TArrayData& paramData, TParameterList& parameterList, TZLparameters& parameters,
                std::ostream& out, std::ostream* warnings = nullptr);

@@ -94,8 +94,8 @@ std::optional<std::string> InputNamedAsResults(const TZLparameters& zlParameters
   inputs.insert(inputs.end(), zlParameters.DNAFileList.begin(), zlParameters.DNAFileList.end());
   const std::filesystem::path results = FileIdentity(zlParameters.ResultsFile);
   // Two files that both exist are one when their device and inode are: a stat each settles
-  // it. The paths are resolved only when one of them does not exist yet (a database of
-  // 20,000 files spent a tenth of its run resolving each one's path, a call per folder).
+  // it. The paths are resolved only when one of them does not exist yet (resolving a path
+  // costs a call per folder: a tenth of a run over 20,000 files).
   struct stat resultsInfo {};
   const bool resultsExists = ::stat(zlParameters.ResultsFile.c_str(), &resultsInfo) == 0;
   const bool resultsAbsent = !resultsExists && errno == ENOENT;

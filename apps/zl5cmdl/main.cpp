@@ -18,8 +18,8 @@ int main(int argc, char** argv) {
 #if defined(__GLIBC__)
   // The search threads make and drop site lists and record lines by the million. Keeping
   // freed memory for the next ones, instead of handing it back to the system and having it
-  // cleared again page by page, took a sixth off a two-thread chromosome run (and the system
-  // time by half); the peak grows by a few MB.
+  // cleared again page by page, takes a sixth off a two-thread chromosome run and halves its
+  // system time; the peak grows by a few MB.
   mallopt(M_TOP_PAD, 64 << 20);
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
 #endif

@@ -11,8 +11,8 @@ namespace dnasuite {
 namespace {
 
 // Targets waiting per thread: enough that a thread finding the next target slow to search
-// does not hold the others up (a target takes tens of microseconds, a thread's wake-up on
-// this kind of machine about as long), few enough that the waiting outcomes stay small.
+// does not hold the others up (a target takes tens of microseconds, a thread's wake-up on a
+// virtual machine about as long), few enough that the waiting outcomes stay small.
 constexpr std::size_t kWaitingPerThread = 32;
 
 }  // namespace

@@ -158,8 +158,8 @@ class TWorker {
  private:
   // The evaluation of a batch of probe's candidates on target, as a sink for the searches.
   // One sink serves every probe (it reads the probe from FEvaluated): made per probe, it
-  // cost an allocation each, which a database of small targets times thousands of probes
-  // felt.
+  // would cost an allocation each, which a database of small targets times thousands of
+  // probes feels.
   const TSitesSink& Evaluator(const TSearched& target, std::string_view probe, const TSearchSettings& settings);
 
   std::unique_ptr<TOligoMismatch> FOwned;

@@ -197,12 +197,6 @@ std::string TDNAClass::GetComplementarySection(std::int64_t position, std::int64
   return section;
 }
 
-std::string TDNAClass::GetInvSection(std::int64_t position, std::int64_t lenSection) {
-  std::string section = GetSection(position, lenSection);
-  std::reverse(section.begin(), section.end());
-  return section;
-}
-
 std::string TDNAClass::GetInvComplementarySection(std::int64_t position, std::int64_t lenSection) {
   return GetComplementarySection(position, lenSection);
 }
@@ -239,26 +233,6 @@ std::int64_t TDNAClass::GetComplementaryIndex(std::int64_t position) {
   const std::int64_t length = GetDNALength();
   if (position < 1 || position > length) return 0;
   return length - position + 1;
-}
-
-std::int64_t TDNAClass::BruteSearchOf(const std::string& pattern, std::int64_t beginDNA,
-                                      std::int64_t endDNA) {
-  const std::int64_t length = GetDNALength();
-  if (beginDNA > endDNA || beginDNA < 1 || endDNA > length) return -1;
-  const auto m = static_cast<std::int64_t>(pattern.size());
-  std::int64_t i = beginDNA;
-  std::int64_t k = 1;
-  while (i + k - 1 <= length && k <= m) {
-    const TBases target = GetBases(FSequence[static_cast<std::size_t>(i + k - 2)]);
-    const TBases wanted = GetBases(pattern[static_cast<std::size_t>(k - 1)]);
-    if ((target & wanted).none()) {
-      ++i;
-      k = 1;
-    } else {
-      ++k;
-    }
-  }
-  return k > m ? static_cast<std::int64_t>(i) : 0;
 }
 
 }  // namespace dnasuite

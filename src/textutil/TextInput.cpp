@@ -22,9 +22,9 @@ constexpr std::size_t kBlock = 1 << 20;
 // Compressed bytes are read in blocks of this size; inflate writes straight into the
 // caller's buffer, so the decompressed text is copied only once.
 constexpr std::size_t kCompressedBlock = 1 << 18;
-// A regular file up to this size is read whole by one read at open, which also shows its end:
-// a database kept as thousands of small files asked the system for three reads a file (the
-// format's first bytes, the rest, the end), now one. Fits the compressed input block.
+// A regular file up to this size is read whole by one read at open, which also shows its end,
+// so a database kept as thousands of small files costs one read a file, not three (the
+// format's first bytes, the rest, the end). Fits the compressed input block.
 constexpr std::size_t kWholeAtOpen = 64 << 10;
 static_assert(kWholeAtOpen + 1 <= kCompressedBlock);
 constexpr unsigned char kGzipMagic[2] = {0x1f, 0x8b};
@@ -361,7 +361,7 @@ std::optional<std::string> ReadTextFile(const std::string& path, std::string* re
   text.reserve(file.SizeHint());
   // A block no larger than the file when its size is known, left uncleared (each read fills
   // what it reports): a run reads several small files first, and clearing a megabyte of
-  // fresh memory for each was most of the time it took to read them.
+  // fresh memory for each would be most of the time reading them takes.
   const std::size_t blockSize =
       file.SizeHint() == 0 ? kBlock : std::clamp<std::size_t>(file.SizeHint() + 1, 4096, kBlock);
   const auto block = std::make_unique_for_overwrite<char[]>(blockSize);

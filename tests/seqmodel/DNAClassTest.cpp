@@ -131,13 +131,10 @@ TEST(DNAClass, StartsEmptyAndClearKeepsNameAndShape) {
   EXPECT_EQ(dna.GetDNALength(), 0);
   EXPECT_EQ(dna.FileName(), "none");
   EXPECT_EQ(dna.FileFormat(), TFileFormat::ffUnknown);
-  EXPECT_EQ(dna.Origin(), TOrigin::intDB);
   EXPECT_FALSE(dna.Checked());
   EXPECT_EQ(dna.IndexDNA(), 1);
   EXPECT_EQ(dna.Strand(), TDNAClass::TStrand::Direct);
   EXPECT_EQ(dna.ShapeMol(), TShapeMol::Linear);
-  EXPECT_EQ(dna.MolWeight().Direct, 0);
-  EXPECT_EQ(dna.MolWeight().Complementary, 0);
 
   ASSERT_TRUE(dna.LoadFromFile(WriteTemp("clear", ">kept\nACGTACGT\n"), std::cout));
   dna.SetShapeMol(TShapeMol::Circular);
@@ -270,7 +267,6 @@ TEST(DNAClass, SectionsOnLinearAndCircularMolecules) {
 TEST(DNAClass, ReversedAndComplementedSections) {
   TDNAClass dna = WithSequence("AACG");
   EXPECT_EQ(dna.GetComplementarySection(1, 4), "CGTT");
-  EXPECT_EQ(dna.GetInvSection(1, 4), "GCAA");
   EXPECT_EQ(dna.GetInvComplementarySection(1, 4), "CGTT");
   EXPECT_EQ(dna.GetComplementarySection(2, 2), "GT");
   EXPECT_EQ(dna.IndexDNA(), 2);
@@ -296,32 +292,6 @@ TEST(DNAClass, GenerateComplementaryFlipsTextAndStrand) {
   empty.GenerateComplementary();
   EXPECT_EQ(empty.Sequence(), "");
   EXPECT_EQ(empty.Strand(), TDNAClass::TStrand::Complementary);
-}
-
-struct TSearchCase {
-  std::string Sequence;
-  std::string Pattern;
-  std::int32_t Begin;
-  std::int32_t End;
-  std::int32_t Expected;
-};
-
-TEST(DNAClass, BruteSearchHonoursAmbiguityAndBounds) {
-  const std::vector<TSearchCase> cases = {
-      {"TTGA", "GN", 1, 4, 3},    {"TTTT", "GN", 1, 4, 0},
-      {"TTGA", "GN", 0, 4, -1},   {"TTGA", "GN", 1, 5, -1},
-      {"TTGA", "GN", 3, 2, -1},   {"ACGTACGT", "ACG", 2, 2, 5},  // the scan runs past endDNA
-      {"ACGTACGT", "", 3, 4, 3},  {"AAGAAG", "AAR", 2, 6, 4},    // restarts one past the failed start
-      {"ACNGT", "ACGA", 1, 5, 0}, {"ACNGT", "ACAG", 1, 5, 1},    // N in the target matches any base
-      {"AC_GT", "C_G", 1, 5, 2},  {"ACAGT", "C_G", 1, 5, 0},
-      {"acgt", "ACGT", 1, 4, 0},  // lower case is not a base
-      {"ACGT", "ACGTA", 1, 4, 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Sequence + " / " + c.Pattern);
-    TDNAClass dna = WithSequence(c.Sequence);
-    EXPECT_EQ(dna.BruteSearchOf(c.Pattern, c.Begin, c.End), c.Expected);
-  }
 }
 
 TEST(DNAClassLoadRecord, LoadsRecordsInTurnWithTheirTitles) {

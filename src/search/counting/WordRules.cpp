@@ -24,7 +24,7 @@ std::int32_t CalculateWordSize(std::int32_t probeLen, std::int32_t mismatches) {
 
 std::int32_t CalculateHitCutoff(std::int32_t probeLen, std::int32_t wordSize, std::int32_t mismatches) {
   if (probeLen <= 0 || wordSize > probeLen || mismatches >= probeLen) return 0;
-  // 32-bit arithmetic that wraps, as the word rules were defined; only reached with
+  // 32-bit arithmetic that wraps, as the word rules define it; only reached with
   // absurd arguments, since CalculateWordSize keeps the product within probeLen.
   const auto covered = static_cast<std::int32_t>(static_cast<std::uint32_t>(wordSize) *
                                                  (static_cast<std::uint32_t>(mismatches) + 1U));

@@ -20,7 +20,7 @@ using seeds::Span;
 namespace {
 
 // Heaviest seed: its bitmap of 4^11 keys takes 512 KB and stays in a core's own cache (at 12
-// bases, 2 MB, a scan ran three times slower).
+// bases, 2 MB, a scan runs three times slower).
 constexpr std::int32_t kMaxWeight = 11;
 // Mismatch patterns a design search may enumerate; beyond that the plain pieces serve.
 constexpr std::uint64_t kMaxPatterns = 12000;

@@ -169,7 +169,7 @@ TSeedScan::TSeedScan(const std::vector<TSeedScanProbe>& probes, std::int32_t mis
     TIndex::TEntry Entry;
   };
   std::vector<std::vector<TKeyed>> keyed(FIndexes.size());
-  // Every list at its size at once: grown entry by entry, a large probe set's lists were
+  // Every list at its size at once: grown entry by entry, a large probe set's lists would be
   // copied to fresh memory again and again (a fifth of building the index).
   {
     std::vector<std::size_t> entries(FIndexes.size(), 0);
@@ -222,7 +222,7 @@ TSeedScan::TSeedScan(const std::vector<TSeedScanProbe>& probes, std::int32_t mis
     index.Rank.assign(index.Bits.size(), 0);
     std::vector<TKeyed>& list = keyed[i];
     // Ordered by key, entries of one key in the order they were made: a radix sort, 11 bits of
-    // the key at a time (a merge sort took a third of building the index of 10,000 probes).
+    // the key at a time (a merge sort takes a third of building the index of 10,000 probes).
     {
       constexpr unsigned kDigit = 11;
       std::vector<TKeyed> sorted(list.size());

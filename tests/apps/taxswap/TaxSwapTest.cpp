@@ -215,7 +215,7 @@ TEST_F(TaxSwapRun, BundledExampleToTheConsole) {
 }
 
 // Keys matched as text (the default) that also rename parts of longer names or numbers are named
-// on standard error, with the way to whole-name matching; the renaming itself is as before.
+// on standard error, with the way to whole-name matching; the renaming itself is unchanged by the warning.
 TEST_F(TaxSwapRun, TextMatchingWarnsOfKeysInsideNamesAndNumbers) {
   struct TWarnCase {
     const char* what;
@@ -296,7 +296,7 @@ TEST_F(TaxSwapRun, HelpAndVersionOptions) {
   EXPECT_EQ(version.ExitStatus, 0);
   EXPECT_EQ(version.Output, "taxswap (Quorvane suite) " + std::string(dnasuite::kSuiteVersion) + "\n");
   EXPECT_EQ(version.Errors, "");
-  // Any other argument is ignored, with a note, and the dialogue runs as before.
+  // Any other argument is ignored, with a note, and the dialogue runs as without it.
   WriteWholeFile(work / kTree, "(t1);");
   WriteWholeFile(work / kKeys, "t1;A\n");
   const TRun other = RunTaxSwap(work, kAnswers, "", "", "extra");

@@ -172,7 +172,7 @@ TEST_F(ParametersTest, UnknownNameOnTheWarningsStreamWithTheNamesItMayMean) {
     std::ostringstream out;
     std::ostringstream warnings;
     EXPECT_FALSE(SetParams({c.token, "2"}, list, record, out, &warnings));
-    EXPECT_EQ(out.str(), std::string(c.token) + "...error\n");  // the console as it always was
+    EXPECT_EQ(out.str(), std::string(c.token) + "...error\n");  // the console's echo of an unknown name
     EXPECT_EQ(warnings.str(), c.said);
   }
   // Known names say nothing there.

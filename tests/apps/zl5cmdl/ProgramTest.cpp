@@ -352,7 +352,7 @@ TEST(RunProgramTest, WarningsChangeNothingButStandardError) {
   std::ostringstream err;
   EXPECT_EQ(RunProgram({"-PROBEFILE", unpaired, "-TARGETLIST", bases, "-OUTFILE", (dir.Path() / "r").string()},
                        workPath, out, false, err),
-            kExitFileError);  // the "paths" cannot be opened, as before
+            kExitFileError);  // the "paths" cannot be opened
   EXPECT_THAT(err.str(), HasSubstr("Warning: the first line of the target list " + bases + " reads like a line of bases"));
   EXPECT_THAT(err.str(), HasSubstr("Warning: 1 probe holds"));
   // The "paths" that cannot be opened are errors, said there too.

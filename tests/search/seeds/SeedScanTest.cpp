@@ -17,7 +17,7 @@ namespace {
 constexpr TStrand D = TStrand::TSDIRECT;
 
 // The word table of target for words of w bases, kept for the next probes on the same
-// target (building one per probe, 4^w chains each, took most of the tests' time).
+// target (building one per probe, 4^w chains each, would be most of the tests' time).
 const TLookupTable& WordTable(const std::string& target, std::int32_t w) {
   static std::string cachedTarget;
   static std::map<std::int32_t, TLookupTable> tables;

@@ -9,14 +9,7 @@
 namespace dnasuite {
 
 enum class TFileFormat : std::uint8_t { ffFasta, ffGenBank, ffUnknown };
-enum class TOrigin : std::uint8_t { intDB, extDB, userDB, newDB };
 enum class TShapeMol : std::uint8_t { Circular, Linear };
-
-// Molecular weight of the two strands; nothing computes it, it stays 0 and 0.
-struct TMolWeight {
-  std::int32_t Direct = 0;
-  std::int32_t Complementary = 0;
-};
 
 // A set of characters, indexed by the character's unsigned 8-bit code.
 using TBases = std::bitset<256>;
@@ -53,7 +46,6 @@ class TDNAClass {
 
   const std::string& FileName() const { return FFileName; }
   TFileFormat FileFormat() const { return FFileFormat; }
-  TOrigin Origin() const { return FOrigin; }
   bool Checked() const { return FChecked; }
   // 1 after a load or SetSequence, else the Position of the last section handed out.
   std::int64_t IndexDNA() const { return FIndexDNA; }
@@ -61,7 +53,6 @@ class TDNAClass {
   // The title line of the last file that could be opened, exactly as read.
   const std::string& Name() const { return FName; }
   TStrand Strand() const { return FStrand; }
-  TMolWeight MolWeight() const { return FMolWeight; }
   TShapeMol ShapeMol() const { return FShapeMol; }
   // Decides what a section running past the end gives (see GetSection).
   void SetShapeMol(TShapeMol shape) { FShapeMol = shape; }
@@ -109,8 +100,6 @@ class TDNAClass {
   virtual std::string GetSection(std::int64_t position, std::int64_t lenSection);
   // Reverse complement of GetSection(position, lenSection).
   virtual std::string GetComplementarySection(std::int64_t position, std::int64_t lenSection);
-  // GetSection(position, lenSection) read backwards, not complemented.
-  virtual std::string GetInvSection(std::int64_t position, std::int64_t lenSection);
   // Same result as GetComplementarySection.
   virtual std::string GetInvComplementarySection(std::int64_t position, std::int64_t lenSection);
   // Reverse-complements the stored text in place and flips Strand.
@@ -122,11 +111,6 @@ class TDNAClass {
   virtual void AddBase(char base);
   // The same place counted on the opposite strand; 0 outside 1..GetDNALength().
   virtual std::int64_t GetComplementaryIndex(std::int64_t position);
-  // First position >= beginDNA where pattern matches, ambiguity codes honoured on both
-  // sides; 0 when none; -1 unless 1 <= beginDNA <= endDNA <= GetDNALength(). endDNA only
-  // bounds the check: the scan runs to the end of the sequence. An empty pattern matches
-  // at beginDNA.
-  virtual std::int64_t BruteSearchOf(const std::string& pattern, std::int64_t beginDNA, std::int64_t endDNA);
 
  private:
   void ResetCounters();
@@ -134,7 +118,6 @@ class TDNAClass {
 
   std::string FFileName = "none";
   TFileFormat FFileFormat = TFileFormat::ffUnknown;
-  TOrigin FOrigin = TOrigin::intDB;
   bool FChecked = false;
   std::int64_t FIndexDNA = 1;
   std::string FSequence;
@@ -148,7 +131,6 @@ class TDNAClass {
   std::int64_t FGCContent = 0;
   std::int64_t FATContent = 0;
   std::int64_t FOtherBases = 0;
-  TMolWeight FMolWeight;
   TShapeMol FShapeMol = TShapeMol::Linear;
 };
 

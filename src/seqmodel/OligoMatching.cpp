@@ -1,4 +1,4 @@
-#include "seqmodel/DNAoligo.h"
+#include "seqmodel/OligoMatching.h"
 
 #include <algorithm>
 #include <string_view>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "seqmodel/DNAoligo.h"
+#include "seqmodel/OligoMatching.h"
 
 namespace dnasuite {
 namespace {

@@ -1,4 +1,7 @@
-// Oligonucleotide matcher on a DNA sequence, and a matcher that owns a thermodynamic model.
+// Oligonucleotide matching on a DNA sequence, base by base with ambiguity codes and G-T
+// pairs, and a matcher that owns a thermodynamic model. No program of the suite uses these:
+// the run finds its sites through the search library and evaluates them with the model
+// directly; they serve a caller that compares one oligonucleotide with a sequence by hand.
 #pragma once
 
 #include <cstdint>
