@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <fstream>
 #include <random>
 #include <string>
@@ -17,50 +16,16 @@
 #include "common/TempDir.h"
 #include "seqmodel/DNAClass.h"
 #include "seqmodel/SequenceReader.h"
+#include "ReadRecords.h"
 
 namespace dnasuite {
 namespace {
 
+using testutil::ReadAllOneWay;
+using testutil::TRecord;
+
 std::string WriteTemp(const std::string& name, const std::string& bytes) {
   return testutil::WriteScratchFile("seqreader_" + name, bytes);
-}
-
-struct TRecord {
-  std::string Title;
-  std::string Sequence;
-  bool operator==(const TRecord&) const = default;
-};
-
-void PrintTo(const TRecord& record, std::ostream* os) {
-  *os << '{' << record.Title << " | " << record.Sequence << '}';
-}
-
-// Collects the pieces a reader hands over.
-class TPieces final : public TBaseSink {
- public:
-  void Append(std::string_view bases) override { Text.append(bases); }
-  std::string Text;
-};
-
-// Every record of the file at path, each with its status, read to the end: into strings, or
-// handed over piece by piece (a refused record's pieces dropped).
-std::vector<std::pair<TRecordStatus, TRecord>> ReadAllOneWay(const std::string& path, std::int64_t maxLength,
-                                                             bool pieces) {
-  TSequenceReader reader(maxLength);
-  EXPECT_TRUE(reader.Open(path)) << reader.Error();
-  std::vector<std::pair<TRecordStatus, TRecord>> records;
-  for (;;) {
-    TRecord record{"(unset)", ""};
-    TPieces sink;
-    TTextSink text(record.Sequence);
-    const TRecordStatus status = reader.Next(record.Title, pieces ? static_cast<TBaseSink&>(sink) : text);
-    if (status == TRecordStatus::End) break;
-    if (pieces && status != TRecordStatus::TooLong && status != TRecordStatus::OutOfMemory)
-      record.Sequence = sink.Text;
-    records.emplace_back(status, record);
-    if (status == TRecordStatus::ReadError || records.size() > 100) break;
-  }
-  return records;
 }
 
 // The records read both ways, which must agree.
@@ -161,124 +126,6 @@ TEST(SequenceReader, RandomFilesReadAsTheTextRulesSay) {
   }
 }
 
-// Collects a record read in parts side by side, joined as the reader says.
-class TPartPieces final : public TPartedSink {
- public:
-  void Append(std::string_view bases) override { Text.append(bases); }
-  TBaseSink& Part(std::size_t k, std::int64_t /*bytes*/) override {
-    if (k == 0) return *this;
-    while (FParts.size() < k) FParts.emplace_back();
-    FParts[k - 1].Text.clear();
-    ++Parts;
-    return FParts[k - 1];
-  }
-  void Join(std::size_t k, std::string_view gap) override {
-    Text.append(gap);
-    if (k > 0) Text.append(FParts[k - 1].Text);
-  }
-  std::string Text;
-  std::size_t Parts = 0;  // parts beyond the first asked for, over every record
-
- private:
-  std::deque<TPieces> FParts;
-};
-
-TEST(SequenceReader, LongRecordsReadInPartsAsByBlocks) {
-  // Files long enough to be read in parts, whose cuts fall anywhere: lines of letters, N
-  // and lower case, blanks inside lines, at their ends and on lines of their own, CR LF
-  // line ends, and a title line or a Ctrl-Z in the middle of some.
-  struct TShape {
-    const char* Label;
-    bool CrLf;
-    const char* Middle;  // put halfway through the text
-  };
-  const TShape shapes[] = {
-      {"one_record", false, ""},
-      {"cr_lf", true, ""},
-      {"second_record", false, "\n>second title\n"},
-      {"ctrl_z", false, "\x1a"},
-      {"blank_lines_at_the_cut", false, "\n   \t \n\n  \n"},
-  };
-  std::mt19937 rng(1612);
-  for (const TShape& shape : shapes) {
-    std::string bytes = ">chromosome\n";
-    const std::size_t target = (std::size_t{17} << 20) + rng() % 4096;
-    bool middleDone = false;
-    while (bytes.size() < target) {
-      if (!middleDone && bytes.size() > target / 2) {
-        bytes += shape.Middle;
-        middleDone = true;
-      }
-      const std::uint32_t kind = rng() % 50;
-      if (kind == 0) {
-        bytes.append(rng() % 6, ' ');  // a line of blanks only
-      } else {
-        const std::size_t width = 40 + rng() % 60;
-        for (std::size_t i = 0; i < width; ++i) {
-          const std::uint32_t pick = rng() % 200;
-          bytes += pick < 190 ? "ACGT"[pick % 4] : pick < 194 ? 'N' : pick < 197 ? 'a' : ' ';
-        }
-        if (kind == 1) bytes.append(1 + rng() % 3, '\t');  // blanks before the line end
-      }
-      bytes += shape.CrLf ? "\r\n" : "\n";
-    }
-    const std::string path = WriteTemp(shape.Label, bytes);
-    const std::vector<std::pair<TRecordStatus, TRecord>> expected = ReadAllOneWay(path, kMaxTargetLength, false);
-    for (const std::int32_t threads : {2, 3, 5}) {
-      SCOPED_TRACE(std::string(shape.Label) + ", threads " + std::to_string(threads));
-      EXPECT_EQ(CountRecords(path, nullptr, threads), CountRecords(path));
-      TSequenceReader reader;
-      ASSERT_TRUE(reader.Open(path));
-      std::vector<std::pair<TRecordStatus, TRecord>> records;
-      TPartPieces sink;
-      for (;;) {
-        TRecord record;
-        sink.Text.clear();
-        const TRecordStatus status = reader.Next(record.Title, sink, threads);
-        if (status == TRecordStatus::End) break;
-        record.Sequence = sink.Text;
-        records.emplace_back(status, record);
-        if (records.size() > 5) break;
-      }
-      EXPECT_GT(sink.Parts, 0U) << "never read in parts";
-      ASSERT_EQ(records.size(), expected.size());
-      for (std::size_t r = 0; r < records.size(); ++r) {
-        EXPECT_EQ(records[r].first, expected[r].first) << r;
-        EXPECT_EQ(records[r].second.Title, expected[r].second.Title) << r;
-        // Compared whole, but reported by the first difference: the texts are megabytes.
-        const std::string& got = records[r].second.Sequence;
-        const std::string& want = expected[r].second.Sequence;
-        const auto differs = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
-        EXPECT_TRUE(got == want) << "record " << r << " lengths " << got.size() << "/" << want.size()
-                                 << ", first difference at " << (differs.first - got.begin());
-      }
-    }
-    std::remove(path.c_str());
-  }
-}
-
-// Counted side by side, a title right at the start of a part, or a line end right before
-// one, counts as when the file is read from end to end.
-TEST(SequenceReader, RecordsCountedInPartsAsFromEndToEnd) {
-  const std::size_t size = std::size_t{18} << 20;
-  for (const std::size_t title : {size / 2, size / 2 + 1, size / 2 - 1, size / 3, 2 * (size / 3)}) {
-    std::string bytes = ">first\n";
-    bytes.resize(size, 'A');
-    for (std::size_t at = 70; at < size; at += 71) bytes[at] = '\n';
-    bytes[title - 1] = '\n';
-    bytes[title] = '>';
-    const std::string path = WriteTemp("count_parts", bytes);
-    for (const std::int32_t threads : {1, 2, 3})
-      EXPECT_EQ(CountRecords(path, nullptr, threads), std::optional<std::int64_t>(2)) << title << ", " << threads;
-    bytes[title - 1] = 'C';  // no line end before it: a character of the sequence
-    const std::string plain = WriteTemp("count_parts_plain", bytes);
-    for (const std::int32_t threads : {1, 2, 3})
-      EXPECT_EQ(CountRecords(plain, nullptr, threads), std::optional<std::int64_t>(1)) << title << ", " << threads;
-    std::remove(path.c_str());
-    std::remove(plain.c_str());
-  }
-}
-
 TEST(SequenceReader, TitleLineAtABlockBoundary) {
   // The line end before a title closes a block, opens one, or both it and the ">" end one; a
   // ">" in the middle of a line stays a base.
@@ -374,13 +221,6 @@ TEST(SequenceReader, TerabyteHoleIsPassedOverUnread) {
             (std::vector<std::pair<TRecordStatus, TRecord>>{{TRecordStatus::TooLong, {">huge", ""}},
                                                             {TRecordStatus::Read, {">small", "AC"}}}));
   std::remove(path.c_str());
-}
-
-TEST(SequenceReader, UnreadableFileCountsNothing) {
-  std::string reason;
-  EXPECT_EQ(CountRecords(testing::TempDir() + "no_such_dir/x.fa", &reason), std::nullopt);
-  EXPECT_FALSE(reason.empty());
-  EXPECT_EQ(CountRecords(testing::TempDir()), std::nullopt);  // a folder
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "seqmodel/DNAClass.h"
+#include "seqmodel/FastqSniffer.h"
+#include "seqmodel/RecordCount.h"
 #include "textutil/TextInput.h"
 
 namespace dnasuite {
@@ -69,36 +71,6 @@ class TPartedSink : public TBaseSink {
   virtual void Join(std::size_t k, std::string_view gap) = 0;
   TPartedSink* Parts() override { return this; }
 };
-
-// Tells FASTQ text from its first bytes, handed over block by block as they are read: FASTQ
-// when the first line (after a UTF-8 byte-order mark) begins with "@" and the third with "+"
-// (lines end at LF, CR or CR LF). Decided at the third line's first byte, or sooner.
-class TFastqSniffer {
- public:
-  // Takes the next bytes of the text (a Ctrl-Z ends it); true once decided.
-  bool Feed(std::string_view bytes);
-  // The text has ended: what is still undecided is not FASTQ.
-  void End() { Decide(false); }
-  bool Decided() const { return FDecided; }
-  bool Fastq() const { return FFastq; }
-
- private:
-  void Decide(bool fastq) {
-    if (FDecided) return;
-    FDecided = true;
-    FFastq = fastq;
-  }
-  enum class TState : std::uint8_t { Mark, First, Line, AfterCr, LineStart };
-  TState FState = TState::Mark;
-  std::size_t FMarked = 0;  // bytes of a byte-order mark seen
-  int FLine = 1;            // the line being read, 1-based
-  bool FDecided = false;
-  bool FFastq = false;
-};
-
-// What a FASTQ target is told apart by, for messages.
-inline constexpr std::string_view kFastqReason =
-    "FASTQ (its first line begins with @ and its third with +), not FASTA";
 
 // Reads a FASTA-style file one record at a time, a block of kReadBlock bytes after another,
 // straight into the caller's sequence. The first line is the first record's title, whatever it
@@ -184,14 +156,6 @@ class TSequenceReader {
   bool FFastq = false;             // the sniffer found FASTQ: the file is read no further
   TFirstLine FFirstLine = TFirstLine::Title;
 };
-
-// The number of records TSequenceReader finds in the file at path (one more than the title
-// lines after the first line, up to a Ctrl-Z; 1 for an empty file), in one streaming pass that
-// holds nothing but a block: nullopt when the file cannot be opened or read to its end, or is
-// FASTQ (*reason then says why: the system's reason, or kFastqReason).
-std::optional<std::int64_t> CountRecords(const std::string& path, std::string* reason = nullptr);
-// The same, a long plain file counted by up to `threads` threads at once, each a part of it.
-std::optional<std::int64_t> CountRecords(const std::string& path, std::string* reason, std::int32_t threads);
 
 // Why a record of status TooLong or OutOfMemory was given up, for a message ("longer than ...").
 std::string RefusalReason(TRecordStatus status, std::int64_t maxLength);
