@@ -1,6 +1,7 @@
 // Reading numbers and nearest-neighbour keys from the energy files (private to thermo).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -14,10 +15,19 @@ namespace dnasuite {
 std::optional<double> ParseEnergyNumber(std::string_view text);
 
 // Table index of the four-letter key abcd: its bases::WordNumber, the base-4 code the
-// oligonucleotide model gives it. Always 0..255.
+// oligonucleotide model gives it (a letter that is not a base takes the digit of its right
+// neighbour, 0 for the last letter). Always 0..255. Written out for the four letters: it is
+// worked out for every step of every duplex evaluated.
 inline int KeyIndex(char a, char b, char c, char d) {
-  const char key[4] = {a, b, c, d};
-  return static_cast<int>(bases::WordNumber(std::string_view(key, 4)));
+  std::uint8_t digitD = bases::Code(d);
+  if (digitD == bases::kNoBase) digitD = 0;
+  std::uint8_t digitC = bases::Code(c);
+  if (digitC == bases::kNoBase) digitC = digitD;
+  std::uint8_t digitB = bases::Code(b);
+  if (digitB == bases::kNoBase) digitB = digitC;
+  std::uint8_t digitA = bases::Code(a);
+  if (digitA == bases::kNoBase) digitA = digitB;
+  return digitA * 64 + digitB * 16 + digitC * 4 + digitD;
 }
 
 }  // namespace dnasuite
