@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -219,6 +220,17 @@ TVerdict ApplyConcentration(std::string_view value, double& field) {
   return number.Verdict;
 }
 
+// A condition of the melting temperature: a decimal number from low to high.
+TVerdict ApplyInRange(std::string_view value, double& field, double low, double high) {
+  const TDecimal number = Decimal(value);
+  if (number.Verdict == TVerdict::Refused || !(number.Value >= low) || !(number.Value <= high))
+    return TVerdict::Refused;
+  field = number.Value;
+  return number.Verdict;
+}
+
+constexpr double kAnyConcentration = std::numeric_limits<double>::max();
+
 // Every parameter the program has, by its name in the program's table.
 const std::vector<TModel>& Models() {
   static const std::vector<TModel> models = {
@@ -277,12 +289,52 @@ const std::vector<TModel>& Models() {
        [](const TZLparameters& g, const TZLparameters& e) { return g.ResultsFormat == e.ResultsFormat; },
        {"reduced", "original", "table", "TABLE", "Original", "bed"}},
       {"NA", false,
-       [](std::string_view v, TZLparameters& e, std::size_t&) { return ApplyConcentration(v, e.SodiumConc); },
-       [](const TZLparameters& g, const TZLparameters& e) { return g.SodiumConc == e.SodiumConc; },
+       [](std::string_view v, TZLparameters& e, std::size_t&) {
+         return ApplyInRange(v, e.Conditions.Monovalent, 0.0, kAnyConcentration);
+       },
+       [](const TZLparameters& g, const TZLparameters& e) { return g.Conditions.Monovalent == e.Conditions.Monovalent; },
        kDecimalSamples},
       {"CONC", false,
-       [](std::string_view v, TZLparameters& e, std::size_t&) { return ApplyConcentration(v, e.ProbeConc); },
-       [](const TZLparameters& g, const TZLparameters& e) { return g.ProbeConc == e.ProbeConc; },
+       [](std::string_view v, TZLparameters& e, std::size_t&) {
+         return ApplyConcentration(v, e.Conditions.ProbeConc);
+       },
+       [](const TZLparameters& g, const TZLparameters& e) { return g.Conditions.ProbeConc == e.Conditions.ProbeConc; },
+       kDecimalSamples},
+      {"MG", false,
+       [](std::string_view v, TZLparameters& e, std::size_t&) {
+         return ApplyInRange(v, e.Conditions.Magnesium, 0.0, kAnyConcentration);
+       },
+       [](const TZLparameters& g, const TZLparameters& e) { return g.Conditions.Magnesium == e.Conditions.Magnesium; },
+       kDecimalSamples},
+      {"DNTP", false,
+       [](std::string_view v, TZLparameters& e, std::size_t&) {
+         return ApplyInRange(v, e.Conditions.DNTP, 0.0, kAnyConcentration);
+       },
+       [](const TZLparameters& g, const TZLparameters& e) { return g.Conditions.DNTP == e.Conditions.DNTP; },
+       kDecimalSamples},
+      {"TARGETCONC", false,
+       [](std::string_view v, TZLparameters& e, std::size_t&) {
+         return ApplyInRange(v, e.Conditions.TargetConc, 0.0, kAnyConcentration);
+       },
+       [](const TZLparameters& g, const TZLparameters& e) { return g.Conditions.TargetConc == e.Conditions.TargetConc; },
+       kDecimalSamples},
+      {"FORMAMIDE", false,
+       [](std::string_view v, TZLparameters& e, std::size_t&) {
+         return ApplyInRange(v, e.Conditions.Formamide, 0.0, 100.0);
+       },
+       [](const TZLparameters& g, const TZLparameters& e) { return g.Conditions.Formamide == e.Conditions.Formamide; },
+       kDecimalSamples},
+      {"DMSO", false,
+       [](std::string_view v, TZLparameters& e, std::size_t&) { return ApplyInRange(v, e.Conditions.DMSO, 0.0, 100.0); },
+       [](const TZLparameters& g, const TZLparameters& e) { return g.Conditions.DMSO == e.Conditions.DMSO; },
+       kDecimalSamples},
+      {"TEMP", false,
+       [](std::string_view v, TZLparameters& e, std::size_t&) {
+         return ApplyInRange(v, e.Conditions.Temperature, -50.0, 150.0);
+       },
+       [](const TZLparameters& g, const TZLparameters& e) {
+         return g.Conditions.Temperature == e.Conditions.Temperature;
+       },
        kDecimalSamples},
       {"THREADS", false,
        [](std::string_view v, TZLparameters& e, std::size_t&) {
@@ -343,8 +395,7 @@ TZLparameters Defaults(const TZLparameters& before) {
   e.Allowed = TAllowed::MINOREQUAL;
   e.ResultStorage = TResultStorage::RSALLSITES;
   e.ResultsFormat = TResultsFormat::RFCOMPRESSED;
-  e.SodiumConc = 0.115;
-  e.ProbeConc = 0.001;
+  e.Conditions = {0.115, 0.0, 0.0, 2.5e-7, 0.0, 0.0, 0.0, 37.0};
   e.Threads = AffinityThreads();
   e.ProbeShard = e.ProbeShards = e.TargetShard = e.TargetShards = 1;
   e.IndexFile.clear();
@@ -362,7 +413,7 @@ TZLparameters Scrambled() {
   p.Allowed = TAllowed::NONE;
   p.ResultStorage = TResultStorage::RSMORESTABLESITE;
   p.ResultsFormat = TResultsFormat::RFTABLE;
-  p.SodiumConc = p.ProbeConc = 3.0;
+  p.Conditions = {3.0, 3.0, 3.0, 3.0, 3.0, 3.0, 3.0, 3.0};
   p.Threads = -4;
   p.ProbeShard = p.ProbeShards = p.TargetShard = p.TargetShards = 5;
   p.NNFile = "nn data";
@@ -529,6 +580,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
   }
+  // Once every pair is applied: no cation at all is a usage error naming -NA.
+  if (failed == nullptr && !(expected.Conditions.Monovalent > 0.0) && !(expected.Conditions.Magnesium > 0.0))
+    failed = Named("-NA");
 
   FUZZ_CHECK(usageError.has_value() == (failed != nullptr),
              "usage error expected: " + std::to_string(failed != nullptr) + "\n" + out.str());

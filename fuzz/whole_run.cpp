@@ -70,7 +70,7 @@ constexpr const char* kFormatWords[] = {"reduced", "original", "table"};
 // The first line of the table format, as documented.
 constexpr std::string_view kTableColumns =
     "target_index\ttarget\tprobe_index\tprobe_name\tprobe\tstrand\tstart\tend\tsite\tmismatches\t"
-    "mismatch_positions\tdG\tdH\tdS\tTm";
+    "mismatch_positions\tdG\tdH\tdS\tTm\tdG_T\tbound";
 
 std::int64_t ToInt(std::string_view text) {
   std::int64_t value = 0;
@@ -415,27 +415,32 @@ std::int64_t CheckSite(const TContext& c, const TTarget& target, const std::stri
 // irrational, and a decimal sum is a whole number of hundredths), so no answer: the
 // denominator must be negative and the result above absolute zero, which with a negative
 // denominator means a negative enthalpy sum.
+// The free energy at 37 C and the bound share follow: dG_T = H - 310.15 (S + salt) / 1000 and,
+// with K = exp(-dG_T 1000 / (R 310.15)), K C / (1 + K C), or for a self-complementary duplex
+// 2D / C with K (C - 2D)^2 = D; "." where Tm is.
 void CheckTm(const TContext& c, const std::string& probe, const std::string& partner, double dH, double dS,
-             std::string_view tm, std::string_view where) {
+             std::string_view tm, std::string_view dGT, std::string_view bound, std::string_view where) {
   const TInitTerms& init = InitTerms();
   const auto isGC = [](char b) { return b == 'G' || b == 'C'; };
   const int gcEnds = (isGC(probe.front()) ? 1 : 0) + (isGC(probe.back()) ? 1 : 0);
   double h = dH + gcEnds * init.GC.H + (2 - gcEnds) * init.AT.H;
   double s = dS + gcEnds * init.GC.S + (2 - gcEnds) * init.AT.S;
-  double conc = std::strtod(c.Settings.Conc.c_str(), nullptr) / 4;
-  if (probe == partner) {  // a self-complementary duplex
+  const double conc = std::strtod(c.Settings.Conc.c_str(), nullptr);
+  const bool self = probe == partner;  // a self-complementary duplex
+  if (self) {
     h += init.SM.H;
     s += init.SM.S;
-    conc *= 4;
   }
   const double na = std::strtod(c.Settings.Na.c_str(), nullptr);
-  const double d = s + 0.368 * static_cast<double>(probe.size()) * std::log(na) + 1.987 * std::log(conc);
+  const double salted = s + 0.368 * static_cast<double>(probe.size() - 1) * std::log(na);
+  const double d = salted + 1.987 * std::log(conc);
   constexpr double kZero = 1e-9;
   const bool answer = d < -kZero && h < -kZero;
   const std::string formula = "enthalpy " + std::to_string(h) + ", denominator " + std::to_string(d);
   if (tm == ".") {
     FUZZ_CHECK(!answer,
                "Tm missing where the formula has an answer (" + formula + "): " + std::string(where));
+    FUZZ_CHECK(dGT == "." && bound == ".", "dG_T and bound without a Tm: " + std::string(where));
     return;
   }
   FUZZ_CHECK(answer, "Tm " + std::string(tm) + " where the formula has none (" + formula +
@@ -449,6 +454,19 @@ void CheckTm(const TContext& c, const std::string& probe, const std::string& par
   FUZZ_CHECK(std::fabs(written - (kelvin - 273.15)) <= tolerance,
              "Tm " + std::string(tm) + ", formula gives " + std::to_string(kelvin - 273.15) + ": " +
                  std::string(where));
+  const double energy = h - 310.15 * salted / 1000.0;
+  FUZZ_CHECK(dGT != "." && std::fabs(ToTwoDecimals(dGT) - energy) <= 0.005 + 1e-9 * (1.0 + std::fabs(energy)),
+             "dG_T " + std::string(dGT) + ", formula gives " + std::to_string(energy) + ": " + std::string(where));
+  const double k = std::exp(-energy * 1000.0 / (1.987 * 310.15));
+  double share = k * conc / (1.0 + k * conc);
+  if (self) {
+    // The smaller root of 4 D^2 - (4 C + 1/K) D + C^2 = 0, written without a difference.
+    const double inverse = 1.0 / k;
+    share = 4.0 * conc / (4.0 * conc + inverse + std::sqrt(inverse * (8.0 * conc + inverse)));
+  }
+  const double shown = std::strtod(std::string(bound).c_str(), nullptr);
+  FUZZ_CHECK(bound.size() >= 6 && (std::isnan(share) || std::isinf(k) || std::fabs(shown - share) <= 5e-5 + 1e-6),
+             "bound " + std::string(bound) + ", formula gives " + std::to_string(share) + ": " + std::string(where));
 }
 
 // A record line of the reduced or original format (control lines included) of target t.
@@ -549,8 +567,10 @@ void ParseRow(const TContext& c, std::string_view line, TLine& info, TParsed& pa
   const auto g = cursor.Until('\t');
   const auto dH = cursor.Until('\t');
   const auto dS = cursor.Until('\t');
-  FUZZ_CHECK(mismatches && positions && g && dH && dS && cursor.Rest.find('\t') == std::string_view::npos,
-             "fifteen columns: " + where);
+  const auto tm = cursor.Until('\t');
+  const auto dGT = cursor.Until('\t');
+  FUZZ_CHECK(mismatches && positions && g && dH && dS && tm && dGT && cursor.Rest.find('\t') == std::string_view::npos,
+             "seventeen columns: " + where);
   site.G = *g;
   const std::int64_t first = CheckSite(c, target, probe, site, where);
   FUZZ_CHECK(ToInt(*start) == first + 1 && ToInt(*end) == first + length, "start and end: " + where);
@@ -563,7 +583,7 @@ void ParseRow(const TContext& c, std::string_view line, TLine& info, TParsed& pa
     unpaired += (unpaired.empty() ? "" : ",") + std::to_string(i + 1);
   }
   FUZZ_CHECK(*positions == (unpaired.empty() ? "." : unpaired), "mismatch positions: " + where);
-  CheckTm(c, bases, site.Partner, ToTwoDecimals(*dH), ToTwoDecimals(*dS), cursor.Rest, where);
+  CheckTm(c, bases, site.Partner, ToTwoDecimals(*dH), ToTwoDecimals(*dS), *tm, *dGT, cursor.Rest, where);
   std::vector<TSite>& list = parsed.Sites[{info.Target, info.Probe}];
   FUZZ_CHECK(!c.Settings.MostStable || list.empty(), "only the most stable site: " + where);
   list.push_back(site);

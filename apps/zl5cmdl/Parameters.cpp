@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -24,7 +25,9 @@ namespace {
 constexpr std::array<std::string_view, kParameterRows> kNames = {
     "PROBEFILE", "TARGETLIST",     "OUTFILE",    "GCUTOFF",      "MISMATCHES",
     "STRAND",    "SITESFILTERING", "SITESAMBIG", "RESULTSFORMAT", "NA",
-    "CONC",      "THREADS",        "PROBESHARD", "TARGETSHARD",  "INDEXFILE"};
+    "CONC",      "MG",             "DNTP",       "TARGETCONC",   "FORMAMIDE",
+    "DMSO",      "TEMP",           "THREADS",    "PROBESHARD",   "TARGETSHARD",
+    "INDEXFILE"};
 
 // Names and keywords are matched in the C locale: only the ASCII letters change case.
 std::string UpperAscii(std::string_view text) {
@@ -76,13 +79,31 @@ std::int32_t ConvertMismatches(std::string_view value) {
   return number;
 }
 
-// A concentration (mol/L) for the melting temperature: a positive finite number, "." as
-// the decimal separator, an exponent allowed.
-double ConvertConcentration(std::string_view name, std::string_view value) {
+// One of the conditions of the melting temperature: a finite number, "." as the decimal
+// separator, an exponent allowed, from Low (or above it, when LowOpen) to High.
+struct TConditionRange {
+  double Low;
+  double High;
+  bool LowOpen;
+  const char* Meaning;  // what the value must be, for the message
+};
+
+constexpr double kNoLimit = std::numeric_limits<double>::max();
+constexpr TConditionRange kPositiveConcentration = {
+    0.0, kNoLimit, true, "a positive concentration in mol/L (write it like 0.05 or 2.5e-7)"};
+constexpr TConditionRange kConcentration = {
+    0.0, kNoLimit, false, "a concentration in mol/L, 0 or more (write it like 0.003 or 2.5e-7)"};
+constexpr TConditionRange kPercentage = {0.0, 100.0, false,
+                                         "a percentage from 0 to 100 (% v/v, write it like 50 or 7.5)"};
+constexpr TConditionRange kTemperature = {-50.0, 150.0, false,
+                                          "a temperature from -50 to 150 (degrees C, write it like 42 or 37.5)"};
+
+double ConvertCondition(std::string_view name, std::string_view value, const TConditionRange& range) {
   double number = 0.0;
-  if (ParseNumber(value, number) != std::errc() || !std::isfinite(number) || number <= 0.0)
-    throw TUsageError("Error: The value " + std::string(value) + " of -" + std::string(name) +
-                      " is not a positive concentration in mol/L (write it like 0.05 or 2.5e-7).");
+  if (ParseNumber(value, number) != std::errc() || !std::isfinite(number) ||
+      !(range.LowOpen ? number > range.Low : number >= range.Low) || number > range.High)
+    throw TUsageError("Error: The value " + std::string(value) + " of -" + std::string(name) + " is not " +
+                      range.Meaning + ".");
   return number;
 }
 
@@ -180,10 +201,28 @@ void StoreValue(int row, const std::string& value, TZLparameters& parameters, st
       break;
     }
     case kSodiumRow:
-      parameters.SodiumConc = ConvertConcentration("NA", value);
+      parameters.Conditions.Monovalent = ConvertCondition("NA", value, kConcentration);
       break;
     case kProbeConcRow:
-      parameters.ProbeConc = ConvertConcentration("CONC", value);
+      parameters.Conditions.ProbeConc = ConvertCondition("CONC", value, kPositiveConcentration);
+      break;
+    case kMagnesiumRow:
+      parameters.Conditions.Magnesium = ConvertCondition("MG", value, kConcentration);
+      break;
+    case kDNTPRow:
+      parameters.Conditions.DNTP = ConvertCondition("DNTP", value, kConcentration);
+      break;
+    case kTargetConcRow:
+      parameters.Conditions.TargetConc = ConvertCondition("TARGETCONC", value, kConcentration);
+      break;
+    case kFormamideRow:
+      parameters.Conditions.Formamide = ConvertCondition("FORMAMIDE", value, kPercentage);
+      break;
+    case kDMSORow:
+      parameters.Conditions.DMSO = ConvertCondition("DMSO", value, kPercentage);
+      break;
+    case kTemperatureRow:
+      parameters.Conditions.Temperature = ConvertCondition("TEMP", value, kTemperature);
       break;
     case kThreadsRow:
       parameters.Threads = ConvertThreads(value);
@@ -257,8 +296,7 @@ void SetParameterDefaults(TParameterList& parameterList, TZLparameters& paramete
   parameters.Allowed = TAllowed::MINOREQUAL;
   parameters.ResultStorage = TResultStorage::RSALLSITES;
   parameters.ResultsFormat = TResultsFormat::RFCOMPRESSED;
-  parameters.SodiumConc = 0.115;
-  parameters.ProbeConc = 0.001;
+  parameters.Conditions = TConditions{};
   parameters.Threads = DefaultThreads();
   parameters.ProbeShard = 1;
   parameters.ProbeShards = 1;
@@ -307,6 +345,10 @@ bool SetParams(const TArrayData& paramData, TParameterList& parameterList, TZLpa
     out << ' ' << value << " ... OK\n";
     StoreValue(row, value, parameters, warnings);
   }
+  // Without a cation the salt terms have no logarithm to take: no melting temperature at all.
+  if (!(parameters.Conditions.Monovalent > 0.0) && !(parameters.Conditions.Magnesium > 0.0))
+    throw TUsageError(
+        "Error: -NA and -MG are both 0: the melting temperature needs cations (give -NA or -MG above 0).");
   return paramCorrect;
 }
 
@@ -344,9 +386,21 @@ std::optional<std::string> TakenValue(int row, const TZLparameters& parameters) 
     case kResultsFormatRow:
       return FormatWord(parameters.ResultsFormat);
     case kSodiumRow:
-      return ExactText(parameters.SodiumConc);
+      return ExactText(parameters.Conditions.Monovalent);
     case kProbeConcRow:
-      return ExactText(parameters.ProbeConc);
+      return ExactText(parameters.Conditions.ProbeConc);
+    case kMagnesiumRow:
+      return ExactText(parameters.Conditions.Magnesium);
+    case kDNTPRow:
+      return ExactText(parameters.Conditions.DNTP);
+    case kTargetConcRow:
+      return ExactText(parameters.Conditions.TargetConc);
+    case kFormamideRow:
+      return ExactText(parameters.Conditions.Formamide);
+    case kDMSORow:
+      return ExactText(parameters.Conditions.DMSO);
+    case kTemperatureRow:
+      return ExactText(parameters.Conditions.Temperature);
     default:
       return std::nullopt;
   }
@@ -389,8 +443,14 @@ void ShowHelp(std::ostream& out) {
          "-RESULTSFORMAT  : reduced : Use recent more compact format of results (default)\n"
          "                  original: Original format of ZL results\n"
          "                  table   : One tab-separated row per site, with mismatches and Tm\n"
-         "-NA             : Sodium concentration for Tm (mol/L) [default = 0.115]\n"
-         "-CONC           : Probe concentration for Tm (mol/L) [default = 0.001]\n"
+         "-NA             : Monovalent cation concentration for Tm (mol/L) [default = 0.115]\n"
+         "-CONC           : Probe concentration for Tm (mol/L) [default = 2.5e-7]\n"
+         "-MG             : Magnesium concentration for Tm (mol/L) [default = 0]\n"
+         "-DNTP           : dNTP concentration for Tm (mol/L) [default = 0]\n"
+         "-TARGETCONC     : Target concentration for Tm (mol/L, 0 = probe in excess) [default = 0]\n"
+         "-FORMAMIDE      : Formamide for Tm (% v/v) [default = 0]\n"
+         "-DMSO           : DMSO for Tm (% v/v) [default = 0]\n"
+         "-TEMP           : Hybridization temperature for dG_T and bound (C) [default = 37]\n"
          "-THREADS        : Number of threads for the search [default = all cores]\n";
 }
 

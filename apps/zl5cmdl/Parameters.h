@@ -38,11 +38,17 @@ inline constexpr int kSitesAmbigRow = 8;
 inline constexpr int kResultsFormatRow = 9;
 inline constexpr int kSodiumRow = 10;
 inline constexpr int kProbeConcRow = 11;
-inline constexpr int kThreadsRow = 12;
-inline constexpr int kProbeShardRow = 13;
-inline constexpr int kTargetShardRow = 14;
-inline constexpr int kIndexFileRow = 15;
-inline constexpr int kParameterRows = 15;
+inline constexpr int kMagnesiumRow = 12;
+inline constexpr int kDNTPRow = 13;
+inline constexpr int kTargetConcRow = 14;
+inline constexpr int kFormamideRow = 15;
+inline constexpr int kDMSORow = 16;
+inline constexpr int kTemperatureRow = 17;
+inline constexpr int kThreadsRow = 18;
+inline constexpr int kProbeShardRow = 19;
+inline constexpr int kTargetShardRow = 20;
+inline constexpr int kIndexFileRow = 21;
+inline constexpr int kParameterRows = 21;
 
 // Threads a run may ask for.
 inline constexpr std::int32_t kMaxThreads = 1024;
@@ -81,8 +87,10 @@ std::vector<std::string_view> CloseNames(std::string_view token);
 // each pair on out. Returns false when some name was not recognised (those pairs are
 // skipped; each is also reported on warnings, when given, with the names it may have been
 // meant for). Throws TUsageError, after the pair's echo, when a numeric value (-GCUTOFF,
-// -MISMATCHES, -NA, -CONC, -THREADS, -PROBESHARD, -TARGETSHARD) does not convert or is out of
-// its range or a recognised name stands last with no value; later pairs are then not applied.
+// -MISMATCHES, the conditions -NA to -TEMP, -THREADS, -PROBESHARD, -TARGETSHARD) does not
+// convert or is out of its range or a recognised name stands last with no value; later pairs
+// are then not applied. Once every pair is applied, -NA and -MG both 0 (no cation at all for
+// the melting temperature) throw TUsageError too.
 // A keyword value of -STRAND, -SITESFILTERING, -SITESAMBIG or -RESULTSFORMAT that is none of
 // its words, and a negative -MISMATCHES, are applied all the same and reported on warnings (when
 // given), saying what they are taken as.

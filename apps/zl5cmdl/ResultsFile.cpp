@@ -9,6 +9,7 @@
 #include "InputLists.h"
 #include "search/SiteEvaluation.h"
 #include "thermo/OligoMismatch.h"
+#include "thermo/SiteMelting.h"
 #include "textutil/OutputFile.h"
 #include "textutil/TextUtil.h"
 
@@ -40,6 +41,14 @@ std::string BoxLine(std::string_view text) {
   if (line.size() < kBoxWidth - 1) line.append(kBoxWidth - 1 - line.size(), ' ');
   line += '#';
   return line;
+}
+
+// A table value with its decimals, "." where it is not finite.
+void AppendValue(std::string& row, double value, int decimals) {
+  if (std::isfinite(value))
+    row += Fixed(value, decimals);
+  else
+    row += '.';
 }
 
 // Appended where they go: a record of thousands of sites builds no string per site.
@@ -122,8 +131,7 @@ void TResultsFile::PrintHeader(const TZLparameters& zlParameters, std::optional<
     FLineEnd = "\n";
     FProbeNames = zlParameters.ProbeNames;
     FModel = TOligoMismatch::Create(zlParameters.NNFile, zlParameters.NNInitFile);
-    FModel->SetNa(zlParameters.SodiumConc);
-    FModel->SetConc(zlParameters.ProbeConc);
+    FConditions = zlParameters.Conditions;
     WriteLine(kTableHeader);
     return;
   }
@@ -193,8 +201,8 @@ void TResultsFile::WriteRecord(const TProbeRecord& record) {
 
 void TResultsFile::WriteTableRows(const TProbeRecord& record) {
   const std::string& given = record.Probe();
-  // Lower-case letters of a probe pair like upper-case ones: the duplex is worked out on the
-  // probe upper-cased, and the row prints it as given.
+  // Lower-case letters of a probe pair like upper-case ones: the mismatches are counted on the
+  // probe upper-cased (as the duplex is worked out), and the row prints it as given.
   std::string upper;
   if (std::any_of(given.begin(), given.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
     upper = given;
@@ -214,13 +222,9 @@ void TResultsFile::WriteTableRows(const TProbeRecord& record) {
                                    ? FTargetLength - std::int64_t{site.Position} - length + 2
                                    : std::int64_t{site.Position};
     // The duplex as the search evaluated it: the same strands, frayed ends taken out.
-    model.SetOligonucleotide(probe);
-    model.SetComplement(site.Sequence);
-    model.SetCheckEnds(true);
-    model.CheckPairingProperties();
+    const TDuplexState state = SiteDuplexState(model, probe, site.Sequence, FConditions);
     const double enthalpy = model.GetEnthalpy();
     const double entropy = model.GetEntropy();
-    const double tm = model.GetTm();
 
     std::string& row = FRow;
     row = std::to_string(FTargetIndex);
@@ -260,8 +264,12 @@ void TResultsFile::WriteTableRows(const TProbeRecord& record) {
     row += '\t';
     row += Fixed(entropy, 2);
     row += '\t';
-    // No temperature where the model has none (a one-base duplex, an absurd concentration).
-    row += std::isfinite(tm) ? Fixed(tm, 2) : std::string(".");
+    // No value where the model has none (a one-base duplex, an absurd concentration).
+    AppendValue(row, state.Tm, 2);
+    row += '\t';
+    AppendValue(row, state.DeltaGT, 2);
+    row += '\t';
+    AppendValue(row, state.Bound, 4);
     WriteLine(row);
   }
 }

@@ -67,7 +67,7 @@ class TProbeRecord {
 // The first line of the table format, without its line end.
 inline constexpr std::string_view kTableHeader =
     "target_index\ttarget\tprobe_index\tprobe_name\tprobe\tstrand\tstart\tend\tsite\tmismatches\t"
-    "mismatch_positions\tdG\tdH\tdS\tTm";
+    "mismatch_positions\tdG\tdH\tdS\tTm\tdG_T\tbound";
 
 // The results file, written sequentially through a large buffer. A regular file (or a new
 // one) is written under a temporary name in its folder and renamed into place by Close(), so
@@ -77,8 +77,9 @@ inline constexpr std::string_view kTableHeader =
 // Every line ends with CR LF, except in the table format (LF). The table format
 // writes a line of column names, then one tab-separated row per reported site: the writer
 // counts the targets it is handed, places each site on its target, and works out each
-// duplex's mismatches, enthalpy, entropy and melting temperature with its own model ("." for
-// a melting temperature the model cannot give).
+// duplex's mismatches, enthalpy, entropy, and under the run's conditions its melting
+// temperature, free energy at the hybridization temperature and bound share, with its own
+// model (SiteDuplexState; "." where the model gives no value).
 // Writes throw TResultsFileError when the system refuses them; Flush() hands everything written
 // so far to the system, so a user can follow a long run (in the temporary file), and Close()
 // must be called to put the file in place and learn whether the last lines reached it.
@@ -94,7 +95,7 @@ class TResultsFile {
   ~TResultsFile();
 
   // The header of the format chosen by zlParameters.ResultsFormat. For the table format it
-  // also takes the probe names, the energy files and the -NA and -CONC values of the run.
+  // also takes the probe names, the energy files and the conditions of the run.
   // targets is the number of target sequences the run reads (records, several to a file); by
   // default the number of entries of the target list.
   void PrintHeader(const TZLparameters& zlParameters, std::optional<std::int64_t> targets = std::nullopt);
@@ -138,6 +139,7 @@ class TResultsFile {
   // Table format: the model of the extra columns, the probe names, and the current target.
   bool FTable = false;
   std::unique_ptr<TOligoMismatch> FModel;
+  TConditions FConditions;
   std::vector<std::string> FProbeNames;
   std::int64_t FTargetIndex = 0;
   std::string FTargetName;

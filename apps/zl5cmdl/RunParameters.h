@@ -8,6 +8,7 @@
 
 #include "search/Method.h"
 #include "search/SearchTypes.h"
+#include "thermo/Conditions.h"
 
 namespace dnasuite {
 
@@ -35,8 +36,9 @@ struct TZLparameters {
   TResultStorage ResultStorage = TResultStorage::RSALLSITES;   // -SITESAMBIG
   TResultsFormat ResultsFormat = TResultsFormat::RFCOMPRESSED; // -RESULTSFORMAT
   std::string ResultsFile;                // -OUTFILE
-  double SodiumConc = 0.115;              // -NA, mol/L, for the melting temperature
-  double ProbeConc = 0.001;               // -CONC, mol/L, for the melting temperature
+  // -NA, -MG, -DNTP, -CONC, -TARGETCONC, -FORMAMIDE, -DMSO, -TEMP: the conditions of the
+  // table format's melting temperature, free energy at -TEMP and bound share.
+  TConditions Conditions;
   std::int32_t Threads = 1;               // -THREADS, threads of the search
   // -PROBESHARD n/c and -TARGETSHARD n/c: the run searches part n (1-based) of c equal,
   // contiguous parts of the probes and of the targets; 1/1 is the whole run.

@@ -11,11 +11,14 @@ namespace dnasuite {
 namespace {
 
 constexpr std::size_t kBoxWidth = 63;
-// The first line of the table format; its rows have these 15 columns.
+// The first line of the table format; its rows have these 17 columns. A file of 15 columns
+// (without dG_T and bound) reads too: results written before those columns stay usable.
 constexpr std::string_view kTableHeader =
     "target_index\ttarget\tprobe_index\tprobe_name\tprobe\tstrand\tstart\tend\tsite\tmismatches\t"
-    "mismatch_positions\tdG\tdH\tdS\tTm";
-constexpr std::size_t kTableColumns = 15;
+    "mismatch_positions\tdG\tdH\tdS\tTm\tdG_T\tbound";
+constexpr std::size_t kTableColumns = 17;
+constexpr std::string_view kShortTableHeader = kTableHeader.substr(0, kTableHeader.size() - 11);
+constexpr std::size_t kShortTableColumns = 15;
 constexpr std::string_view kSequencesLine = "# Number of sequences = ";
 constexpr std::string_view kProbesLine = "# Number of probes = ";
 constexpr std::string_view kMismatchLine = "# Mismatches =";
@@ -123,7 +126,8 @@ void TResultsToBed::AddLine(std::string_view line) {
   switch (FPart) {
     case TPart::Start:
       FHeaderLine = 1;
-      if (line == kTableHeader) {
+      if (line == kTableHeader || line == kShortTableHeader) {
+        FTableColumns = line == kTableHeader ? kTableColumns : kShortTableColumns;
         FPart = TPart::TableRows;
       } else if (line == std::string(kBoxWidth, '#')) {
         FCompressed = true;
@@ -296,8 +300,8 @@ void TResultsToBed::WriteSite(std::string_view probeNumber, std::string_view pro
 void TResultsToBed::TableRow(std::string_view line) {
   std::vector<std::string_view>& fields = FFields;
   SplitAt(line, '\t', fields);
-  if (fields.size() != kTableColumns)
-    Fail("a row of the table format has " + std::to_string(kTableColumns) +
+  if (fields.size() != FTableColumns)
+    Fail("a row of the table format has " + std::to_string(FTableColumns) +
          " tab-separated columns, this one " + std::to_string(fields.size()));
   // Columns: 0 target_index, 1 target, 2 probe_index, 3 probe_name, 4 probe, 5 strand,
   // 6 start, 7 end, 11 dG.

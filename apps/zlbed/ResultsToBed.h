@@ -90,6 +90,7 @@ class TResultsToBed {
   std::int64_t FSites = 0;
   // Reused from record to record, so long files need no allocation per line.
   std::vector<std::string_view> FFields;
+  std::size_t FTableColumns = 0;  // of the table format's rows, by its first line
   std::string FLine;
   std::string FName;
 };

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
-#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -122,34 +121,29 @@ double TOligoDoublet::GetEnthalpy() { return SumOverStacks(&TNNEnergies::Enthalp
 
 double TOligoDoublet::GetGibbs() { return SumOverStacks(&TNNEnergies::Gibbs); }
 
-double TOligoDoublet::GetTm() {
+TDuplexEnergy TOligoDoublet::DuplexEnergy() {
   const int gcEnds = GetGCsEnd();
-  double enthalpy =
+  TDuplexEnergy duplex;
+  duplex.Enthalpy =
       gcEnds * FInitEnergies.GCend.Enthalpy + GetEnthalpy() + (2 - gcEnds) * FInitEnergies.ATend.Enthalpy;
-  double entropy =
+  duplex.Entropy =
       gcEnds * FInitEnergies.GCend.Entropy + GetEntropy() + (2 - gcEnds) * FInitEnergies.ATend.Entropy;
-  double concentration = FConc * 0.25;
-  // A self-complementary strand pairs with itself: the whole strand concentration
-  // counts, and the duplex's symmetry costs entropy.
-  if (GetSymmetry() == TypeSymmetry::SELF_COM) {
-    enthalpy += FSymmetryEner.Enthalpy;
-    entropy += FSymmetryEner.Entropy;
-    concentration = FConc;
+  // A self-complementary strand pairs with itself: the duplex's symmetry costs entropy.
+  duplex.SelfComplementary = GetSymmetry() == TypeSymmetry::SELF_COM;
+  if (duplex.SelfComplementary) {
+    duplex.Enthalpy += FSymmetryEner.Enthalpy;
+    duplex.Entropy += FSymmetryEner.Entropy;
   }
-  entropy += 0.368 * FLength * std::log(FNa);
-  const double denominator = entropy + R * std::log(concentration);
-  // The formula describes a duplex that forms on cooling: with a denominator that is not
-  // negative (a one-base duplex whose end terms outweigh its stacks, an absurd salt or strand
-  // concentration), or a result at or below absolute zero (an enthalpy that is not negative,
-  // a concentration that rounds to zero), it names no temperature at which the duplex melts.
-  // The sums carry floating point's rounding: one that is 0 in the energy files' decimals
-  // comes out a few units of its last place either side of 0, and below it would make a Tm of
-  // 1e19 degrees or of -273.15. Within kZeroSum of 0 a sum counts as 0.
-  constexpr double kZeroSum = 1e-9;
-  if (!(denominator < -kZeroSum) || !(enthalpy < -kZeroSum)) return std::numeric_limits<double>::quiet_NaN();
-  const double kelvin = enthalpy * 1000.0 / denominator;
-  if (!(kelvin > 0.0)) return std::numeric_limits<double>::quiet_NaN();
-  return kelvin - T_O;
+  duplex.Length = FLength;
+  duplex.GCFraction = GetXGC();
+  return duplex;
+}
+
+double TOligoDoublet::GetTm() {
+  TConditions conditions;
+  conditions.Monovalent = FNa;
+  conditions.ProbeConc = FConc;
+  return MeltingTemperature(DuplexEnergy(), conditions);
 }
 
 }  // namespace dnasuite

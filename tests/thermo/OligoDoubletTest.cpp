@@ -70,11 +70,13 @@ TEST(OligoDoubletTest, StackSumsAndMeltingTemperature) {
   EXPECT_NEAR(model->GetEntropy(), -72.0, 1e-9);
   EXPECT_NEAR(model->GetGibbs(), -5.05, 1e-9);
   EXPECT_EQ(model->GetGCsEnd(), 0);
-  EXPECT_NEAR(model->GetTm(), 4.53, 0.005);  // full strand concentration, symmetry term
-  // AACG: not self-complementary (a quarter of the concentration), one G/C end.
+  // (-27.4 + 2 x 2.3) x 1000 / (-72.0 + 2 x 4.1 - 1.4 + 0.368 x 3 x ln 0.115 + 1.987 x ln 0.001)
+  EXPECT_NEAR(model->GetTm(), 7.25, 0.005);  // symmetry term, the strand pairing with itself
+  // AACG: not self-complementary (the probe in excess of its target), one G/C end.
   model->SetOligonucleotide("AACG");
   EXPECT_EQ(model->GetGCsEnd(), 1);
-  EXPECT_NEAR(model->GetTm(), -1.42, 0.005);
+  // (-26.9 + 2.3 + 0.1) x 1000 / (-71.8 + 4.1 - 2.8 + 0.368 x 3 x ln 0.115 + 1.987 x ln 0.001)
+  EXPECT_NEAR(model->GetTm(), 9.72, 0.005);
   model->SetOligonucleotide("");
   EXPECT_EQ(model->GetGCsEnd(), 0);
 }

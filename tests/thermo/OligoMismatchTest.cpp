@@ -384,8 +384,9 @@ TEST(OligoMismatchTest, ShippedEnergyFiles) {
   EXPECT_NEAR(model->GetGibbs(), -7.36, 1e-9);
   EXPECT_NEAR(model->GetEnthalpy(), -43.6, 1e-9);
   EXPECT_NEAR(model->GetEntropy(), -116.7, 1e-9);
-  // Initiation at one G.C and one A.T end, a quarter of the strand concentration, salt.
-  EXPECT_NEAR(model->GetTm(), 28.34, 0.005);
+  // Initiation at one G.C and one A.T end, salt over the 5 steps, the probe in excess:
+  // (-43.6 + 2.4) x 1000 / (-116.7 + 1.3 + 0.368 x 5 x ln 0.115 + 1.987 x ln 0.001) - 273.15.
+  EXPECT_NEAR(model->GetTm(), 36.38, 0.005);
 }
 
 TEST(OligoMismatchTest, LongProbesAreEvaluatedWhole) {

@@ -28,7 +28,9 @@ class ParametersTest : public ::testing::Test {
 TEST_F(ParametersTest, DefaultsFillTheTableAndTouchNothingElse) {
   const char* names[] = {"PROBEFILE", "TARGETLIST",     "OUTFILE",    "GCUTOFF",      "MISMATCHES",
                          "STRAND",    "SITESFILTERING", "SITESAMBIG", "RESULTSFORMAT", "NA",
-                         "CONC",      "THREADS",        "PROBESHARD", "TARGETSHARD",  "INDEXFILE"};
+                         "CONC",      "MG",             "DNTP",       "TARGETCONC",   "FORMAMIDE",
+                         "DMSO",      "TEMP",           "THREADS",    "PROBESHARD",   "TARGETSHARD",
+                         "INDEXFILE"};
   for (int row = 1; row <= kParameterRows; ++row) {
     EXPECT_EQ(list[row].Parameter, names[row - 1]);
     EXPECT_EQ(list[row].Status, row <= 3 ? TStatus::TSABSCENT : TStatus::TSDEFAULT) << row;
@@ -41,6 +43,7 @@ TEST_F(ParametersTest, DefaultsFillTheTableAndTouchNothingElse) {
   changed.Allowed = TAllowed::NONE;
   changed.ResultStorage = TResultStorage::RSMORESTABLESITE;
   changed.ResultsFormat = TResultsFormat::RFDETAILED;
+  changed.Conditions = {1.0, 0.01, 0.002, 1e-6, 1e-5, 50.0, 10.0, 60.0};
   SetParameterDefaults(list, changed);
   EXPECT_EQ(changed.ProbeFile, "kept.txt");
   EXPECT_EQ(changed.Mismatches, 0);
@@ -49,8 +52,8 @@ TEST_F(ParametersTest, DefaultsFillTheTableAndTouchNothingElse) {
   EXPECT_EQ(changed.Allowed, TAllowed::MINOREQUAL);
   EXPECT_EQ(changed.ResultStorage, TResultStorage::RSALLSITES);
   EXPECT_EQ(changed.ResultsFormat, TResultsFormat::RFCOMPRESSED);
-  EXPECT_EQ(changed.SodiumConc, 0.115);
-  EXPECT_EQ(changed.ProbeConc, 0.001);
+  const TConditions defaults = {0.115, 0.0, 0.0, 2.5e-7, 0.0, 0.0, 0.0, 37.0};
+  EXPECT_EQ(changed.Conditions, defaults);
   EXPECT_EQ(changed.Threads, DefaultThreads());
   EXPECT_GE(changed.Threads, 1);
   EXPECT_EQ(changed.ProbeShard, 1);
@@ -88,8 +91,8 @@ TEST_F(ParametersTest, ConcentrationsAndThreads) {
   EXPECT_EQ(Apply({"-NA", "0.05", "-CONC", "2.5e-7", "-threads", "3", "-RESULTSFORMAT", "table"}),
             "-NA 0.05 ... OK\n-CONC 2.5e-7 ... OK\n-threads 3 ... OK\n-RESULTSFORMAT table ... OK\n");
   EXPECT_TRUE(correct);
-  EXPECT_EQ(record.SodiumConc, 0.05);
-  EXPECT_EQ(record.ProbeConc, 2.5e-7);
+  EXPECT_EQ(record.Conditions.Monovalent, 0.05);
+  EXPECT_EQ(record.Conditions.ProbeConc, 2.5e-7);
   EXPECT_EQ(record.Threads, 3);
   EXPECT_EQ(record.ResultsFormat, TResultsFormat::RFTABLE);
   EXPECT_EQ((Apply({"-THREADS", "1024"}), record.Threads), 1024);
@@ -160,7 +163,10 @@ TEST_F(ParametersTest, UnknownNameOnTheWarningsStreamWithTheNamesItMayMean) {
       {"-CUTOFF", "zl5cmdl: Unknown parameter '-CUTOFF': did you mean -GCUTOFF?\n"},
       {"--probefile", "zl5cmdl: Unknown parameter '--probefile': did you mean -PROBEFILE?\n"},
       {"OUTFILE", "zl5cmdl: Unknown parameter 'OUTFILE': did you mean -OUTFILE?\n"},
-      {"-TARGET", "zl5cmdl: Unknown parameter '-TARGET': did you mean -TARGETLIST or -TARGETSHARD?\n"},
+      {"-TARGET",
+       "zl5cmdl: Unknown parameter '-TARGET': did you mean -TARGETLIST or -TARGETCONC or -TARGETSHARD?\n"},
+      {"-FORMAMID", "zl5cmdl: Unknown parameter '-FORMAMID': did you mean -FORMAMIDE?\n"},
+      {"-TMP", "zl5cmdl: Unknown parameter '-TMP': did you mean -TEMP?\n"},
       {"-NAA", "zl5cmdl: Unknown parameter '-NAA': did you mean -NA?\n"},
       {"-FOO", "zl5cmdl: Unknown parameter '-FOO'\n"},
       {"-OUTPUT", "zl5cmdl: Unknown parameter '-OUTPUT'\n"},
@@ -199,8 +205,12 @@ TEST_F(ParametersTest, AllPairsAppliedAndALaterPairWins) {
          "-SITESFILTERING", "more", "-SITESAMBIG", "moststable", "-RESULTSFORMAT", "original",
          "-NA",             "0.2",  "-CONC",       "1e-6",       "-THREADS",       "2",
          "-PROBESHARD",     "1/2",  "-TARGETSHARD", "3/4",       "-INDEXFILE",     "i",
+         "-MG",             "3e-3", "-DNTP",       "0.0008",     "-TARGETCONC",    "1e-7",
+         "-FORMAMIDE",      "50",   "-DMSO",       "+7.5",       "-TEMP",          "-12.5",
          "-PROBEFILE",      "p2",   "-GCUTOFF",    "-7.25",      "-PROBESHARD",    "2/2"});
   EXPECT_TRUE(correct);
+  const TConditions conditions = {0.2, 0.003, 0.0008, 1e-6, 1e-7, 50.0, 7.5, -12.5};
+  EXPECT_EQ(record.Conditions, conditions);
   for (int row = 1; row <= kParameterRows; ++row) EXPECT_EQ(list[row].Status, TStatus::TSGIVEN) << row;
   EXPECT_EQ(record.ProbeFile, "p2");
   EXPECT_EQ(record.DNAListFileName, "t");
@@ -317,13 +327,19 @@ TEST(ShowHelpTest, LinesWithTheirTrailingBlanks) {
   std::ostringstream out;
   ShowHelp(out);
   const std::vector<std::string> lines = testutil::SplitLines(out.str());
-  ASSERT_EQ(lines.size(), 24u);
+  ASSERT_EQ(lines.size(), 30u);
   EXPECT_EQ(lines.front(), "Syntax: ZL5 command line [-parameter] [value]");
   EXPECT_EQ(lines[19], "                  original: Original format of ZL results");
   EXPECT_EQ(lines[20], std::string(18, ' ') + "table   : One tab-separated row per site, with mismatches and Tm");
-  EXPECT_EQ(lines[21], "-NA             : Sodium concentration for Tm (mol/L) [default = 0.115]");
-  EXPECT_EQ(lines[22], "-CONC           : Probe concentration for Tm (mol/L) [default = 0.001]");
-  EXPECT_EQ(lines[23], "-THREADS        : Number of threads for the search [default = all cores]");
+  EXPECT_EQ(lines[21], "-NA             : Monovalent cation concentration for Tm (mol/L) [default = 0.115]");
+  EXPECT_EQ(lines[22], "-CONC           : Probe concentration for Tm (mol/L) [default = 2.5e-7]");
+  EXPECT_EQ(lines[23], "-MG             : Magnesium concentration for Tm (mol/L) [default = 0]");
+  EXPECT_EQ(lines[24], "-DNTP           : dNTP concentration for Tm (mol/L) [default = 0]");
+  EXPECT_EQ(lines[25], "-TARGETCONC     : Target concentration for Tm (mol/L, 0 = probe in excess) [default = 0]");
+  EXPECT_EQ(lines[26], "-FORMAMIDE      : Formamide for Tm (% v/v) [default = 0]");
+  EXPECT_EQ(lines[27], "-DMSO           : DMSO for Tm (% v/v) [default = 0]");
+  EXPECT_EQ(lines[28], "-TEMP           : Hybridization temperature for dG_T and bound (C) [default = 37]");
+  EXPECT_EQ(lines[29], "-THREADS        : Number of threads for the search [default = all cores]");
   EXPECT_EQ(lines[9], "-SITESFILTERING : Filters for the report of sites: ");
   EXPECT_EQ(lines[11], "                  atmost  : Sites with less or at most the allowed number of   ");
   EXPECT_EQ(lines[13], "                  more    : Include some more sites with more mismatches than ");

@@ -287,15 +287,18 @@ TZLparameters TableRecord() {
 //   CG/GC -10.6 -27.2 -2.17  GC/CG -9.8 -24.4 -2.24            CA/GT = TG/AC -8.5 -22.7 -1.45
 //   AT/TA -7.2 -20.4 -0.88   G.T: GG/CT 3.3 10.4 0.07          AT/TG = GT/TA -2.5 -8.3 0.07
 // data/InitialVal.thm: GC end 0.1 -2.8, AT end 2.3 4.1, SM (symmetry) 0.0 -1.4.
-// Tm = dH' x 1000 / (dS' + 0.368 L ln(Na) + 1.987 ln(C)) - 273.15, where dH', dS' add the end
-// and symmetry terms and C is the strand concentration (a quarter of it for two strands).
+// Tm = dH' x 1000 / (dS' + 0.368 (L - 1) ln(Na) + 1.987 ln(C)) - 273.15, where dH', dS' add the
+// end and symmetry terms and C is the probe concentration (the target at trace level). At 37 C,
+// dS_eff = dH' x 1000 / Tm(K) - 1.987 ln(C), dG_T = dH' - 310.15 dS_eff / 1000, K =
+// exp(-dG_T x 1000 / (1.987 x 310.15)), and bound = K C / (1 + K C); for a self-complementary
+// strand, 2D / C with K (C - 2D)^2 = D.
 TEST(TableFormatTest, RowsWithHandWorkedThermodynamics) {
   TTempDir dir;
   const std::string path = (dir.Path() / "t.tsv").string();
   TZLparameters record = TableRecord();
   record.ProbeNames = {"", "mm"};  // probe 0 named by an empty title: "."
-  record.SodiumConc = 0.05;
-  record.ProbeConc = 1e-6;
+  record.Conditions.Monovalent = 0.05;
+  record.Conditions.ProbeConc = 1e-6;
   {
     TResultsFile file(path);
     file.PrintHeader(record);
@@ -305,8 +308,10 @@ TEST(TableFormatTest, RowsWithHandWorkedThermodynamics) {
     //   dH = -8.0-8.2-8.4-10.6-9.8-10.6-8.4-8.2-8.0 = -80.20
     //   dS = -19.9-22.2-22.4-27.2-24.4-27.2-22.4-22.2-19.9 = -207.80
     // Tm with Na 0.05 and C 1e-6: both ends G.C, symmetric, so the whole concentration:
-    //   (2 x 0.1 - 80.2 + 0.0) x 1000 / (2 x -2.8 - 207.8 - 1.4 + 0.368 x 10 x ln 0.05
-    //   + 1.987 x ln 1e-6) - 273.15 = -80000 / (-214.8 - 11.0243 - 27.4514) - 273.15 = 42.71
+    //   (2 x 0.1 - 80.2 + 0.0) x 1000 / (2 x -2.8 - 207.8 - 1.4 + 0.368 x 9 x ln 0.05
+    //   + 1.987 x ln 1e-6) - 273.15 = -80000 / (-214.8 - 9.9219 - 27.4514) - 273.15 = 44.09
+    //   dS_eff = -80000 / 317.2422 + 27.4514 = -224.7219, dG_T = -80.0 + 69.6975 = -10.30,
+    //   K = 1.8577e7, bound 0.8475
     TProbeRecord self(TResultsFormat::RFTABLE, 0, "GGACGCGTCC");
     self.AddSite(5, TStrand::TSDIRECT, "GGACGCGTCC", -15.74);
     file.WriteRecord(self);
@@ -314,8 +319,8 @@ TEST(TableFormatTest, RowsWithHandWorkedThermodynamics) {
     file.Close();
   }
   const std::string path2 = (dir.Path() / "t2.tsv").string();
-  record.SodiumConc = 0.115;
-  record.ProbeConc = 0.001;
+  record.Conditions.Monovalent = 0.115;
+  record.Conditions.ProbeConc = 0.001;
   {
     TResultsFile file(path2);
     file.PrintHeader(record);
@@ -326,9 +331,10 @@ TEST(TableFormatTest, RowsWithHandWorkedThermodynamics) {
     // step 4 GT/TA read the G.T values; steps 2, 5-11 (CG TC CA AT TG GG GC CA) are perfect:
     //   dH = -10.6+3.3-2.5-8.2-8.5-7.2-8.5-8.0-9.8-8.5 = -68.50
     //   dS = -27.2+10.4-8.3-22.2-22.7-20.4-22.7-19.9-24.4-22.7 = -180.10
-    // Tm, defaults (Na 0.115, C = 0.001 / 4), both ends A.T:
-    //   (-68.5 + 2 x 2.3) x 1000 / (-180.1 + 2 x 4.1 + 0.368 x 12 x ln 0.115
-    //   + 1.987 x ln 0.00025) - 273.15 = -63900 / (-171.9 - 9.5510 - 16.4803) - 273.15 = 49.69
+    // Tm at Na 0.115 and C 0.001, both ends A.T:
+    //   (-68.5 + 2 x 2.3) x 1000 / (-180.1 + 2 x 4.1 + 0.368 x 11 x ln 0.115
+    //   + 1.987 x ln 0.001) - 273.15 = -63900 / (-171.9 - 8.7551 - 13.7257) - 273.15 = 55.59
+    //   dS_eff = -180.6551, dG_T = -63.9 + 56.0301 = -7.87, K = 3.5e5, bound 0.9972
     TProbeRecord mismatched(TResultsFormat::RFTABLE, 1, "ACGGTCATGGCA");
     // Complementary at Q = 100 on 1000 bases: stored bases 1000-100-12+2 = 890 to 901.
     mismatched.AddSite(100, TStrand::TSCOMPLEMENTARY, "TGCCATGATCGC", -12.64);
@@ -339,14 +345,17 @@ TEST(TableFormatTest, RowsWithHandWorkedThermodynamics) {
   const std::string header(kTableHeader);
   EXPECT_EQ(ReadWholeFile(path),
             header + "\n" +
-                "1\tchr7\t0\t.\tGGACGCGTCC\td\t5\t14\tGGACGCGTCC\t0\t.\t-15.74\t-80.20\t-207.80\t42.71\n");
-  // ACGGTCATGGCA perfectly paired: dH -94.10, dS -246.90, Tm 64.93.
+                "1\tchr7\t0\t.\tGGACGCGTCC\td\t5\t14\tGGACGCGTCC\t0\t.\t-15.74\t-80.20\t-207.80\t44.09\t-10.30\t"
+                "0.8475\n");
+  // ACGGTCATGGCA perfectly paired: dH -94.10, dS -246.90, Tm 69.52, dG_T -12.75.
   EXPECT_EQ(
       ReadWholeFile(path2),
       header + "\n" +
-          "2\tchr2\t1\tmm\tACGGTCATGGCA\tc\t890\t901\tTGCCATGATCGC\t2\t1,4\t-12.64\t-68.50\t-180.10\t49.69\n"
-          "2\tchr2\t1\tmm\tACGGTCATGGCA\td\t7\t18\tTGCCATGACCGT\t0\t.\t-17.50\t-94.10\t-246.90\t64.93\n");
-  EXPECT_EQ(Columns(header).size(), 15u);
+          "2\tchr2\t1\tmm\tACGGTCATGGCA\tc\t890\t901\tTGCCATGATCGC\t2\t1,4\t-12.64\t-68.50\t-180.10\t55.59\t-7.87\t"
+          "0.9972\n"
+          "2\tchr2\t1\tmm\tACGGTCATGGCA\td\t7\t18\tTGCCATGACCGT\t0\t.\t-17.50\t-94.10\t-246.90\t69.52\t-12.75\t"
+          "1.0000\n");
+  EXPECT_EQ(Columns(header).size(), 17u);
 }
 
 // Start and end in 64-bit arithmetic: a complementary site near the end of a target longer
@@ -368,12 +377,12 @@ TEST(TableFormatTest, PositionsOnTargetsBeyond32Bits) {
   EXPECT_EQ(columns[7], "5000000000");
 }
 
-// Where the melting formula has no physical answer the Tm column holds "." and the row keeps
-// its other numbers. The bare formula gave a one-base duplex -779.97 (its end terms outweigh
-// everything), a strand concentration that rounds to zero or a salt concentration of zero
-// exactly -273.15, a huge strand concentration a temperature below absolute zero, and a
-// one-base duplex at a large one a positive denominator and a temperature (-181.88) at which
-// nothing melts.
+// Where the melting formula has no physical answer the Tm column (and dG_T and bound) holds "."
+// and the row keeps its other numbers. The bare formula gave a one-base duplex -779.97 (its end
+// terms outweigh everything), a salt concentration of zero exactly -273.15, a huge strand
+// concentration a temperature below absolute zero, and a one-base duplex at a large one a
+// positive denominator and a temperature (-181.88) at which nothing melts. The least positive
+// strand concentration (ln 4.9e-324 = -744.44) still names a temperature.
 TEST(TableFormatTest, TmWithoutAPhysicalAnswerIsADot) {
   const struct {
     const char* What;
@@ -383,18 +392,18 @@ TEST(TableFormatTest, TmWithoutAPhysicalAnswerIsADot) {
   } cases[] = {
       {"one-base duplex", "A", "T", 0.115, 0.001, "."},
       {"one-base duplex, positive denominator", "A", "T", 0.115, 1e10, "."},
-      {"strand concentration rounding to zero", "ACGGTCATGGCA", "TGCCATGACCGT", 0.115, 4.9e-324, "."},
+      {"the least positive strand concentration", "ACGGTCATGGCA", "TGCCATGACCGT", 0.115, 4.9e-324, "-221.32"},
       {"no salt", "ACGGTCATGGCA", "TGCCATGACCGT", 0.0, 0.001, "."},
       {"strand concentration 1e300", "ACGGTCATGGCA", "TGCCATGACCGT", 0.115, 1e300, "."},
-      {"a sound duplex", "ACGGTCATGGCA", "TGCCATGACCGT", 0.115, 0.001, "64.93"},
+      {"a sound duplex", "ACGGTCATGGCA", "TGCCATGACCGT", 0.115, 0.001, "69.52"},
   };
   TTempDir dir;
   const std::string path = (dir.Path() / "t.tsv").string();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
     TZLparameters record = TableRecord();
-    record.SodiumConc = c.Na;
-    record.ProbeConc = c.Conc;
+    record.Conditions.Monovalent = c.Na;
+    record.Conditions.ProbeConc = c.Conc;
     TResultsFile file(path);
     file.PrintHeader(record);
     file.WriteTargetLines(">t", 100, "t.fa");
@@ -405,8 +414,11 @@ TEST(TableFormatTest, TmWithoutAPhysicalAnswerIsADot) {
     const std::vector<std::string> rows = SplitLines(ReadWholeFile(path));
     ASSERT_EQ(rows.size(), 2u);
     const std::vector<std::string> columns = Columns(rows[1]);
-    ASSERT_EQ(columns.size(), 15u);
+    ASSERT_EQ(columns.size(), 17u);
     EXPECT_EQ(columns[14], c.Tm);
+    // Free energy and bound share follow the melting temperature: none without it.
+    EXPECT_EQ(columns[15] == ".", columns[14] == ".");
+    EXPECT_EQ(columns[16] == ".", columns[14] == ".");
     EXPECT_EQ(columns[11], "-1.00");
     EXPECT_NE(columns[12], ".");
   }
@@ -492,7 +504,7 @@ TEST(TableFormatTest, RowsMatchTheReducedFormatOfTheSameRun) {
     const TReducedSite& site = sites[i];
     SCOPED_TRACE(rows[i + 1]);
     const std::vector<std::string> c = Columns(rows[i + 1]);
-    ASSERT_EQ(c.size(), 15u);
+    ASSERT_EQ(c.size(), 17u);
     if (site.Target != lastTarget) ++targetIndex, lastTarget = site.Target;
     EXPECT_EQ(c[0], std::to_string(targetIndex));
     EXPECT_EQ(c[1], site.Target);
@@ -508,6 +520,50 @@ TEST(TableFormatTest, RowsMatchTheReducedFormatOfTheSameRun) {
     const std::int64_t listed = c[10] == "." ? 0 : std::count(c[10].begin(), c[10].end(), ',') + 1;
     EXPECT_EQ(c[9], std::to_string(listed));
     EXPECT_NE(c[14], ".");
+  }
+}
+
+// The example run under the conditions of a PCR, its target given: every row's site is half
+// bound at the temperature of its own Tm, and bound less the warmer the hybridization (the free
+// energy rising with it); the other columns do not depend on the conditions.
+TEST(TableFormatTest, ConditionsOfTheRunInTheLastColumns) {
+  TTempDir dir;
+  const fs::path examples(DNASUITE_EXAMPLES_DIR);
+  const std::vector<std::string> pcr = {"-NA", "0.05", "-MG", "0.003", "-DNTP", "0.0008", "-CONC", "2e-7",
+                                        "-TARGETCONC", "1e-9", "-DMSO", "5"};
+  int number = 0;
+  auto run = [&](std::vector<std::string> extra) {
+    const std::string out = (dir.Path() / ("t" + std::to_string(++number) + ".tsv")).string();
+    std::vector<std::string> args = {ZL5CMDL_EXE, "-PROBEFILE", (examples / "probes.txt").string(), "-TARGETLIST",
+                                     "targets.txt", "-OUTFILE", out, "-STRAND", "both", "-MISMATCHES", "2",
+                                     "-RESULTSFORMAT", "table"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    EXPECT_EQ(RunCommand(args, examples).ExitStatus, 0);
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& line : SplitLines(ReadWholeFile(out))) rows.push_back(Columns(line));
+    return rows;
+  };
+  const auto plain = run({});
+  const auto at37 = run(pcr);
+  ASSERT_EQ(at37.size(), plain.size());
+  ASSERT_GE(at37.size(), 5u);
+  for (std::size_t i = 1; i < at37.size(); ++i) {
+    SCOPED_TRACE(testing::PrintToString(at37[i]));
+    ASSERT_EQ(at37[i].size(), 17u);
+    EXPECT_EQ(std::vector<std::string>(at37[i].begin(), at37[i].begin() + 14),
+              std::vector<std::string>(plain[i].begin(), plain[i].begin() + 14));
+    if (at37[i][14] == ".") continue;
+    const double tm = std::stod(at37[i][14]);
+    if (tm < -50.0 || tm > 150.0) continue;  // beyond what -TEMP takes
+    std::vector<std::string> atTm = pcr;
+    atTm.insert(atTm.end(), {"-TEMP", at37[i][14]});
+    const auto rows = run(atTm);
+    ASSERT_EQ(rows.size(), at37.size());
+    EXPECT_EQ(rows[i][14], at37[i][14]);
+    EXPECT_NEAR(std::stod(rows[i][16]), 0.5, 1e-3);
+    const bool warmer = tm > 37.0;
+    EXPECT_EQ(std::stod(rows[i][15]) > std::stod(at37[i][15]), warmer);
+    EXPECT_EQ(std::stod(at37[i][16]) > 0.5, warmer);
   }
 }
 

@@ -324,6 +324,26 @@ TEST(Zlbed, TableFormatGivesTheSameBedNamedAfterItsProbes) {
   }
 }
 
+// The table with the free energy at the hybridization temperature and the bound share after
+// Tm gives the same BED; its rows must all have those two columns.
+TEST(Zlbed, TableFormatWithConditionColumns) {
+  TTempDir dir;
+  std::vector<std::string> table = TableFile();
+  table[0] += "\tdG_T\tbound";
+  for (std::size_t i = 1; i < table.size(); ++i) table[i] += "\t-9.50\t0.9876";
+  std::string expected = kExpectedBed;
+  expected.replace(expected.find("0:GGTTACGT"), 10, "pA");
+  const TRun run = RunOn({dir.Write("results.tsv", JoinLines(table, "\n"))});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, expected);
+  const std::string path = dir.Write("short.tsv", JoinLines({table[0], table[1], TableFile()[2]}, "\n"));
+  const TRun shortRow = RunOn({path});
+  EXPECT_EQ(shortRow.status, 1);
+  EXPECT_NE(shortRow.err.find(path + ", line 3: a row of the table format has 17 tab-separated columns, this one 15"),
+            std::string::npos)
+      << shortRow.err;
+}
+
 TEST(Zlbed, ScaledScoreIsTwentyPerKcalBelowZero) {
   const struct {
     double g;

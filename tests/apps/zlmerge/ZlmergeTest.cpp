@@ -344,7 +344,13 @@ TEST_F(ZlmergeTest, RefusesPartsOfDifferentRuns) {
       {"table", {"-SITESFILTERING", "more"}, nothing, "-SITESFILTERING is atmost in "},
       {"table", {"-SITESAMBIG", "moststable"}, nothing, "-SITESAMBIG is all in "},
       {"table", {"-NA", "0.05"}, nothing, "-NA is 0.115 in "},
-      {"table", {"-CONC", "2.5e-7"}, nothing, "-CONC is 0.001 in "},
+      {"table", {"-CONC", "1e-6"}, nothing, "-CONC is 2.5e-07 in "},
+      {"table", {"-MG", "0.003"}, nothing, "-MG is 0 in "},
+      {"table", {"-DNTP", "8e-4"}, nothing, "-DNTP is 0 in "},
+      {"table", {"-TARGETCONC", "1e-9"}, nothing, "-TARGETCONC is 0 in "},
+      {"table", {"-FORMAMIDE", "50"}, nothing, "-FORMAMIDE is 0 in "},
+      {"table", {"-DMSO", "5"}, nothing, "-DMSO is 0 in "},
+      {"table", {"-TEMP", "42"}, nothing, "-TEMP is 37 in "},
       {"table", {"-RESULTSFORMAT", "original"}, nothing, "-RESULTSFORMAT is table in "},
       {"table", {"-PROBEFILE", "copy.fa"}, copyTo("probes_named.fa", "copy.fa"), "-PROBEFILE is probes_named.fa in "},
       {"table", {"-TARGETLIST", "list.txt"}, copyTo("targets.txt", "list.txt"), "-TARGETLIST is targets.txt in "},
@@ -401,7 +407,9 @@ TEST_F(ZlmergeTest, SpellingsOfOneSettingAreOneRun) {
   const std::string second =
       Shard("s", 2, 2, 1, 1,
             {"-RESULTSFORMAT", "TABLE", "-THREADS", "2", "-MISMATCHES", "+2", "-STRAND", "Both", "-GCUTOFF", "-5.000",
-             "-SITESFILTERING", "atmost", "-SITESAMBIG", "ALL", "-NA", "0.1150", "-CONC", "1e-3"});
+             "-SITESFILTERING", "atmost", "-SITESAMBIG", "ALL", "-NA", "0.1150", "-CONC", "2.50e-7",
+             "-MG", "0.0", "-DNTP", "+0", "-TARGETCONC", "0e-3", "-FORMAMIDE", "0.00", "-DMSO", "0",
+             "-TEMP", "37.0"});
   ASSERT_EQ(Merge((Dir() / "merged.txt").string(), {first, second}), 0) << Err;
   EXPECT_EQ(ReadWholeFile(Dir() / "merged.txt"), ReadWholeFile(Dir() / "whole.txt"));
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "thermo/Conditions.h"
 #include "thermo/EnergyFileRead.h"
 #include "thermo/OligoClass.h"
 
@@ -23,7 +24,7 @@ struct TInitEnergies {
 
 // Nearest-neighbour model of a perfect duplex: the sums over the ten stacks of the
 // sequence and the melting temperature with initiation, symmetry, salt and strand
-// concentration terms. Construct with Create, which reads the energy file through the
+// concentration terms (Conditions.h). Construct with Create, which reads the energy file through the
 // reader of the object's actual class; the constructor only sets the fields.
 class TOligoDoublet : public TOligoClass {
  public:
@@ -60,8 +61,13 @@ class TOligoDoublet : public TOligoClass {
   double GetEntropy() override;
   double GetEnthalpy() override;
   double GetGibbs() override;
-  // Melting temperature in degrees C; NaN where the model has no physical answer (its
-  // denominator not negative, or a result at or below absolute zero).
+  // The duplex as the melting formulas take it: the stack sums (GetEnthalpy, GetEntropy) with
+  // the initiation of its two ends, by the probe's end letters, and for a self-complementary
+  // duplex the symmetry term; its length and the G.C share of the probe strand.
+  TDuplexEnergy DuplexEnergy();
+  // Melting temperature in degrees C at Na() mol/L of sodium and Conc() mol/L of the probe in
+  // excess of its target (MeltingTemperature); NaN where the model has no physical answer
+  // (its denominator not negative, or a result at or below absolute zero).
   double GetTm() override;
 
  protected:
