@@ -3,6 +3,7 @@
 #
 # usage: bench/genome_bench.sh [--quick] [--runs N] [--seqkit-runs N] [--no-large] [--no-heavy] [--no-db]
 #                               [--no-screens] [--no-genome] [--only-screens] [--screen-runs N] [--scale S]
+#                               [--zl PATH]
 #   --quick          only 1,000 probes of 20 bases at 0, 1 and 2 mismatches
 #   --runs N         runs per measurement of zl5cmdl and bowtie; the median is reported (default 3)
 #   --seqkit-runs N  runs per seqkit measurement (default 1: it takes minutes on 10,000 probes)
@@ -15,6 +16,7 @@
 #   --screen-runs N  rounds per screen measurement (default 1)
 #   --scale S        the screens' inputs at S times their size (say 0.01 to try the script;
 #                    default $DNASUITE_BENCH_SCALE, else 1), cached apart from the full ones
+#   --zl PATH        measure this zl5cmdl rather than a Release build of the checkout
 #
 # The large inputs (a 250 Mb synthetic chromosome with repeat families, its probe sets,
 # probes of mixed lengths, a 16S-like database) and bowtie's indexes of them are made once
@@ -50,6 +52,7 @@ genome=1
 classic=1
 screen_runs=1
 scale=${DNASUITE_BENCH_SCALE:-1}
+zl=
 while [ $# -gt 0 ]; do
   case "$1" in
     --quick) quick=1; large=0; heavy=0; db=0; screens=0 ;;
@@ -63,6 +66,7 @@ while [ $# -gt 0 ]; do
     --only-screens) classic=0; heavy=0; large=0; db=0 ;;
     --screen-runs) screen_runs=$2; shift ;;
     --scale) scale=$2; shift ;;
+    --zl) zl=$(realpath "$2"); shift ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
   shift
@@ -70,9 +74,11 @@ done
 
 bash "$root/scripts/install-deps.sh" bowtie bowtie-examples bowtie2-examples seqkit time python3
 build="$root/build-bench"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DDNASUITE_TESTS=OFF >/dev/null
-cmake --build "$build" --target zl5cmdl -j "$(nproc)" >/dev/null
-zl="$build/apps/zl5cmdl/zl5cmdl"
+if [ -z "$zl" ]; then
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DDNASUITE_TESTS=OFF >/dev/null
+  cmake --build "$build" --target zl5cmdl -j "$(nproc)" >/dev/null
+  zl="$build/apps/zl5cmdl/zl5cmdl"
+fi
 
 work="$root/build-bench/genome"
 mkdir -p "$work"
