@@ -13,8 +13,8 @@
 #                          (written a record at a time: its generation stays under 1 GB)
 #   genome3g_p40x1m.txt    1,000,000 40-mers sampled from it, 0-2 substitutions
 # and, unless --no-bowtie, bowtie's indexes of the chromosome and the database, each built
-# niced in the background while the rest is generated (the database's takes about as long as
-# the chromosome's).
+# niced in the background while the rest is generated (the database holds three times the
+# chromosome's bases: expect its index to take longer than the chromosome's 9 minutes).
 #
 # usage: bench/genome/screen_data.sh [--scale S] [--no-genome] [--no-bowtie]
 #   --scale S    every size multiplied by S (sequence lengths, record and probe counts; a
