@@ -2,12 +2,21 @@
 # Genome-scale benchmark and cross-check of zl5cmdl against established search tools.
 #
 # usage: bench/genome_bench.sh [--quick] [--runs N] [--seqkit-runs N] [--no-large] [--no-heavy] [--no-db]
+#                               [--no-screens] [--no-genome] [--only-screens] [--screen-runs N] [--scale S]
+#                               [--zl PATH]
 #   --quick          only 1,000 probes of 20 bases at 0, 1 and 2 mismatches
 #   --runs N         runs per measurement of zl5cmdl and bowtie; the median is reported (default 3)
 #   --seqkit-runs N  runs per seqkit measurement (default 1: it takes minutes on 10,000 probes)
 #   --no-large       skip the synthetic 250 Mb chromosome
 #   --no-heavy       skip the heavy settings (-MISMATCHES 5 and 20)
 #   --no-db          skip the database of 20,000 related sequences
+#   --no-screens     skip the genome-wide screens (10^5-10^6 probes: an hour and more)
+#   --no-genome      skip the screen of the 3.08 Gb genome only
+#   --only-screens   only the screens and the summary check
+#   --screen-runs N  rounds per screen measurement (default 1)
+#   --scale S        the screens' inputs at S times their size (say 0.01 to try the script;
+#                    default $DNASUITE_BENCH_SCALE, else 1), cached apart from the full ones
+#   --zl PATH        measure this zl5cmdl rather than a Release build of the checkout
 #
 # The large inputs (a 250 Mb synthetic chromosome with repeat families, its probe sets,
 # probes of mixed lengths, a 16S-like database) and bowtie's indexes of them are made once
@@ -22,6 +31,14 @@
 # with zl5cmdl's ratios. The site sets of zl5cmdl and bowtie are compared exactly (beyond
 # bowtie's 3 mismatches, those of zl5cmdl and seqkit); any difference fails the script, and
 # so does a peak memory above 8 bytes per target base plus 32 MB.
+#
+# The genome-wide screens (inputs made by bench/genome/screen_data.sh): 100,000 20-mers at
+# m=2 and 100,000 40-mers at m=3 on the 250 Mb chromosome, with 10,000 of each for the check
+# that the CPU time grows at most linearly with the probe count; a database of 500,000
+# 16S-like sequences with 1,000 and 10,000 20-mers at m=2 (zl5cmdl at 1 and 2 threads); a
+# 3.08 Gb genome with 1,000,000 40-mers at m=3 in the summary format, 2 threads (goal: 3
+# minutes, 8 GB). bowtie runs at one thread beside each, except on the 3.08 Gb genome. Last,
+# the summary format is checked against the table format of the same run on E. coli.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 quick=0
@@ -30,14 +47,26 @@ skruns=1
 large=1
 heavy=1
 db=1
+screens=1
+genome=1
+classic=1
+screen_runs=1
+scale=${DNASUITE_BENCH_SCALE:-1}
+zl=
 while [ $# -gt 0 ]; do
   case "$1" in
-    --quick) quick=1; large=0; heavy=0; db=0 ;;
+    --quick) quick=1; large=0; heavy=0; db=0; screens=0 ;;
     --runs) runs=$2; shift ;;
     --seqkit-runs) skruns=$2; shift ;;
     --no-large) large=0 ;;
     --no-heavy) heavy=0 ;;
     --no-db) db=0 ;;
+    --no-screens) screens=0 ;;
+    --no-genome) genome=0 ;;
+    --only-screens) classic=0; heavy=0; large=0; db=0 ;;
+    --screen-runs) screen_runs=$2; shift ;;
+    --scale) scale=$2; shift ;;
+    --zl) zl=$(realpath "$2"); shift ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
   shift
@@ -45,9 +74,11 @@ done
 
 bash "$root/scripts/install-deps.sh" bowtie bowtie-examples bowtie2-examples seqkit time python3
 build="$root/build-bench"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DDNASUITE_TESTS=OFF >/dev/null
-cmake --build "$build" --target zl5cmdl -j "$(nproc)" >/dev/null
-zl="$build/apps/zl5cmdl/zl5cmdl"
+if [ -z "$zl" ]; then
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DDNASUITE_TESTS=OFF >/dev/null
+  cmake --build "$build" --target zl5cmdl -j "$(nproc)" >/dev/null
+  zl="$build/apps/zl5cmdl/zl5cmdl"
+fi
 
 work="$root/build-bench/genome"
 mkdir -p "$work"
@@ -97,6 +128,7 @@ check_memory() {
   fi
 }
 
+if [ $classic -eq 1 ]; then
 bt_build=$(measure "$runs" bowtie-build -q ecoli.fa ecoli)
 printf 'E. coli %s bases; bowtie-build index: wall %ss, cpu %ss, peak %s MB\n\n' "$ecoli_bases" $bt_build
 
@@ -143,6 +175,7 @@ if [ $quick -eq 0 ]; then
       "$(ratio "${zl_wall[p20x10k/$m]}" "${zl_wall[p20/$m]}")"
   done
 fi
+fi
 
 if [ $heavy -eq 1 ]; then
   echo
@@ -163,7 +196,25 @@ if [ $heavy -eq 1 ]; then
   done
 fi
 
-if [ $quick -eq 0 ]; then
+# The summary format (one row per probe) against the table format of the same run, when this
+# build has it.
+echo
+help=$("$zl" -h 2>&1 || true)
+if grep -Eq '^[[:space:]]+summary[[:space:]]*:' <<<"$help"; then
+  check_run=(-PROBEFILE p20.txt -TARGETLIST targets.txt -MISMATCHES 2 -STRAND both -SITESFILTERING atmost
+             -GCUTOFF 1000)
+  if "$zl" "${check_run[@]}" -OUTFILE check_table.txt -RESULTSFORMAT table >/dev/null 2>&1 &&
+     "$zl" "${check_run[@]}" -OUTFILE check_summary.txt -RESULTSFORMAT summary >/dev/null 2>&1; then
+    verdict=$(python3 "$root/bench/genome/summary_check.py" check_table.txt check_summary.txt p20.txt) || fail=1
+  else
+    verdict="FAILED: zl5cmdl did not complete"; fail=1
+  fi
+else
+  verdict="skipped: no summary format"
+fi
+echo "Summary format against the table format, E. coli, 1,000 20-mers, m=2: $verdict"
+
+if [ $quick -eq 0 ] && [ $classic -eq 1 ]; then
 # The cached inputs: probes of mixed lengths, the database and (unless --no-large) the
 # chromosome with bowtie's index of it.
 cache=${DNASUITE_BENCH_CACHE:-$HOME/.cache/dnasuite-bench}
@@ -231,6 +282,120 @@ if [ $db -eq 1 ]; then
     2 "$cache/db16s/db16s" 1500 "$runs"
   side_by_side "16S-like, 20,000 x 1.5 kb, 100 20-mers" "$cache/db16s/db16s_list.txt" "$cache/db16s/db16s_probes.txt" \
     2 "$cache/db16s/db16s" 1500 "$runs"
+fi
+fi
+
+if [ $screens -eq 1 ]; then
+# The genome-wide screens, on inputs made by bench/genome/screen_data.sh (at --scale S, from
+# its own folder of the cache).
+screen_args=(--scale "$scale")
+[ $genome -eq 1 ] || screen_args+=(--no-genome)
+data=$(bash "$root/bench/genome/screen_data.sh" "${screen_args[@]}" | tail -n 1)
+# grouped N: N with thousands separated by commas.
+grouped() { awk -v n="$1" 'BEGIN { s = sprintf("%d", n); r = ""
+  while (length(s) > 3) { r = "," substr(s, length(s) - 2) r; s = substr(s, 1, length(s) - 3) }
+  print s r }'; }
+# site_list KIND FILE [PROBES]: the canonical sites, sorted as text on disk, as a screen finds
+# tens of millions.
+site_list() { python3 "$canon" --unsorted "$@" | LC_ALL=C sort -u -S 1G -T .; }
+# at_most A B: "holds" when A <= B, else "does not hold".
+at_most() { awk -v a="$1" -v b="$2" 'BEGIN { print (a != "-" && a <= b ? "holds" : "does not hold") }'; }
+# screen_row LABEL LIST PROBES M INDEX TWO: zl5cmdl at one thread (and at two when TWO is 1)
+# beside bowtie at one thread, round by round as side_by_side runs them, $screen_runs rounds;
+# the sites compared. Sets screen_cpu (zl5cmdl's CPU time at one thread), screen_ratio (its
+# wall time over bowtie's) and screen_gain (one thread's wall time over two's).
+screen_row() {
+  local label=$1 list=$2 probes=$3 m=$4 index=$5 two=$6 w c p verdict
+  local z1w=() z1c=() z1m=() z2w=() z2m=() bw=() bc=() bm=() rw=() rc=() gains=()
+  local run=(-PROBEFILE "$probes" -TARGETLIST "$list" -MISMATCHES "$m" -STRAND both -SITESFILTERING atmost
+             -GCUTOFF 1000)
+  for _ in $(seq "$screen_runs"); do
+    read -r w c p <<<"$(measure 1 "$zl" "${run[@]}" -OUTFILE screen_zl.txt -THREADS 1)"
+    z1w+=("$w"); z1c+=("$c"); z1m+=("$p")
+    if [ "$two" -eq 1 ]; then
+      read -r w c p <<<"$(measure 1 "$zl" "${run[@]}" -OUTFILE screen_zl2.txt -THREADS 2)"
+      z2w+=("$w"); z2m+=("$p"); gains+=("$(ratio "${z1w[-1]}" "$w")")
+    fi
+    read -r w c p <<<"$(measure 1 bowtie -v "$m" -a -p 1 -r "$index" "$probes" screen_bt.txt)"
+    bw+=("$w"); bc+=("$c"); bm+=("$p")
+    rw+=("$(ratio "${z1w[-1]}" "$w")"); rc+=("$(ratio "${z1c[-1]}" "$c")")
+  done
+  if [ "$two" -eq 1 ] && ! cmp -s screen_zl.txt screen_zl2.txt; then
+    echo "DIFFER: zl5cmdl results at 1 and 2 threads ($label)" >&2; fail=1
+  fi
+  site_list zl5cmdl screen_zl.txt "$probes" > zl.sites
+  site_list bowtie screen_bt.txt > peer.sites
+  if cmp -s zl.sites peer.sites; then verdict="equal to bowtie ($(wc -l < zl.sites))"; else
+    verdict="DIFFER from bowtie: zl $(wc -l < zl.sites), bowtie $(wc -l < peer.sites)"; fail=1
+    diff zl.sites peer.sites | head -5 >&2; fi
+  rm -f screen_bt.txt peer.sites
+  screen_cpu=$(median "${z1c[@]}"); screen_ratio=$(median "${rw[@]}"); screen_gain=-
+  local two_cols="      -        -"
+  if [ "$two" -eq 1 ]; then
+    screen_gain=$(median "${gains[@]}")
+    two_cols=$(printf '%7ss %7sMB' "$(median "${z2w[@]}")" "$(median "${z2m[@]}")")
+  fi
+  printf '%-44s %s | %7ss %7ss %7sMB | %s | %7ss %7ss %7sMB | %5sx %5sx | %5sx | %s\n' \
+    "$label" "$m" "$(median "${z1w[@]}")" "$screen_cpu" "$(median "${z1m[@]}")" "$two_cols" \
+    "$(median "${bw[@]}")" "$(median "${bc[@]}")" "$(median "${bm[@]}")" "$screen_ratio" \
+    "$(median "${rc[@]}")" "$screen_gain" "$verdict"
+}
+
+echo
+printf 'Genome-wide screens (inputs at scale %s: %s)\n' "$scale" "$data"
+printf '%-44s %s | %-28s | %-17s | %-28s | %-13s | %-6s | %s\n' workload m "zl5cmdl -THREADS 1 wall/cpu/peak" \
+  "-THREADS 2 wall/peak" "bowtie -p 1 wall/cpu/peak" "ratio wall,cpu" "gain" sites
+echo "$data/chrom250.fa" > screen_chrom.txt
+chrom_mb=$(awk -v n="$(grep -v '^>' "$data/chrom250.fa" | tr -d '\n' | wc -c)" 'BEGIN { printf "%.3g", n / 1e6 }')
+# The smaller 20-mer set is the first tenth of the larger one, as the 40-mer sets are.
+head -n "$(( $(wc -l < "$data/chr_p20x100k.txt") / 10 ))" "$data/chr_p20x100k.txt" > screen_p20x10k.txt
+declare -A screen_cpus
+# name probes m
+for s in "20 screen_p20x10k.txt 2" "20 $data/chr_p20x100k.txt 2" "40 $data/chr_p40x10k.txt 3" \
+         "40 $data/chr_p40x100k.txt 3"; do
+  read -r len probes m <<<"$s"
+  n=$(wc -l < "$probes")
+  screen_row "$chrom_mb Mb chromosome, $(grouped "$n") $len-mers" screen_chrom.txt "$probes" "$m" \
+    "$data/chrom250" 0
+  screen_cpus[$len/$n]=$screen_cpu
+done
+for len in 20 40; do
+  set -- $(printf '%s\n' "${!screen_cpus[@]}" | awk -F/ -v l="$len" '$1 == l { print $2 }' | sort -n)
+  times=$(ratio "${screen_cpus[$len/$2]}" "${screen_cpus[$len/$1]}")
+  printf 'check: CPU for %s %s-mers <= 10x that for %s: %sx, %s\n' "$(grouped "$2")" "$len" \
+    "$(grouped "$1")" "$times" "$(at_most "$times" 10)"
+done
+
+echo "$data/db16s500k/db16s500k.fa.gz" > screen_db.txt
+db_records=$(zcat "$data/db16s500k/db16s500k.fa.gz" | grep -c '^>')
+for probes in $(ls -Sr "$data"/db16s500k/db16s500k_probes_*.txt); do
+  n=$(wc -l < "$probes")
+  screen_row "16S-like, $(grouped "$db_records") x 1.5 kb, $(grouped "$n") 20-mers" screen_db.txt "$probes" 2 \
+    "$data/db16s500k/db16s500k" 1
+  printf '  %s probes: 2 vs 1 threads %sx (goal >= 1.7x: %s); vs bowtie at 1 thread %sx (goal <= 0.5x: %s)\n' \
+    "$(grouped "$n")" "$screen_gain" "$(at_most 1.7 "$screen_gain")" "$screen_ratio" "$(at_most "$screen_ratio" 0.5)"
+done
+
+if [ $genome -eq 1 ]; then
+  echo "$data/genome3g.fa" > screen_genome.txt
+  g_records=$(grep -c '^>' "$data/genome3g.fa")
+  g_gb=$(awk -v n="$(grep -v '^>' "$data/genome3g.fa" | tr -d '\n' | wc -c)" 'BEGIN { printf "%.3g", n / 1e9 }')
+  g_probes=$(wc -l < "$data/genome3g_p40x1m.txt")
+  label="$g_gb Gb genome, $(grouped "$g_records") records, $(grouped "$g_probes") 40-mers, summary, -THREADS 2"
+  if grep -Eq '^[[:space:]]+summary[[:space:]]*:' <<<"$help"; then
+    read -r w c p <<<"$(measure "$screen_runs" "$zl" -PROBEFILE "$data/genome3g_p40x1m.txt" \
+      -TARGETLIST screen_genome.txt -OUTFILE screen_summary.txt -MISMATCHES 3 -STRAND both \
+      -SITESFILTERING atmost -GCUTOFF 1000 -THREADS 2 -RESULTSFORMAT summary)"
+    # The goal of 8 GB is a budget: a run above it fails the script.
+    check_memory "zl5cmdl $label" "$p" 0 0 8192
+    sites=$(awk -F'\t' 'col { n += $col } !col { for (i = 1; i <= NF; i++) if ($i == "sites") col = i }
+                        END { print n + 0 }' screen_summary.txt)
+    printf '%s m=3 | %7ss %7ss %7sMB | %s sites | goal 180 s: %s, 8 GB: %s\n' "$label" "$w" "$c" "$p" \
+      "$(grouped "$sites")" "$(at_most "$w" 180)" "$(at_most "$p" 8192)"
+  else
+    printf '%s m=3 | skipped: no summary format\n' "$label"
+  fi
+  echo "  bowtie is left out of this row: its index of a genome of 3 Gb takes hours on this machine."
 fi
 fi
 exit $fail

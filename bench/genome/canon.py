@@ -4,9 +4,12 @@ probe number, strand (+ when the probe reads as the stored target, - when its re
 complement does), target (the first word of its FASTA title) and the 0-based leftmost
 target offset, sorted.
 
-usage: canon.py zl5cmdl RESULTS PROBES   (compressed or detailed results format)
-       canon.py bowtie  OUTPUT           (bowtie's default output, reads given with -r)
-       canon.py seqkit  OUTPUT PROBES    (seqkit locate tabular output)
+usage: canon.py [--unsorted] zl5cmdl RESULTS PROBES   (compressed or detailed results format)
+       canon.py [--unsorted] bowtie  OUTPUT           (bowtie's default output, reads given with -r)
+       canon.py [--unsorted] seqkit  OUTPUT PROBES    (seqkit locate tabular output)
+
+--unsorted prints each site as it is read, repeats included, in little memory: for tens of
+millions of sites, piped through `LC_ALL=C sort -u` (the lines then sort as text).
 """
 import sys
 
@@ -16,30 +19,44 @@ def probe_lengths(path):
         return [len(line) for line in f.read().replace("\r\n", "\n").replace("\r", "\n").split("\n") if line]
 
 
+def crlf_lines(path):
+    """The lines of PATH split at CR LF only, read a block at a time."""
+    with open(path, newline="") as f:
+        rest = ""
+        while True:
+            block = f.read(1 << 20)
+            if not block:
+                break
+            lines = (rest + block).split("\r\n")
+            rest = lines.pop()
+            yield from lines
+        yield rest
+
+
 def zl5cmdl(path, probes_path):
     lengths = probe_lengths(probes_path)
-    sites = set()
-    with open(path, newline="") as f:
-        lines = f.read().split("\r\n")
-    i = 0
+    lines = crlf_lines(path)
+    line = next(lines, None)
     # Skip the header: the compressed one starts with '#', the detailed one has 3 lines.
-    if lines and lines[0].startswith("#"):
-        while i < len(lines) and lines[i].startswith("#"):
-            i += 1
+    if line is not None and line.startswith("#"):
+        while line is not None and line.startswith("#"):
+            line = next(lines, None)
     else:
-        i = 3
+        next(lines, None)
+        next(lines, None)
+        line = next(lines, None)
     target_len = None
     target = None
-    while i < len(lines):
-        line = lines[i]
+    while line is not None:
         if not line:
-            i += 1
+            line = next(lines, None)
             continue
         if not line.endswith("\\"):
             # A target block: name, length, path.
             target = line.lstrip(">").split()[0] if line.lstrip(">").split() else ""
-            target_len = int(lines[i + 1])
-            i += 3
+            target_len = int(next(lines))
+            next(lines, None)
+            line = next(lines, None)
             continue
         fields = line.split("\\")[:-1]
         count = int(fields[0])
@@ -54,42 +71,44 @@ def zl5cmdl(path, probes_path):
             L = lengths[probe_no]
             p = int(pos[:-1])
             if pos.endswith("d"):
-                sites.add((probe_no, "+", target, p - 1))
+                yield (probe_no, "+", target, p - 1)
             else:
-                sites.add((probe_no, "-", target, target_len - p - L + 1))
-        i += 1
-    return sites
+                yield (probe_no, "-", target, target_len - p - L + 1)
+        line = next(lines, None)
 
 
 def bowtie(path):
-    sites = set()
     with open(path) as f:
         for line in f:
             cols = line.rstrip("\n").split("\t")
-            sites.add((int(cols[0]), cols[1], cols[2].split()[0], int(cols[3])))
-    return sites
+            yield (int(cols[0]), cols[1], cols[2].split()[0], int(cols[3]))
 
 
 def seqkit(path, probes_path):
-    sites = set()
     with open(path) as f:
         next(f, None)
         for line in f:
             cols = line.rstrip("\n").split("\t")
-            sites.add((int(cols[1]), cols[3], cols[0].split()[0], int(cols[4]) - 1))
-    return sites
+            yield (int(cols[1]), cols[3], cols[0].split()[0], int(cols[4]) - 1)
 
 
 def main():
-    kind = sys.argv[1]
+    args = sys.argv[1:]
+    unsorted = args[:1] == ["--unsorted"]
+    if unsorted:
+        args = args[1:]
+    kind = args[0]
     if kind == "zl5cmdl":
-        sites = zl5cmdl(sys.argv[2], sys.argv[3])
+        sites = zl5cmdl(args[1], args[2])
     elif kind == "bowtie":
-        sites = bowtie(sys.argv[2])
+        sites = bowtie(args[1])
     else:
-        sites = seqkit(sys.argv[2], sys.argv[3])
-    for s in sorted(sites):
-        print("\t".join(str(field) for field in s))
+        sites = seqkit(args[1], args[2])
+    if not unsorted:
+        sites = sorted(set(sites))
+    out = sys.stdout
+    for s in sites:
+        out.write(f"{s[0]}\t{s[1]}\t{s[2]}\t{s[3]}\n")
 
 
 if __name__ == "__main__":

@@ -6,7 +6,14 @@
 // its ancestor by 5-20 % substitutions, and short tandem repeats (units of 1-6 bases, 10-60
 // copies) are sprinkled over it. Written as one FASTA record, 60 bases a line.
 //
+// With --records, a whole genome: one record for each line "NAME LENGTH SEED" of LIST, each
+// with its own background and repeat copies drawn from its own seed, all sharing the repeat
+// families drawn from SEED (as a genome's chromosomes share their interspersed repeats).
+// The records are written one after another and only one is held at a time, so memory stays
+// near the longest record's length whatever the genome's.
+//
 // usage: make_chromosome TRAINING.fa LENGTH SEED OUT.fa
+//        make_chromosome TRAINING.fa --records LIST SEED OUT.fa
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -14,6 +21,7 @@
 #include <fstream>
 #include <iostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,6 +41,11 @@ int code(char c)
 constexpr char kBases[] = "ACGT";
 constexpr int kOrder = 5;
 constexpr std::uint32_t kContexts = 1U << (2 * kOrder);
+constexpr int kFamilies = 60;
+
+using Rng = std::mt19937_64;
+// Cumulative thresholds, scaled to 2^32, of the next base after each 5-base context.
+using Cuts = std::vector<std::array<std::uint64_t, 3>>;
 
 std::string reverse_complement(const std::string& s)
 {
@@ -43,29 +56,14 @@ std::string reverse_complement(const std::string& s)
     return r;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+std::size_t uniform(Rng& rng, std::size_t lo, std::size_t hi)
 {
-    if (argc != 5) {
-        std::cerr << "usage: make_chromosome TRAINING.fa LENGTH SEED OUT.fa\n";
-        return 2;
-    }
-    std::ifstream in(argv[1]);
-    if (!in) {
-        std::cerr << "cannot read " << argv[1] << "\n";
-        return 1;
-    }
-    const auto length = static_cast<std::size_t>(std::stoull(argv[2]));
-    std::mt19937_64 rng(std::stoull(argv[3]));
+    return std::uniform_int_distribution<std::size_t>(lo, hi)(rng);
+}
 
-    // Training: counts of each base after each 5-base context, on both strands.
-    std::string training;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line[0] != '>') {
-            training += line;
-        }
-    }
+// Counts of each base after each 5-base context, on both strands, as draw thresholds.
+Cuts train(const std::string& training)
+{
     std::vector<std::array<std::uint64_t, 4>> counts(kContexts, {1, 1, 1, 1});
     for (const std::string& s : {training, reverse_complement(training)}) {
         std::uint32_t ctx = 0;
@@ -83,8 +81,7 @@ int main(int argc, char** argv)
             ++valid;
         }
     }
-    // Cumulative thresholds scaled to 2^32 for a fast draw.
-    std::vector<std::array<std::uint64_t, 3>> cut(kContexts);
+    Cuts cut(kContexts);
     for (std::uint32_t c = 0; c < kContexts; ++c) {
         const auto& n = counts[c];
         const double total = static_cast<double>(n[0] + n[1] + n[2] + n[3]);
@@ -94,7 +91,11 @@ int main(int argc, char** argv)
             cut[c][static_cast<std::size_t>(b)] = static_cast<std::uint64_t>(acc / total * 4294967296.0);
         }
     }
+    return cut;
+}
 
+std::string background(std::size_t length, Rng& rng, const Cuts& cut)
+{
     std::string chrom(length, 'A');
     std::uint32_t ctx = 0;
     std::uint64_t pool = 0;
@@ -112,71 +113,149 @@ int main(int argc, char** argv)
         chrom[i] = kBases[b];
         ctx = ((ctx << 2) | b) & (kContexts - 1);
     }
+    return chrom;
+}
 
-    auto uniform = [&](std::size_t lo, std::size_t hi) {
-        return std::uniform_int_distribution<std::size_t>(lo, hi)(rng);
-    };
-    auto diverge = [&](std::string s, double rate) {
-        std::bernoulli_distribution hit(rate);
-        for (char& c : s) {
-            if (hit(rng)) {
-                c = kBases[(code(c) + static_cast<int>(uniform(1, 3))) % 4];
-            }
-        }
-        return s;
-    };
-
-    // Repeat families: together about 8 % of the chromosome, copies overwrite the background.
-    constexpr int kFamilies = 60;
+std::vector<std::string> draw_families(Rng& rng)
+{
     std::vector<std::string> families;
     for (int f = 0; f < kFamilies; ++f) {
-        std::string a(uniform(150, 400), 'A');
+        std::string a(uniform(rng, 150, 400), 'A');
         for (char& c : a) {
-            c = kBases[uniform(0, 3)];
+            c = kBases[uniform(rng, 0, 3)];
         }
         families.push_back(std::move(a));
     }
+    return families;
+}
+
+std::string diverge(std::string s, double rate, Rng& rng)
+{
+    std::bernoulli_distribution hit(rate);
+    for (char& c : s) {
+        if (hit(rng)) {
+            c = kBases[(code(c) + static_cast<int>(uniform(rng, 1, 3))) % 4];
+        }
+    }
+    return s;
+}
+
+// Repeat family copies, together about 8 % of the sequence, then short tandem repeats, about
+// 1 %; both overwrite the background.
+void insert_repeats(std::string& chrom, Rng& rng, const std::vector<std::string>& families)
+{
+    const std::size_t length = chrom.size();
     const std::size_t repeat_bases = length / 12;
     for (std::size_t done = 0; done < repeat_bases;) {
-        const std::string& a = families[uniform(0, kFamilies - 1)];
-        std::string copy = diverge(a, 0.05 + 0.15 * std::uniform_real_distribution<double>(0, 1)(rng));
-        if (uniform(0, 1) == 1) {
+        const std::string& a = families[uniform(rng, 0, families.size() - 1)];
+        std::string copy = diverge(a, 0.05 + 0.15 * std::uniform_real_distribution<double>(0, 1)(rng), rng);
+        if (uniform(rng, 0, 1) == 1) {
             copy = reverse_complement(copy);
         }
         if (copy.size() >= length) {
             break;
         }
-        const std::size_t at = uniform(0, length - copy.size());
+        const std::size_t at = uniform(rng, 0, length - copy.size());
         std::copy(copy.begin(), copy.end(), chrom.begin() + static_cast<std::ptrdiff_t>(at));
         done += copy.size();
     }
-    // Short tandem repeats: about 1 % of the chromosome.
     for (std::size_t done = 0; done < length / 100;) {
-        std::string unit(uniform(1, 6), 'A');
+        std::string unit(uniform(rng, 1, 6), 'A');
         for (char& c : unit) {
-            c = kBases[uniform(0, 3)];
+            c = kBases[uniform(rng, 0, 3)];
         }
         std::string run;
-        for (std::size_t k = uniform(10, 60); k > 0; --k) {
+        for (std::size_t k = uniform(rng, 10, 60); k > 0; --k) {
             run += unit;
         }
         if (run.size() >= length) {
             break;
         }
-        const std::size_t at = uniform(0, length - run.size());
+        const std::size_t at = uniform(rng, 0, length - run.size());
         std::copy(run.begin(), run.end(), chrom.begin() + static_cast<std::ptrdiff_t>(at));
         done += run.size();
     }
+}
 
-    std::ofstream out(argv[4], std::ios::binary);
-    out << ">synthetic_chromosome length=" << length << " seed=" << argv[3] << "\n";
-    for (std::size_t i = 0; i < length; i += 60) {
-        out.write(chrom.data() + i, static_cast<std::streamsize>(std::min<std::size_t>(60, length - i)));
+void write_record(std::ofstream& out, const std::string& title, const std::string& chrom)
+{
+    out << '>' << title << "\n";
+    for (std::size_t i = 0; i < chrom.size(); i += 60) {
+        out.write(chrom.data() + i, static_cast<std::streamsize>(std::min<std::size_t>(60, chrom.size() - i)));
         out.put('\n');
+    }
+}
+
+struct Record {
+    std::string name;
+    std::size_t length = 0;
+    std::uint64_t seed = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool records = argc == 6 && std::string(argv[2]) == "--records";
+    if (argc != 5 && !records) {
+        std::cerr << "usage: make_chromosome TRAINING.fa LENGTH SEED OUT.fa\n"
+                     "       make_chromosome TRAINING.fa --records LIST SEED OUT.fa\n";
+        return 2;
+    }
+    std::ifstream in(argv[1]);
+    if (!in) {
+        std::cerr << "cannot read " << argv[1] << "\n";
+        return 1;
+    }
+    std::string training;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] != '>') {
+            training += line;
+        }
+    }
+    const Cuts cut = train(training);
+    const char* out_path = argv[records ? 5 : 4];
+    std::ofstream out(out_path, std::ios::binary);
+
+    if (!records) {
+        const auto length = static_cast<std::size_t>(std::stoull(argv[2]));
+        Rng rng(std::stoull(argv[3]));
+        std::string chrom = background(length, rng, cut);
+        insert_repeats(chrom, rng, draw_families(rng));
+        write_record(out, "synthetic_chromosome length=" + std::to_string(length) + " seed=" + argv[3], chrom);
+    } else {
+        std::ifstream list(argv[3]);
+        if (!list) {
+            std::cerr << "cannot read " << argv[3] << "\n";
+            return 1;
+        }
+        std::vector<Record> wanted;
+        for (std::string line; std::getline(list, line);) {
+            std::istringstream fields(line);
+            Record r;
+            if (fields >> r.name >> r.length >> r.seed && r.length > 0) {
+                wanted.push_back(r);
+            } else if (line.find_first_not_of(" \t\r") != std::string::npos) {
+                std::cerr << argv[3] << ": not a line \"NAME LENGTH SEED\": " << line << "\n";
+                return 1;
+            }
+        }
+        Rng family_rng(std::stoull(argv[4]));
+        const std::vector<std::string> families = draw_families(family_rng);
+        for (const Record& r : wanted) {
+            Rng rng(r.seed);
+            std::string chrom = background(r.length, rng, cut);
+            insert_repeats(chrom, rng, families);
+            write_record(out, r.name + " length=" + std::to_string(r.length) + " seed=" + std::to_string(r.seed),
+                         chrom);
+            if (!out) {
+                break;
+            }
+        }
     }
     out.close();
     if (!out) {
-        std::cerr << "cannot write " << argv[4] << "\n";
+        std::cerr << "cannot write " << out_path << "\n";
         return 1;
     }
     return 0;
