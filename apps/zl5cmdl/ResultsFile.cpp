@@ -34,6 +34,10 @@ std::string Energy(double g) {
   return text;
 }
 
+// A melting temperature as the table's Tm column writes it: no temperature where the model
+// has none (a one-base duplex, an absurd concentration).
+std::string TmText(double tm) { return std::isfinite(tm) ? Fixed(tm, 2) : std::string("."); }
+
 // Text padded with blanks to 62 columns and closed by "#", one line of the header box.
 std::string BoxLine(std::string_view text) {
   std::string line(text);
@@ -117,14 +121,18 @@ std::vector<std::string> TResultsFile::ReadFaults() const {
 }
 
 void TResultsFile::PrintHeader(const TZLparameters& zlParameters, std::optional<std::int64_t> targetCount) {
-  if (zlParameters.ResultsFormat == TResultsFormat::RFTABLE) {
-    FTable = true;
+  // The summary format shows the table's probe names and melting temperatures; its line of
+  // column names depends on the probes, and its writer writes it.
+  if (zlParameters.ResultsFormat == TResultsFormat::RFTABLE ||
+      zlParameters.ResultsFormat == TResultsFormat::RFSUMMARY) {
+    FTable = zlParameters.ResultsFormat == TResultsFormat::RFTABLE;
+    FSummary = !FTable;
     FLineEnd = "\n";
     FProbeNames = zlParameters.ProbeNames;
     FModel = TOligoMismatch::Create(zlParameters.NNFile, zlParameters.NNInitFile);
     FModel->SetNa(zlParameters.SodiumConc);
     FModel->SetConc(zlParameters.ProbeConc);
-    WriteLine(kTableHeader);
+    if (FTable) WriteLine(kTableHeader);
     return;
   }
   const std::string targets =
@@ -171,7 +179,7 @@ void TResultsFile::PrintHeader(const TZLparameters& zlParameters, std::optional<
 }
 
 void TResultsFile::WriteTargetLines(std::string_view name, std::int64_t length, std::string_view fileName) {
-  if (FTable) {
+  if (FTable || FSummary) {
     ++FTargetIndex;
     const std::string_view word = FirstTitleWord(name);
     FTargetName.assign(word.empty() ? std::string_view(".") : word);
@@ -202,10 +210,7 @@ void TResultsFile::WriteTableRows(const TProbeRecord& record) {
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   const std::string& probe = upper.empty() ? given : upper;
-  const auto number = static_cast<std::size_t>(record.ProbeNumber());
-  const std::string_view name = number < FProbeNames.size() && !FProbeNames[number].empty()
-                                    ? std::string_view(FProbeNames[number])
-                                    : ".";
+  const std::string_view name = ProbeName(static_cast<std::size_t>(record.ProbeNumber()));
   const auto length = static_cast<std::int64_t>(probe.size());
   TOligoMismatch& model = *FModel;
   for (const TRecordSite& site : record.Sites()) {
@@ -213,11 +218,7 @@ void TResultsFile::WriteTableRows(const TProbeRecord& record) {
     const std::int64_t start = site.Strand == TStrand::TSCOMPLEMENTARY
                                    ? FTargetLength - std::int64_t{site.Position} - length + 2
                                    : std::int64_t{site.Position};
-    // The duplex as the search evaluated it: the same strands, frayed ends taken out.
-    model.SetOligonucleotide(probe);
-    model.SetComplement(site.Sequence);
-    model.SetCheckEnds(true);
-    model.CheckPairingProperties();
+    EvaluateDuplex(probe, site.Sequence);
     const double enthalpy = model.GetEnthalpy();
     const double entropy = model.GetEntropy();
     const double tm = model.GetTm();
@@ -260,10 +261,26 @@ void TResultsFile::WriteTableRows(const TProbeRecord& record) {
     row += '\t';
     row += Fixed(entropy, 2);
     row += '\t';
-    // No temperature where the model has none (a one-base duplex, an absurd concentration).
-    row += std::isfinite(tm) ? Fixed(tm, 2) : std::string(".");
+    row += TmText(tm);
     WriteLine(row);
   }
+}
+
+std::string_view TResultsFile::ProbeName(std::size_t number) const {
+  return number < FProbeNames.size() && !FProbeNames[number].empty() ? std::string_view(FProbeNames[number])
+                                                                      : std::string_view(".");
+}
+
+void TResultsFile::EvaluateDuplex(std::string_view probe, std::string_view sequence) {
+  FModel->SetOligonucleotide(probe);
+  FModel->SetComplement(sequence);
+  FModel->SetCheckEnds(true);
+  FModel->CheckPairingProperties();
+}
+
+std::string TResultsFile::SiteTm(std::string_view probe, std::string_view sequence) {
+  EvaluateDuplex(probe, sequence);
+  return TmText(FModel->GetTm());
 }
 
 void TResultsFile::WriteControlLine(std::int32_t probeNumber, std::string_view probe) {

@@ -102,8 +102,18 @@ class TResultsFile {
   // none for the other formats.
   std::vector<std::string> ReadFaults() const;
   // The three lines that open a target's block: its title, length and path. The table
-  // format writes nothing here; it counts the target and keeps its name and length.
+  // format writes nothing here; it counts the target and keeps its name and length (so does
+  // the summary format, which writes its rows at the end).
   void WriteTargetLines(std::string_view name, std::int64_t length, std::string_view fileName);
+  // The current target as the table format names it (the first word of its title, "." for
+  // none) and its length; table and summary formats only.
+  const std::string& TargetName() const { return FTargetName; }
+  std::int64_t TargetLength() const { return FTargetLength; }
+  // The name of probe number (0-based) as the table format shows it: "." for none.
+  std::string_view ProbeName(std::size_t number) const;
+  // The melting temperature of a site of probe (upper-case letters) whose facing strand is
+  // sequence, as the table format's Tm column writes it. Table and summary formats only.
+  std::string SiteTm(std::string_view probe, std::string_view sequence);
   // A target of the run that this part of it does not search: counted (the table numbers
   // targets over the whole run), nothing written.
   void PassTarget() { ++FTargetIndex; }
@@ -129,14 +139,19 @@ class TResultsFile {
  private:
   void WriteLine(std::string_view text);
   void WriteTableRows(const TProbeRecord& record);
+  // Loads the model with the duplex of a site as the search evaluated it: the same strands,
+  // frayed ends taken out.
+  void EvaluateDuplex(std::string_view probe, std::string_view sequence);
   [[noreturn]] void Fail(const TOutputFileError& error) const;
 
   std::string FPath;
   std::optional<TOutputFile> FOutput;  // until closed
   std::string FBuffer;
   std::string_view FLineEnd = "\r\n";
-  // Table format: the model of the extra columns, the probe names, and the current target.
+  // Table format: the model of the extra columns, the probe names, and the current target;
+  // the summary format keeps them too.
   bool FTable = false;
+  bool FSummary = false;
   std::unique_ptr<TOligoMismatch> FModel;
   std::vector<std::string> FProbeNames;
   std::int64_t FTargetIndex = 0;

@@ -16,6 +16,8 @@ constexpr std::string_view kTableHeader =
     "target_index\ttarget\tprobe_index\tprobe_name\tprobe\tstrand\tstart\tend\tsite\tmismatches\t"
     "mismatch_positions\tdG\tdH\tdS\tTm";
 constexpr std::size_t kTableColumns = 15;
+// How the first line of the summary format begins: its column names.
+constexpr std::string_view kSummaryStart = "probe_index\tprobe_name\tprobe\tsites\ttargets\t";
 constexpr std::string_view kSequencesLine = "# Number of sequences = ";
 constexpr std::string_view kProbesLine = "# Number of probes = ";
 constexpr std::string_view kMismatchLine = "# Mismatches =";
@@ -125,6 +127,10 @@ void TResultsToBed::AddLine(std::string_view line) {
       FHeaderLine = 1;
       if (line == kTableHeader) {
         FPart = TPart::TableRows;
+      } else if (StartsWith(line, kSummaryStart)) {
+        throw TSummaryResultsError(FLineNumber,
+                                   "a per-probe summary (zl5cmdl -RESULTSFORMAT summary), which lists no sites: "
+                                   "write the results in the reduced, original or table format for BED");
       } else if (line == std::string(kBoxWidth, '#')) {
         FCompressed = true;
         FPart = TPart::CompressedHeader;
