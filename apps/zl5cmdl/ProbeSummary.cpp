@@ -41,7 +41,7 @@ double ShownEnergy(double g) {
   const auto written = std::to_chars(text, text + sizeof text, g, std::chars_format::fixed, 2);
   double shown = 0.0;
   std::from_chars(text, written.ptr, shown);
-  return shown + 0.0;  // -0.00 reads as -0.0: the same value as 0.00, made the same number
+  return shown;  // -0.00 reads as -0.0, which no comparison tells from 0.00
 }
 
 TProbeSummary::TProbeSummary(const TProbes& probes, std::size_t first, std::size_t count, std::int32_t mismatches,

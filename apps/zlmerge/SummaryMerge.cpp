@@ -81,9 +81,11 @@ void TSummaryMerge::Merge(std::span<const std::string_view> rows, std::int64_t p
     if (!std::equal(lead.begin(), lead.begin() + 3, FFields[t].begin()))
       fail(t, "names another probe than in the first target part: they are not parts of one run");
   // A control probe's row says nothing of any target: the same in every part.
-  if (lead[4] == ".") {
-    for (std::size_t t = 1; t < rows.size(); ++t)
-      if (rows[t] != rows[0]) fail(t, "is a control probe's in one part and not in another");
+  const bool control = lead[4] == ".";
+  for (std::size_t t = 1; t < rows.size(); ++t)
+    if ((FFields[t][4] == ".") != control || (control && rows[t] != rows[0]))
+      fail(t, "is a control probe's in one part and not in another");
+  if (control) {
     merged.assign(rows[0]);
     return;
   }
