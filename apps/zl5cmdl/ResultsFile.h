@@ -74,7 +74,7 @@ inline constexpr std::string_view kTableHeader =
 // an earlier results file stays whole until the new one is complete, and a run that stops
 // before its end (an error, an interruption) leaves no file that looks complete; a device, a
 // pipe or a descriptor of the process (/dev/stdout) is written in place (see TOutputFile).
-// Every line ends with CR LF, except in the table format (LF). The table format
+// Every line ends with CR LF, except in the table and summary formats (LF). The table format
 // writes a line of column names, then one tab-separated row per reported site: the writer
 // counts the targets it is handed, places each site on its target, and works out each
 // duplex's mismatches, enthalpy, entropy and melting temperature with its own model ("." for
@@ -94,7 +94,8 @@ class TResultsFile {
   ~TResultsFile();
 
   // The header of the format chosen by zlParameters.ResultsFormat. For the table format it
-  // also takes the probe names, the energy files and the -NA and -CONC values of the run.
+  // also takes the probe names, the energy files and the -NA and -CONC values of the run; so
+  // does the summary format, whose line of column names its writer writes.
   // targets is the number of target sequences the run reads (records, several to a file); by
   // default the number of entries of the target list.
   void PrintHeader(const TZLparameters& zlParameters, std::optional<std::int64_t> targets = std::nullopt);

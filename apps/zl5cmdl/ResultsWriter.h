@@ -53,7 +53,7 @@ class TResultsWriter {
 
   // The record line of probe k of the part with sites, made on the thread that found them
   // (the threads share that work; the sites are then let go there). The table format's rows
-  // are left to Write, which holds their model.
+  // and the summary's counts are left to Write, which holds their model.
   void Prepare(std::size_t k, TProbeOutcome& outcome) const;
   // The record of probe k of the part on the open block.
   void Write(std::size_t k, const TProbeOutcome& outcome);
