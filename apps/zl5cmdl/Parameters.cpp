@@ -136,6 +136,7 @@ void WarnKeyword(std::ostream* warnings, std::string_view name, std::string_view
 const char* FormatWord(TResultsFormat format) {
   return format == TResultsFormat::RFDETAILED ? "original"
          : format == TResultsFormat::RFTABLE  ? "table"
+         : format == TResultsFormat::RFSUMMARY ? "summary"
                                               : "reduced";
 }
 
@@ -195,8 +196,9 @@ void StoreValue(int row, const std::string& value, TZLparameters& parameters, st
       if (key == "REDUCED") parameters.ResultsFormat = TResultsFormat::RFCOMPRESSED;
       if (key == "ORIGINAL") parameters.ResultsFormat = TResultsFormat::RFDETAILED;
       if (key == "TABLE") parameters.ResultsFormat = TResultsFormat::RFTABLE;
-      if (key != "REDUCED" && key != "ORIGINAL" && key != "TABLE")
-        WarnKeyword(warnings, "RESULTSFORMAT", value, "reduced, original, table",
+      if (key == "SUMMARY") parameters.ResultsFormat = TResultsFormat::RFSUMMARY;
+      if (key != "REDUCED" && key != "ORIGINAL" && key != "TABLE" && key != "SUMMARY")
+        WarnKeyword(warnings, "RESULTSFORMAT", value, "reduced, original, table, summary",
                     FormatWord(parameters.ResultsFormat));
       break;
     }
@@ -443,6 +445,7 @@ void ShowHelp(std::ostream& out) {
          "-RESULTSFORMAT  : reduced : Use recent more compact format of results (default)\n"
          "                  original: Original format of ZL results\n"
          "                  table   : One tab-separated row per site, with mismatches and Tm\n"
+         "                  summary : One row per probe: sites by mismatches, best site\n"
          "-NA             : Monovalent cation concentration for Tm (mol/L) [default = 0.115]\n"
          "-CONC           : Probe concentration for Tm (mol/L) [default = 2.5e-7]\n"
          "-MG             : Magnesium concentration for Tm (mol/L) [default = 0]\n"

@@ -35,6 +35,10 @@ std::string Energy(double g) {
   return text;
 }
 
+// A melting temperature as the table's Tm column writes it: no temperature where the model
+// has none (a one-base duplex, an absurd concentration).
+std::string TmText(double tm) { return std::isfinite(tm) ? Fixed(tm, 2) : std::string("."); }
+
 // Text padded with blanks to 62 columns and closed by "#", one line of the header box.
 std::string BoxLine(std::string_view text) {
   std::string line(text);
@@ -126,13 +130,17 @@ std::vector<std::string> TResultsFile::ReadFaults() const {
 }
 
 void TResultsFile::PrintHeader(const TZLparameters& zlParameters, std::optional<std::int64_t> targetCount) {
-  if (zlParameters.ResultsFormat == TResultsFormat::RFTABLE) {
-    FTable = true;
+  // The summary format shows the table's probe names and melting temperatures; its line of
+  // column names depends on the probes, and its writer writes it.
+  if (zlParameters.ResultsFormat == TResultsFormat::RFTABLE ||
+      zlParameters.ResultsFormat == TResultsFormat::RFSUMMARY) {
+    FTable = zlParameters.ResultsFormat == TResultsFormat::RFTABLE;
+    FSummary = !FTable;
     FLineEnd = "\n";
     FProbeNames = zlParameters.ProbeNames;
     FModel = TOligoMismatch::Create(zlParameters.NNFile, zlParameters.NNInitFile);
     FConditions = zlParameters.Conditions;
-    WriteLine(kTableHeader);
+    if (FTable) WriteLine(kTableHeader);
     return;
   }
   const std::string targets =
@@ -179,7 +187,7 @@ void TResultsFile::PrintHeader(const TZLparameters& zlParameters, std::optional<
 }
 
 void TResultsFile::WriteTargetLines(std::string_view name, std::int64_t length, std::string_view fileName) {
-  if (FTable) {
+  if (FTable || FSummary) {
     ++FTargetIndex;
     const std::string_view word = FirstTitleWord(name);
     FTargetName.assign(word.empty() ? std::string_view(".") : word);
@@ -210,10 +218,7 @@ void TResultsFile::WriteTableRows(const TProbeRecord& record) {
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   const std::string& probe = upper.empty() ? given : upper;
-  const auto number = static_cast<std::size_t>(record.ProbeNumber());
-  const std::string_view name = number < FProbeNames.size() && !FProbeNames[number].empty()
-                                    ? std::string_view(FProbeNames[number])
-                                    : ".";
+  const std::string_view name = ProbeName(static_cast<std::size_t>(record.ProbeNumber()));
   const auto length = static_cast<std::int64_t>(probe.size());
   TOligoMismatch& model = *FModel;
   for (const TRecordSite& site : record.Sites()) {
@@ -272,6 +277,15 @@ void TResultsFile::WriteTableRows(const TProbeRecord& record) {
     AppendValue(row, state.Bound, 4);
     WriteLine(row);
   }
+}
+
+std::string_view TResultsFile::ProbeName(std::size_t number) const {
+  return number < FProbeNames.size() && !FProbeNames[number].empty() ? std::string_view(FProbeNames[number])
+                                                                      : std::string_view(".");
+}
+
+std::string TResultsFile::SiteTm(std::string_view probe, std::string_view sequence) {
+  return TmText(dnasuite::SiteTm(*FModel, probe, sequence, FConditions));
 }
 
 void TResultsFile::WriteControlLine(std::int32_t probeNumber, std::string_view probe) {

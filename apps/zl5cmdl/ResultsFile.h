@@ -74,7 +74,7 @@ inline constexpr std::string_view kTableHeader =
 // an earlier results file stays whole until the new one is complete, and a run that stops
 // before its end (an error, an interruption) leaves no file that looks complete; a device, a
 // pipe or a descriptor of the process (/dev/stdout) is written in place (see TOutputFile).
-// Every line ends with CR LF, except in the table format (LF). The table format
+// Every line ends with CR LF, except in the table and summary formats (LF). The table format
 // writes a line of column names, then one tab-separated row per reported site: the writer
 // counts the targets it is handed, places each site on its target, and works out each
 // duplex's mismatches, enthalpy, entropy, and under the run's conditions its melting
@@ -95,7 +95,8 @@ class TResultsFile {
   ~TResultsFile();
 
   // The header of the format chosen by zlParameters.ResultsFormat. For the table format it
-  // also takes the probe names, the energy files and the conditions of the run.
+  // also takes the probe names, the energy files and the conditions of the run; so does the
+  // summary format, whose line of column names its writer writes.
   // targets is the number of target sequences the run reads (records, several to a file); by
   // default the number of entries of the target list.
   void PrintHeader(const TZLparameters& zlParameters, std::optional<std::int64_t> targets = std::nullopt);
@@ -103,8 +104,18 @@ class TResultsFile {
   // none for the other formats.
   std::vector<std::string> ReadFaults() const;
   // The three lines that open a target's block: its title, length and path. The table
-  // format writes nothing here; it counts the target and keeps its name and length.
+  // format writes nothing here; it counts the target and keeps its name and length (so does
+  // the summary format, which writes its rows at the end).
   void WriteTargetLines(std::string_view name, std::int64_t length, std::string_view fileName);
+  // The current target as the table format names it (the first word of its title, "." for
+  // none) and its length; table and summary formats only.
+  const std::string& TargetName() const { return FTargetName; }
+  std::int64_t TargetLength() const { return FTargetLength; }
+  // The name of probe number (0-based) as the table format shows it: "." for none.
+  std::string_view ProbeName(std::size_t number) const;
+  // The melting temperature of a site of probe (upper-case letters) whose facing strand is
+  // sequence, as the table format's Tm column writes it. Table and summary formats only.
+  std::string SiteTm(std::string_view probe, std::string_view sequence);
   // A target of the run that this part of it does not search: counted (the table numbers
   // targets over the whole run), nothing written.
   void PassTarget() { ++FTargetIndex; }
@@ -136,8 +147,10 @@ class TResultsFile {
   std::optional<TOutputFile> FOutput;  // until closed
   std::string FBuffer;
   std::string_view FLineEnd = "\r\n";
-  // Table format: the model of the extra columns, the probe names, and the current target.
+  // Table format: the model of the extra columns, the probe names, and the current target;
+  // the summary format keeps them too.
   bool FTable = false;
+  bool FSummary = false;
   std::unique_ptr<TOligoMismatch> FModel;
   TConditions FConditions;
   std::vector<std::string> FProbeNames;

@@ -86,13 +86,19 @@ TResultsWriter::TResultsWriter(const TZLparameters& zlParameters, const TProbes&
   FIndex.ProbePart = {zlParameters.ProbeShard, zlParameters.ProbeShards};
   FIndex.Targets = targets;
   FIndex.TargetPart = {zlParameters.TargetShard, zlParameters.TargetShards};
+  FFirstProbe = static_cast<std::size_t>(ProbeRange().First);
+  if (FFormat == TResultsFormat::RFSUMMARY) {
+    const TItemRange part = ProbeRange();
+    FSummary.emplace(probes, FFirstProbe, static_cast<std::size_t>(part.End - part.First), zlParameters.Mismatches,
+                     zlParameters.Allowed == TAllowed::ALLSITES);
+    FResults.WriteRecordLine(FSummary->Header());
+  }
   FIndex.HeaderEnd = FResults.Offset();
   if (!FIndexFile.empty()) RecordRun(FIndex, record, probes, zlParameters);
-  FFirstProbe = static_cast<std::size_t>(ProbeRange().First);
 }
 
 void TResultsWriter::Prepare(std::size_t k, TProbeOutcome& outcome) const {
-  if (FFormat == TResultsFormat::RFTABLE || outcome.Sites.empty() ||
+  if (FFormat == TResultsFormat::RFTABLE || FSummary || outcome.Sites.empty() ||
       outcome.Method == TSearchMethod::CONTROL || outcome.Method == TSearchMethod::SKIPPED)
     return;
   TProbeRecord record(FFormat, static_cast<std::int32_t>(FFirstProbe + k), FProbes[FFirstProbe + k]);
@@ -106,6 +112,10 @@ void TResultsWriter::Prepare(std::size_t k, TProbeOutcome& outcome) const {
 
 void TResultsWriter::Write(std::size_t k, const TProbeOutcome& outcome) {
   if (FProgress) FProgress->ProbeDone(FFirstProbe + k);
+  if (FSummary) {
+    FSummary->Add(k, outcome.Sites, FSiteTm);
+    return;
+  }
   const std::string& probe = FProbes[FFirstProbe + k];
   const auto probeNumber = static_cast<std::int32_t>(FFirstProbe + k);
   if (outcome.Method == TSearchMethod::CONTROL) {
@@ -130,6 +140,7 @@ TBlockSpan TResultsWriter::OpenBlock(std::int64_t number, const std::string& nam
   block.Target = number;
   block.BlockStart = FResults.Offset();
   FResults.WriteTargetLines(name, length, path);
+  if (FSummary) FSummary->OpenTarget(FResults.TargetName(), length);
   block.RecordsStart = FResults.Offset();
   // With a progress line on the terminal the target's console line is written whole when
   // the target is done, so the two never share a screen line; the text is the same.
@@ -189,6 +200,15 @@ void TResultsWriter::Warn(std::string_view line) {
 }
 
 void TResultsWriter::Finish(bool failed) {
+  if (FSummary) {
+    const std::uint64_t rowsStart = FResults.Offset();
+    std::string row;
+    for (std::size_t k = 0; k < FSummary->Probes(); ++k) {
+      FSummary->RowTo(k, FResults.ProbeName(FFirstProbe + k), row);
+      FResults.WriteRecordLine(row);
+    }
+    FIndex.Rows = FResults.Offset() - rowsStart;
+  }
   FIndex.FileSize = FResults.Offset();
   FIndex.Failed = failed;
   FResults.Close();

@@ -5,11 +5,13 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ProbeSummary.h"
 #include "ResultsFile.h"
 #include "RunParameters.h"
 #include "search/TargetSearch.h"
@@ -29,7 +31,9 @@ struct TRunRecord {
 
 // Writes the results of a run's part (-PROBESHARD, -TARGETSHARD): the header, then a block
 // for each target searched, in run order, its probe records in probe order. Probe k of the
-// part's searches is probe ProbeRange().First + k of the run. The console gets a line a
+// part's searches is probe ProbeRange().First + k of the run. The summary format's blocks
+// are empty: each outcome is counted as it comes (TProbeSummary) and let go, and a row per
+// probe of the part follows the blocks when the run is finished. The console gets a line a
 // target ("Processing target n ...  OK "), or a progress line on the terminal meanwhile;
 // faults of target files go to the console and standard error.
 class TResultsWriter {
@@ -49,7 +53,7 @@ class TResultsWriter {
 
   // The record line of probe k of the part with sites, made on the thread that found them
   // (the threads share that work; the sites are then let go there). The table format's rows
-  // are left to Write, which holds their model.
+  // and the summary's counts are left to Write, which holds their model.
   void Prepare(std::size_t k, TProbeOutcome& outcome) const;
   // The record of probe k of the part on the open block.
   void Write(std::size_t k, const TProbeOutcome& outcome);
@@ -84,6 +88,11 @@ class TResultsWriter {
   std::ostream& FErrors;
   bool& FLineOpen;
   TResultsFile FResults;
+  std::optional<TProbeSummary> FSummary;  // the summary format's counters
+  // The summary's melting temperatures, worked out as the table's Tm column is.
+  const TProbeSummary::TSiteTm FSiteTm = [this](std::string_view probe, std::string_view sequence) {
+    return FResults.SiteTm(probe, sequence);
+  };
   TShardIndex FIndex;
   std::chrono::steady_clock::time_point FLastFlush;
   std::chrono::steady_clock::time_point FLastConsoleFlush;

@@ -13,8 +13,8 @@
 namespace dnasuite {
 
 // RFDETAILED is chosen by the value "ORIGINAL", RFCOMPRESSED by "REDUCED", RFTABLE by "TABLE"
-// (one tab-separated row per site).
-enum class TResultsFormat : std::uint8_t { RFDETAILED = 0, RFCOMPRESSED = 1, RFTABLE = 2 };
+// (one tab-separated row per site), RFSUMMARY by "SUMMARY" (one tab-separated row per probe).
+enum class TResultsFormat : std::uint8_t { RFDETAILED = 0, RFCOMPRESSED = 1, RFTABLE = 2, RFSUMMARY = 3 };
 
 enum class TGlobalInfo : std::uint8_t { MATCHONLY = 0, TOTALSITES = 1, TOTALBASES = 2 };
 

@@ -19,6 +19,8 @@ constexpr std::string_view kTableHeader =
 constexpr std::size_t kTableColumns = 17;
 constexpr std::string_view kShortTableHeader = kTableHeader.substr(0, kTableHeader.size() - 11);
 constexpr std::size_t kShortTableColumns = 15;
+// How the first line of the summary format begins: its column names.
+constexpr std::string_view kSummaryStart = "probe_index\tprobe_name\tprobe\tsites\ttargets\t";
 constexpr std::string_view kSequencesLine = "# Number of sequences = ";
 constexpr std::string_view kProbesLine = "# Number of probes = ";
 constexpr std::string_view kMismatchLine = "# Mismatches =";
@@ -129,6 +131,10 @@ void TResultsToBed::AddLine(std::string_view line) {
       if (line == kTableHeader || line == kShortTableHeader) {
         FTableColumns = line == kTableHeader ? kTableColumns : kShortTableColumns;
         FPart = TPart::TableRows;
+      } else if (StartsWith(line, kSummaryStart)) {
+        throw TSummaryResultsError(FLineNumber,
+                                   "a per-probe summary (zl5cmdl -RESULTSFORMAT summary), which lists no sites: "
+                                   "write the results in the reduced, original or table format for BED");
       } else if (line == std::string(kBoxWidth, '#')) {
         FCompressed = true;
         FPart = TPart::CompressedHeader;

@@ -22,6 +22,13 @@ class TResultsError : public std::runtime_error {
   std::int64_t FLineNumber;
 };
 
+// A results file of the summary format (zl5cmdl -RESULTSFORMAT summary): a row per probe,
+// which lists no site to convert. Thrown at its first line.
+class TSummaryResultsError : public TResultsError {
+ public:
+  using TResultsError::TResultsError;
+};
+
 // What the BED score holds: the free energy in kcal/mol as the results file writes it, or
 // that energy scaled to a whole number from 0 to 1000 (ScaledScore).
 enum class TBedScore : std::uint8_t { Energy, Scaled };

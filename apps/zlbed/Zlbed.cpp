@@ -88,6 +88,10 @@ int RunZlbed(const std::vector<std::string>& args, std::ostream& out, std::ostre
       return kExitFile;
     }
     bed.Finish();
+  } catch (const TSummaryResultsError& error) {
+    // A file of the kind zlbed does not take: the user's call to change, as for an option.
+    err << "zlbed: " << name << " is " << error.what() << '\n';
+    return kExitUsage;
   } catch (const TResultsError& error) {
     out.flush();
     err << "zlbed: " << name << ", line " << error.LineNumber() << ": " << error.what() << '\n';

@@ -14,10 +14,12 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
 
+#include "SummaryMerge.h"
 #include "shardindex/ShardIndex.h"
 #include "textutil/OutputFile.h"
 #include "textutil/Suite.h"
@@ -241,6 +243,84 @@ std::optional<std::string> OutputIsInput(const std::string& output, const std::v
   return std::nullopt;
 }
 
+// The rows that a summary part writes after its (empty) blocks, read line by line, a block
+// of the file at a time.
+class TRowReader {
+ public:
+  explicit TRowReader(TShard& shard)
+      : FShard(shard), FAt(shard.Index().FileSize - shard.Index().Rows), FEnd(shard.Index().FileSize) {}
+
+  // The next row, without its line end, valid until the next call; false after the last.
+  bool Next(std::string_view& row) {
+    for (;;) {
+      const std::size_t end = FText.find('\n', FUsed);
+      if (end != std::string::npos) {
+        row = std::string_view(FText).substr(FUsed, end - FUsed);
+        FUsed = end + 1;
+        return true;
+      }
+      if (FAt == FEnd) {
+        if (FUsed < FText.size()) FileError(FShard.Path() + " ends inside a row");
+        return false;
+      }
+      FText.erase(0, FUsed);
+      FUsed = 0;
+      const std::uint64_t to = std::min<std::uint64_t>(FEnd, FAt + kCopyBlock);
+      FShard.Read(FAt, to, [this](std::string_view part) { FText += part; });
+      FAt = to;
+    }
+  }
+  TShard& Shard() const { return FShard; }
+
+ private:
+  TShard& FShard;
+  std::uint64_t FAt;
+  std::uint64_t FEnd;
+  std::string FText;
+  std::size_t FUsed = 0;
+};
+
+// The summary format's parts: each holds a row per probe of its probe part, after blocks that
+// are empty. The probe parts' rows follow one another; the rows of one probe in the target
+// parts merge into one (TSummaryMerge).
+void MergeSummaryRows(const std::map<std::pair<std::int32_t, std::int32_t>, TShard*>& grid,
+                      const TShardIndex& layout, const std::string& header, TOutput& output) {
+  TSummaryMerge merge(header);
+  std::string merged;
+  for (std::int32_t p = 1; p <= layout.ProbePart.Count; ++p) {
+    std::vector<TRowReader> readers;
+    for (std::int32_t t = 1; t <= layout.TargetPart.Count; ++t) {
+      TShard& shard = *grid.at({t, p});
+      for (const TBlockSpan& block : shard.Index().Blocks)
+        if (block.BlockEnd != block.BlockStart)
+          FileError(shard.Path() + " holds a block for target " + std::to_string(block.Target) +
+                    " under the summary format's header: it is not a summary part");
+      readers.emplace_back(shard);
+    }
+    const TItemRange probes = ShardRange({p, layout.ProbePart.Count}, layout.Probes);
+    std::vector<std::string_view> rows(readers.size());
+    for (std::int64_t probe = probes.First; probe < probes.End; ++probe) {
+      for (std::size_t t = 0; t < readers.size(); ++t)
+        if (!readers[t].Next(rows[t]))
+          FileError(readers[t].Shard().Path() + " ends before the row of probe " + std::to_string(probe));
+      try {
+        merge.Merge(rows, probe, merged);
+      } catch (const TSummaryRowError& error) {
+        FileError(readers[error.Part()].Shard().Path() + ": " + error.what());
+      }
+      merged += '\n';
+      output.Write(merged);
+    }
+    for (TRowReader& reader : readers) {
+      std::string_view extra;
+      if (reader.Next(extra))
+        FileError(reader.Shard().Path() + " holds more rows than the " + std::to_string(probes.End - probes.First) +
+                  " probes of its part");
+      reader.Shard().Close();
+    }
+  }
+}
+
 // Lets the merge keep every shard of a target part open at once, as far as the system allows.
 void RaiseOpenFileLimit() {
   rlimit limit{};
@@ -279,6 +359,15 @@ std::vector<std::string> Merge(const std::string& outputPath, const std::vector<
   RaiseOpenFileLimit();
   TOutput output(outputPath);
   output.Write(header);
+  if (IsSummaryHeader(header)) {
+    MergeSummaryRows(grid, layout, header, output);
+    output.Commit();
+    return failed;
+  }
+  for (TShard& shard : shards)
+    if (shard.Index().Rows != 0)
+      FileError(shard.Path() + " has rows after its blocks, which only the summary format writes, under another "
+                "format's header");
   const auto write = [&output](std::string_view part) { output.Write(part); };
   for (std::int32_t t = 1; t <= layout.TargetPart.Count; ++t) {
     std::vector<TShard*> row;

@@ -281,6 +281,7 @@ std::string FormatShardIndex(const TShardIndex& index) {
   for (const TBlockSpan& block : index.Blocks)
     line({"target", to_string(block.Target), to_string(block.BlockStart), to_string(block.RecordsStart),
           to_string(block.BlockEnd)});
+  if (index.Rows != 0) line({"rows", to_string(index.Rows)});
   line({"end", to_string(index.FileSize)});
   return text;
 }
@@ -360,6 +361,12 @@ TShardIndex ParseShardIndex(std::string_view text) {
     at = block.BlockEnd;
     ++expected;
     index.Blocks.push_back(block);
+  }
+  if (reader.PeekKeyword() == "rows") {
+    index.Rows = reader.Number<std::uint64_t>(reader.Line("rows", 2)[1]);
+    if (index.Rows == 0 || index.Rows > std::numeric_limits<std::uint64_t>::max() - at)
+      reader.Fail("the rows' size is not that of rows after the blocks");
+    at += index.Rows;
   }
   // Any line but a target's must be the last; it stands where a missing target would.
   index.FileSize = reader.Number<std::uint64_t>(reader.Line("end", 2)[1]);

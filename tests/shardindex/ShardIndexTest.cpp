@@ -106,6 +106,16 @@ TEST(ShardIndexTest, TextReadsBackTheSameIndex) {
   empty.HeaderEnd = 42;
   empty.FileSize = 42;
   EXPECT_EQ(ParseShardIndex(FormatShardIndex(empty)), empty);
+  // A summary part: empty blocks, then its rows.
+  TShardIndex summary = SampleIndex();
+  summary.Blocks = {{3, 100, 100, 100}, {4, 100, 100, 100}, {5, 100, 100, 100}};
+  summary.Rows = 899;
+  const std::string text = FormatShardIndex(summary);
+  EXPECT_THAT(text, HasSubstr("target 5 100 100 100\nrows 899\nend 999\n"));
+  EXPECT_EQ(ParseShardIndex(text), summary);
+  empty.Rows = 8;
+  empty.FileSize = 50;
+  EXPECT_EQ(ParseShardIndex(FormatShardIndex(empty)), empty);
 }
 
 // Damaged or inconsistent indexes are refused, naming the line and the fault.
@@ -149,6 +159,10 @@ TEST(ShardIndexTest, RefusesWhatDoesNotAddUp) {
       {replaced("230 260 999", "230 220 999"), "line 16: the block of target 5 does not follow"},
       {replaced("end 999", "end 998"), "line 17: the file's end is not where its last block ends"},
       {good + "end 999\n", "text follows the \"end\" line"},
+      {replaced("end 999", "rows 1\nend 999"), "line 18: the file's end is not where its last block ends"},
+      {replaced("end 999", "rows 0\nend 999"), "line 17: the rows' size is not that of rows after the blocks"},
+      {replaced("end 999", "rows 18446744073709551615\nend 999"), "line 17: the rows' size is not"},
+      {replaced("end 999", "end 999\nrows 1"), "text follows the \"end\" line"},
       {replaced("targets 5 part 2 2", "targets 5 part 1 2"), "line 14: target 3 is not the next target of part 1"},
   };
   for (const auto& c : cases) {

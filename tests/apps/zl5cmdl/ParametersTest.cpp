@@ -258,6 +258,8 @@ TEST_F(ParametersTest, KeywordValuesAndTheirFallBacks) {
   EXPECT_EQ(record.ResultsFormat, TResultsFormat::RFDETAILED);
   Apply({"-RESULTSFORMAT", "reduced"});
   EXPECT_EQ(record.ResultsFormat, TResultsFormat::RFCOMPRESSED);
+  Apply({"-RESULTSFORMAT", "Summary", "-RESULTSFORMAT", "per-probe"});
+  EXPECT_EQ(record.ResultsFormat, TResultsFormat::RFSUMMARY);
   EXPECT_TRUE(correct);
 }
 
@@ -327,19 +329,20 @@ TEST(ShowHelpTest, LinesWithTheirTrailingBlanks) {
   std::ostringstream out;
   ShowHelp(out);
   const std::vector<std::string> lines = testutil::SplitLines(out.str());
-  ASSERT_EQ(lines.size(), 30u);
+  ASSERT_EQ(lines.size(), 31u);
   EXPECT_EQ(lines.front(), "Syntax: ZL5 command line [-parameter] [value]");
   EXPECT_EQ(lines[19], "                  original: Original format of ZL results");
   EXPECT_EQ(lines[20], std::string(18, ' ') + "table   : One tab-separated row per site, with mismatches and Tm");
-  EXPECT_EQ(lines[21], "-NA             : Monovalent cation concentration for Tm (mol/L) [default = 0.115]");
-  EXPECT_EQ(lines[22], "-CONC           : Probe concentration for Tm (mol/L) [default = 2.5e-7]");
-  EXPECT_EQ(lines[23], "-MG             : Magnesium concentration for Tm (mol/L) [default = 0]");
-  EXPECT_EQ(lines[24], "-DNTP           : dNTP concentration for Tm (mol/L) [default = 0]");
-  EXPECT_EQ(lines[25], "-TARGETCONC     : Target concentration for Tm (mol/L, 0 = probe in excess) [default = 0]");
-  EXPECT_EQ(lines[26], "-FORMAMIDE      : Formamide for Tm (% v/v) [default = 0]");
-  EXPECT_EQ(lines[27], "-DMSO           : DMSO for Tm (% v/v) [default = 0]");
-  EXPECT_EQ(lines[28], "-TEMP           : Hybridization temperature for dG_T and bound (C) [default = 37]");
-  EXPECT_EQ(lines[29], "-THREADS        : Number of threads for the search [default = all cores]");
+  EXPECT_EQ(lines[21], std::string(18, ' ') + "summary : One row per probe: sites by mismatches, best site");
+  EXPECT_EQ(lines[22], "-NA             : Monovalent cation concentration for Tm (mol/L) [default = 0.115]");
+  EXPECT_EQ(lines[23], "-CONC           : Probe concentration for Tm (mol/L) [default = 2.5e-7]");
+  EXPECT_EQ(lines[24], "-MG             : Magnesium concentration for Tm (mol/L) [default = 0]");
+  EXPECT_EQ(lines[25], "-DNTP           : dNTP concentration for Tm (mol/L) [default = 0]");
+  EXPECT_EQ(lines[26], "-TARGETCONC     : Target concentration for Tm (mol/L, 0 = probe in excess) [default = 0]");
+  EXPECT_EQ(lines[27], "-FORMAMIDE      : Formamide for Tm (% v/v) [default = 0]");
+  EXPECT_EQ(lines[28], "-DMSO           : DMSO for Tm (% v/v) [default = 0]");
+  EXPECT_EQ(lines[29], "-TEMP           : Hybridization temperature for dG_T and bound (C) [default = 37]");
+  EXPECT_EQ(lines[30], "-THREADS        : Number of threads for the search [default = all cores]");
   EXPECT_EQ(lines[9], "-SITESFILTERING : Filters for the report of sites: ");
   EXPECT_EQ(lines[11], "                  atmost  : Sites with less or at most the allowed number of   ");
   EXPECT_EQ(lines[13], "                  more    : Include some more sites with more mismatches than ");
@@ -349,6 +352,8 @@ TEST(ShowHelpTest, LinesWithTheirTrailingBlanks) {
     }
   }
   EXPECT_EQ(lines[8], std::string(27, '*') + " Formatting parameters " + std::string(29, '*'));
+  // The text of a new line fits a terminal of 80 columns.
+  EXPECT_LT(lines[21].size(), 80u);
 }
 
 }  // namespace

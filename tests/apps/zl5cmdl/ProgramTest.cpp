@@ -311,7 +311,7 @@ TEST(RunProgramTest, WarningsChangeNothingButStandardError) {
        "taken as moststable."},
       {{"-RESULTSFORMAT", "orignal"},
        {"-RESULTSFORMAT", "reduced"},
-       "Warning: -RESULTSFORMAT orignal is not one of reduced, original, table; taken as reduced."},
+       "Warning: -RESULTSFORMAT orignal is not one of reduced, original, table, summary; taken as reduced."},
       {{"-RESULTSFORMAT", "table", "-RESULTSFORMAT", "tabel"},
        {"-RESULTSFORMAT", "table", "-RESULTSFORMAT", "table"},
        "taken as table."},

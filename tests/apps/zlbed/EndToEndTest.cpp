@@ -1,4 +1,5 @@
 // zl5cmdl's own results through zlbed, and zl5cmdl reading compressed inputs.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -123,6 +124,21 @@ TEST_F(ExampleRun, BothFormatsGiveSitesWhoseIntervalsMatchTheProbes) {
       {"fragment_b", 120, 132, "3:ACGGTCATGGCA", "+"},
       {"fragment_b", 200, 212, "3:ACGGTCATGGCA", "+"}};
   EXPECT_EQ(sites, expected);
+}
+
+// A summary lists no sites: zlbed refuses it at once, naming it, as a file it does not take
+// (status 2), read from a file or from standard input, plain or compressed.
+TEST_F(ExampleRun, SummaryIsRefused) {
+  const TCommandResult run = Run("summary");
+  const std::string results = (dir.Path() / "results_summary.txt").string();
+  EXPECT_EQ(run.ExitStatus, 2);
+  EXPECT_EQ(run.Output, "");
+  EXPECT_EQ(run.Errors, "zlbed: " + results +
+                            " is a per-probe summary (zl5cmdl -RESULTSFORMAT summary), which lists no sites: write "
+                            "the results in the reduced, original or table format for BED\n");
+  const TCommandResult piped = RunCommand({ZLBED_EXE}, {.WorkDir = dir.Path(), .Stdin = Gzip(ReadWholeFile(results))});
+  EXPECT_EQ(piped.ExitStatus, 2);
+  EXPECT_THAT(piped.Errors, ::testing::StartsWith("zlbed: standard input is a per-probe summary"));
 }
 
 TEST_F(ExampleRun, CompressedInputsGiveTheSameResults) {

@@ -105,6 +105,9 @@ struct TShardIndex {
   TShardPart TargetPart;
   std::uint64_t HeaderEnd = 0;  // the header is bytes [0, HeaderEnd)
   std::vector<TBlockSpan> Blocks;  // the part's targets, in run order
+  // Bytes after the last block (the summary format's row per probe, written once every
+  // target is searched); the blocks are then empty.
+  std::uint64_t Rows = 0;
   std::uint64_t FileSize = 0;   // the results file's size when complete
   friend bool operator==(const TShardIndex&, const TShardIndex&) = default;
 };
@@ -132,14 +135,15 @@ inline constexpr int kShardIndexVersion = 2;
 //   targets <total> part <n> <c>
 //   header <end>
 //   target <t> <block start> <records start> <block end>     (one line per target of the part)
+//   rows <bytes>                                   (only when Rows is not 0)
 //   end <file size>
 // A value or a path runs to the end of its line, with "\\" written for a backslash and "\n"
 // for a line end.
 std::string FormatShardIndex(const TShardIndex& index);
 
 // Reads an index text written by FormatShardIndex and checks it: the parts lie within their
-// counts, the targets are exactly those of the target part in order, and the spans follow one
-// another from the header's end to the file's end. Throws TShardIndexError otherwise; an index
+// counts, the targets are exactly those of the target part in order, and the spans (and the
+// rows after them) follow one another from the header's end to the file's end. Throws TShardIndexError otherwise; an index
 // of another version is refused as such, saying to write it again.
 TShardIndex ParseShardIndex(std::string_view text);
 
