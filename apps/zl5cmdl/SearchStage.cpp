@@ -3,11 +3,12 @@
 #include <memory>
 #include <utility>
 
+#include "search/Method.h"
+
 namespace dnasuite {
 
-void TSearchStage::Search(TTarget& target, bool fullRecord) {
-  const double work = static_cast<double>(target.Length()) * static_cast<double>(FProbes.size());
-  if (FQueueable && fullRecord && work < FSettings.SmallWork) {
+void TSearchStage::Search(TTarget& target, bool fullRecord, bool moreTargets) {
+  if (FQueueable && fullRecord && SearchedWhole(target.Length(), FProbes.size(), moreTargets, FSettings)) {
     QueueTarget(target);
     return;
   }
