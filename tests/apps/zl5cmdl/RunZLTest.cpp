@@ -493,8 +493,9 @@ TEST(RunZLThreadsTest, ShortRecordsSideBySideGiveTheSameRunAsOneThread) {
 }
 
 // The same run, results file, block index and console, at 1, 2 and 3 threads: a
-// database of related records (a probe has sites on most of those of its family) searched
-// with many probes, each record searched whole by one thread; and a file of short records
+// database of related records (a probe has sites on most of those of its family; some hold
+// runs of N and lower case) searched with many probes, each record searched whole by one
+// thread; and a file of short records
 // with one long record among them, split among the threads between short ones searched
 // whole, and a last record split too, probes with another letter among them (the targets'
 // text kept).
@@ -513,6 +514,11 @@ TEST(RunZLThreadsTest, DatabasesOfManyRecordsGiveTheSameRunAtEveryThreadCount) {
   for (int r = 0; r < 300; ++r) {
     std::string record = families[static_cast<std::size_t>(r) % families.size()];
     for (int n = 0; n < 45; ++n) record[next() % record.size()] = "ACGT"[next() & 3U];
+    // Runs of N and lower case, kept aside from the packed bases, go with their record.
+    if (r % 50 == 9) {
+      record.replace(100, 12, std::string(12, 'N'));
+      for (std::size_t at = 700; at < 760; ++at) record[at] = static_cast<char>(record[at] - 'A' + 'a');
+    }
     database += fasta("seq" + std::to_string(r), record);
     records.push_back(std::move(record));
   }
