@@ -18,6 +18,7 @@ constexpr std::size_t kWaitingPerThread = 32;
 // couple each, so a thread finds the next one ready while the memory of the records, their
 // outcomes and their search's tables stays that of a few records per thread.
 constexpr std::int64_t kWholeRecordsPerThread = 2;
+constexpr std::int64_t kMostBasesPerThread = std::int64_t{1} << 40;  // keeps the window's sum in range
 
 }  // namespace
 
@@ -40,8 +41,9 @@ TTargetQueue::TTargetQueue(const TOligoMismatch& model, const TProbes& probes,
   // too, so the queue moves on with any number of them.
   const std::size_t running = FStage.Start(count - 1) + 1;
   FWindow = kWaitingPerThread * running;
-  FBasesWindow = kWholeRecordsPerThread * std::max<std::int64_t>(settings.WholeLength, 1) *
-                 static_cast<std::int64_t>(running);
+  const std::int64_t perThread =
+      kWholeRecordsPerThread * std::clamp<std::int64_t>(settings.WholeLength, 1, kMostBasesPerThread);
+  FBasesWindow = perThread * static_cast<std::int64_t>(running);
 }
 
 TTargetQueue::~TTargetQueue() = default;

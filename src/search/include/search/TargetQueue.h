@@ -62,9 +62,7 @@ class TTargetQueue {
   bool Empty() const { return FStage.Waiting() == 0; }
   // The bases of the targets handed over and not yet written.
   std::int64_t WaitingBases() const { return FWaitingBases; }
-  // The most targets, and the most bases, left waiting when Add returns (a target with more
-  // bases than that waits alone).
-  std::size_t Window() const { return FWindow; }
+  // The most bases left waiting when Add returns, unless one target waits alone.
   std::int64_t BasesWindow() const { return FBasesWindow; }
 
  private:
