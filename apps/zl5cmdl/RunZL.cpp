@@ -77,8 +77,7 @@ bool RunStages(const TProbes& probes, const TZLparameters& zlParameters,
   // byte a base) and the text is never held: a chromosome loads in a fraction of the time
   // and memory.
   const bool packedLoad = !TProbeIndex::NeedsText(probeBases, settings);
-  TSearchStage searcher(*model, probeBases, settings, index, writer,
-                        settings.Threads > 1 && progress == nullptr);
+  TSearchStage searcher(*model, probeBases, settings, index, writer, settings.Threads > 1);
   TTargetLoader loader(writer.TargetRange(), !packedLoad, settings.Threads, maxLength, searcher);
   const bool allRead = loader.LoadAll(targets);
   searcher.Drain();

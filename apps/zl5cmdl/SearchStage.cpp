@@ -3,11 +3,12 @@
 #include <memory>
 #include <utility>
 
+#include "search/Method.h"
+
 namespace dnasuite {
 
-void TSearchStage::Search(TTarget& target, bool fullRecord) {
-  const double work = static_cast<double>(target.Length()) * static_cast<double>(FProbes.size());
-  if (FQueueable && fullRecord && work < FSettings.SmallWork) {
+void TSearchStage::Search(TTarget& target, bool fullRecord, bool moreTargets) {
+  if (FQueueable && fullRecord && SearchedWhole(target.Length(), FProbes.size(), moreTargets, FSettings)) {
     QueueTarget(target);
     return;
   }
@@ -45,9 +46,10 @@ void TSearchStage::QueueTarget(TTarget& loaded) {
   entry->Name = loaded.Name;
   entry->Source = loaded.Source;
   entry->WithText = loaded.WithText;
-  // The packed room of a written target comes back for the next load; the text's stays
-  // with the loader, reserved for the whole file.
-  std::swap(entry->Packed, loaded.Packed);
+  // The bases are copied into the room of a target written before: the loader's room stays
+  // with the loader, reserved for the whole file, so that a long record after the short ones
+  // is read without growing it, and the queue holds the room of a few short records only.
+  entry->Packed.Append(loaded.Packed);
   entry->Text = loaded.Text;
   FQueue->Add(std::move(entry));
 }

@@ -19,15 +19,15 @@
 namespace dnasuite {
 
 // Searches each target the loader hands on and gives its outcomes to the writer. Short
-// records (a database of genes or 16S sequences) give a target too little work to share
-// among threads: with threads to spare, each is searched whole by one thread while the
-// others search the records after it (a TTargetQueue), and their blocks are written in
-// order. Any other target is searched by all the threads at once. Everything queued is
-// written before any other line reaches the results or the console.
+// records (a database of genes or 16S sequences, the contigs of an assembly) give a target
+// too little work to share among threads: with threads to spare, each is searched whole by
+// one thread while the others search the records after it (a TTargetQueue), and their blocks
+// are written in order (see SearchedWhole). Any other target (a chromosome, the last target
+// of the run) is searched by all the threads at once. Everything queued is written before any
+// other line reaches the results or the console.
 class TSearchStage final : public TTargetEvents {
  public:
-  // queueable: short records may be searched side by side (not with a progress line on the
-  // terminal, which follows each target's probes).
+  // queueable: short records may be searched side by side.
   TSearchStage(TOligoMismatch& model, const TProbes& probes, const TSearchSettings& settings,
                TIndexBuild& index, TResultsWriter& writer, bool queueable)
       : FModel(model),
@@ -37,7 +37,7 @@ class TSearchStage final : public TTargetEvents {
         FWriter(writer),
         FQueueable(queueable) {}
 
-  void Search(TTarget& target, bool fullRecord) override;
+  void Search(TTarget& target, bool fullRecord, bool moreTargets) override;
   void Pass() override;
   void Fault(const std::string& console, std::string_view message, const std::string& path,
              std::string_view reason) override;

@@ -177,7 +177,7 @@ void TTargetLoader::CheckFirstLine(const TSequenceReader& reader, const std::str
 void TTargetLoader::Hand(const std::string& path, bool fullRecord) {
   FTarget.Number = ++FCount;
   FTarget.Source = path;
-  FEvents.Search(FTarget, fullRecord);
+  FEvents.Search(FTarget, fullRecord, FCount < FPart.End);
 }
 
 void TTargetLoader::Pass() {

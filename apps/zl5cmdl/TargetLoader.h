@@ -23,8 +23,9 @@ class TTargetEvents {
   // title read, if any, else the previous target's. fullRecord: a record of a counted file
   // read whole, which may be searched beside others; any other target (refused, not read, or
   // the one sequence of a file whose records could not be counted) is searched by itself.
-  // The searcher may take the target's bases, leaving other room in their place.
-  virtual void Search(TTarget& target, bool fullRecord) = 0;
+  // moreTargets: targets of this part follow it. The searcher may take the target's bases,
+  // leaving other room in their place.
+  virtual void Search(TTarget& target, bool fullRecord, bool moreTargets) = 0;
   // A target of the run outside this part: numbered, not searched.
   virtual void Pass() = 0;
   // A fault of a target file: console is the console's line; message, path and reason make

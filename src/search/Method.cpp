@@ -50,4 +50,9 @@ TSearchPlan PlanSearch(const TProbes& probes, const TSearchSettings& settings) {
   return plan;
 }
 
+bool SearchedWhole(std::int64_t length, std::size_t probes, bool moreTargets, const TSearchSettings& settings) {
+  if (static_cast<double>(length) * static_cast<double>(probes) < settings.SmallWork) return true;
+  return moreTargets && length <= settings.WholeLength;
+}
+
 }  // namespace dnasuite

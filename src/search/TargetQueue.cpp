@@ -14,6 +14,11 @@ namespace {
 // does not hold the others up (a target takes tens of microseconds, a thread's wake-up on a
 // virtual machine about as long), few enough that the waiting outcomes stay small.
 constexpr std::size_t kWaitingPerThread = 32;
+// Bases waiting per thread, in records as long as the queue takes (settings.WholeLength): a
+// couple each, so a thread finds the next one ready while the memory of the records, their
+// outcomes and their search's tables stays that of a few records per thread.
+constexpr std::int64_t kWholeRecordsPerThread = 2;
+constexpr std::int64_t kMostBasesPerThread = std::int64_t{1} << 40;  // keeps the window's sum in range
 
 }  // namespace
 
@@ -34,7 +39,11 @@ TTargetQueue::TTargetQueue(const TOligoMismatch& model, const TProbes& probes,
   for (std::size_t k = 0; k < count; ++k) FModels.push_back(std::make_unique<TOligoMismatch>(model));
   // Those that cannot start leave their share to the others; the caller's thread searches
   // too, so the queue moves on with any number of them.
-  FWindow = kWaitingPerThread * (FStage.Start(count - 1) + 1);
+  const std::size_t running = FStage.Start(count - 1) + 1;
+  FWindow = kWaitingPerThread * running;
+  const std::int64_t perThread =
+      kWholeRecordsPerThread * std::clamp<std::int64_t>(settings.WholeLength, 1, kMostBasesPerThread);
+  FBasesWindow = perThread * static_cast<std::int64_t>(running);
 }
 
 TTargetQueue::~TTargetQueue() = default;
@@ -82,12 +91,14 @@ void TTargetQueue::Write(std::size_t, std::exception_ptr& error) {
     FPending.pop_front();
     ++FFirstPending;
   }
+  FWaitingBases -= target->Length();
   if (error) std::rethrow_exception(error);
   FWrite(*target);
   FSpare.push_back(std::move(target));
 }
 
 void TTargetQueue::Add(std::unique_ptr<TQueuedTarget> target) {
+  FWaitingBases += target->Length();
   {
     const std::scoped_lock lock(FPendingLock);
     FPending.push_back(std::move(target));
@@ -96,6 +107,8 @@ void TTargetQueue::Add(std::unique_ptr<TQueuedTarget> target) {
   // What is written by now goes out at once, keeping the results file moving.
   FStage.HandBackReady();
   FStage.Drain(FWindow);
+  // Long records make the bases the bound: the first waiting are written until the rest fit.
+  while (FWaitingBases > FBasesWindow && FStage.Waiting() > 1) FStage.Drain(FStage.Waiting() - 1);
 }
 
 void TTargetQueue::Finish() { FStage.Finish(); }

@@ -73,5 +73,37 @@ TEST(PlanSearch, OneUnitPerProbeWithItsWordRules) {
   EXPECT_EQ(TProbeIndex(seedsOnly, settings).SeedIndexOf(1), -1);
 }
 
+// A target is searched whole by one thread when its work is too small to share, whatever
+// follows; or when it is short and other targets follow to keep the other threads busy. A
+// long record, and the last target of a run when its work is worth sharing, are split.
+TEST(SearchedWhole, SmallWorkOrShortWithMoreToCome) {
+  TSearchSettings settings;
+  settings.SmallWork = 1000;
+  settings.WholeLength = 5000;
+  const struct {
+    std::int64_t length;
+    std::size_t probes;
+    bool more;
+    bool whole;
+  } cases[] = {
+      {99, 10, false, true},      // 990: too little work for threads, even last
+      {100, 10, false, false},    // 1,000: the last target, split
+      {0, 1000, false, true},     // an empty record
+      {100, 10, true, true},      // short, more to come
+      {5000, 1000, true, true},   // at the length bound
+      {5001, 1000, true, false},  // beyond it: split
+      {5001, 0, true, true},      // long, but no probe to search
+      {std::int64_t{250} << 20, 10000, true, false},  // a chromosome among contigs
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SearchedWhole(c.length, c.probes, c.more, settings), c.whole)
+        << c.length << " bases, " << c.probes << " probes, more: " << c.more;
+  // The default bound keeps the records of a database or the contigs of an assembly whole.
+  const TSearchSettings defaults;
+  EXPECT_TRUE(SearchedWhole(1500, 10000, true, defaults));
+  EXPECT_TRUE(SearchedWhole(200000, 10000, true, defaults));
+  EXPECT_FALSE(SearchedWhole(std::int64_t{50} << 20, 100, true, defaults));
+}
+
 }  // namespace
 }  // namespace dnasuite

@@ -416,8 +416,8 @@ TEST(RunZLThreadsTest, SameResultsAndConsoleForEveryThreadCount) {
 }
 
 // Short records are searched side by side, one thread each, and written in order: a database
-// file of short records with a few long ones among them (searched by all the threads at once),
-// an empty record, a missing file and a one-record file after it give the same results file,
+// file of short records with a few longer ones among them, an empty record, a missing file
+// and a one-record file after it give the same results file,
 // block index and console at any thread count, in every format, with the target text kept
 // (probes with other letters) or packed only, and for a part of the targets.
 TEST(RunZLThreadsTest, ShortRecordsSideBySideGiveTheSameRunAsOneThread) {
@@ -485,6 +485,94 @@ TEST(RunZLThreadsTest, ShortRecordsSideBySideGiveTheSameRunAsOneThread) {
         continue;
       }
       EXPECT_EQ(result.ExitStatus, firstStatus) << what;
+      EXPECT_TRUE(results == firstResults) << what;
+      EXPECT_EQ(index, firstIndex) << what;
+      EXPECT_EQ(console, firstConsole) << what;
+    }
+  }
+}
+
+// The same run, results file, block index and console, at 1, 2 and 3 threads: a
+// database of related records (a probe has sites on most of those of its family; some hold
+// runs of N and lower case) searched with many probes, each record searched whole by one
+// thread; and a file of short records
+// with one long record among them, split among the threads between short ones searched
+// whole, and a last record split too, probes with another letter among them (the targets'
+// text kept).
+TEST(RunZLThreadsTest, DatabasesOfManyRecordsGiveTheSameRunAtEveryThreadCount) {
+  TTempDir dir;
+  TSmallRandom next(1606);
+  const auto fasta = [](const std::string& title, const std::string& bases) {
+    std::string record = ">" + title + "\n";
+    for (std::size_t at = 0; at < bases.size(); at += 80) record += bases.substr(at, 80) + "\n";
+    return record;
+  };
+  std::vector<std::string> families;
+  for (int f = 0; f < 10; ++f) families.push_back(RandomBases(1500, next));
+  std::vector<std::string> records;
+  std::string database;
+  for (int r = 0; r < 300; ++r) {
+    std::string record = families[static_cast<std::size_t>(r) % families.size()];
+    for (int n = 0; n < 45; ++n) record[next() % record.size()] = "ACGT"[next() & 3U];
+    // Runs of N and lower case, kept aside from the packed bases, go with their record.
+    if (r % 50 == 9) {
+      record.replace(100, 12, std::string(12, 'N'));
+      for (std::size_t at = 700; at < 760; ++at) record[at] = static_cast<char>(record[at] - 'A' + 'a');
+    }
+    database += fasta("seq" + std::to_string(r), record);
+    records.push_back(std::move(record));
+  }
+  dir.Write("db.fa", database);
+  std::string mixed;
+  for (int r = 0; r < 120; ++r) {
+    // Past the length a record is searched whole up to (a mebibase), and past the middle.
+    const std::string record =
+        r == 70 ? RandomBases((std::size_t{1} << 20) + 4096, next) + records[7] : records[static_cast<std::size_t>(r)];
+    mixed += fasta("mixed" + std::to_string(r), record);
+  }
+  mixed += fasta("last", RandomBases(20000, next) + records[3]);
+  dir.Write("mixed.fa", mixed);
+  dir.Write("db.txt", "db.fa\n");
+  dir.Write("mixed.txt", "mixed.fa\n");
+  std::string probes;
+  std::string lettered;
+  for (int k = 0; k < 2000; ++k) {
+    std::string probe = SampledProbe(families, 18, 5, next);
+    probes += probe + "\n";
+    if (k % 97 == 11) probe[probe.size() / 2] = 'N';
+    lettered += probe + "\n";
+  }
+  dir.Write("probes.txt", probes);
+  dir.Write("lettered.txt", lettered);
+
+  const struct {
+    const char* targets;
+    const char* probes;
+    std::size_t minLines;
+  } runs[] = {{"db.txt", "probes.txt", 40000}, {"mixed.txt", "lettered.txt", 15000}};
+  for (const auto& run : runs) {
+    std::string firstResults;
+    std::string firstIndex;
+    std::string firstConsole;
+    for (const char* threads : {"1", "2", "3"}) {
+      const TCommandResult result =
+          RunCommand({ZL5CMDL_EXE, "-PROBEFILE", run.probes, "-TARGETLIST", run.targets, "-OUTFILE", "r.txt",
+                      "-MISMATCHES", "2", "-STRAND", "both", "-GCUTOFF", "1000", "-INDEXFILE", "r.idx", "-THREADS",
+                      threads},
+                     dir.Path());
+      const std::string what = std::string(run.targets) + ", " + threads + " threads";
+      EXPECT_EQ(result.ExitStatus, kExitOk) << what;
+      const std::string results = ReadWholeFile(dir.Path() / "r.txt");
+      const std::string index = ReadWholeFile(dir.Path() / "r.idx");
+      const std::string console = std::regex_replace(result.Output, std::regex("-THREADS +[0-9]+"), "-THREADS n");
+      if (firstResults.empty()) {
+        firstResults = results;
+        firstIndex = index;
+        firstConsole = console;
+        EXPECT_GT(static_cast<std::size_t>(std::count(results.begin(), results.end(), '\n')), run.minLines)
+            << "too few lines to compare: " << what;
+        continue;
+      }
       EXPECT_TRUE(results == firstResults) << what;
       EXPECT_EQ(index, firstIndex) << what;
       EXPECT_EQ(console, firstConsole) << what;

@@ -22,6 +22,14 @@ struct TSearchSettings {
   // A target whose bases times searched probes fall below this is searched by the calling
   // thread alone: starting threads would cost more than they save.
   double SmallWork = 1 << 20;
+  // A record of a run with more targets after it is searched whole by one thread while the
+  // other threads search the records after it (a TTargetQueue) when it holds at most this
+  // many bases. Split among the threads, each record costs a thread start per thread and a
+  // hand-over per probe, which the search of a short record does not repay, while the
+  // records after it keep every thread busy anyway. A longer record is split: one such
+  // record left to a single thread would keep the others waiting at the end of its run of
+  // records, and several at once would hold that much more memory.
+  std::int64_t WholeLength = std::int64_t{1} << 20;
   // Pieces of work each thread may take ahead of the first probe not yet handed back (the
   // pieces of that probe itself are never held back): enough to keep every thread busy while
   // a probe with tens of thousands of sites holds up the order, few enough that the outcomes
@@ -78,5 +86,11 @@ struct TSearchPlan {
 
 // The plan for every probe of probes under settings.
 TSearchPlan PlanSearch(const TProbes& probes, const TSearchSettings& settings);
+
+// True when a target of length bases, searched for probes probes, is searched whole by one
+// thread beside the others rather than by all of them at once: its work is too small to share
+// (settings.SmallWork), or it is short (settings.WholeLength) with more targets to search
+// after it (moreTargets).
+bool SearchedWhole(std::int64_t length, std::size_t probes, bool moreTargets, const TSearchSettings& settings);
 
 }  // namespace dnasuite

@@ -1,7 +1,8 @@
-// Small targets searched side by side: a database of short records (genes, 16S sequences)
-// gives each target too little work to share among threads, so each target is searched whole
-// by one thread while the other threads search the targets after it. The caller hands the
-// targets over in order and gets each one's outcomes back in that order, on its own thread.
+// Short targets searched side by side: a database of short records (genes, 16S sequences,
+// contigs) gives each target too little work to share among threads, so each target is
+// searched whole by one thread while the other threads search the targets after it. The
+// caller hands the targets over in order and gets each one's outcomes back in that order, on
+// its own thread. The threads live as long as the queue: a target costs no thread start.
 #pragma once
 
 #include <cstddef>
@@ -53,11 +54,16 @@ class TTargetQueue {
   // written before.
   std::unique_ptr<TQueuedTarget> Take();
   // Hands target over for its search. Targets written by then go to the writer; with too many
-  // waiting, the caller's thread searches or waits until there is room again.
+  // waiting, or too many bases, the caller's thread searches or waits until there is room
+  // again.
   void Add(std::unique_ptr<TQueuedTarget> target);
   // Searches and writes every target handed over; nothing is left waiting.
   void Finish();
   bool Empty() const { return FStage.Waiting() == 0; }
+  // The bases of the targets handed over and not yet written.
+  std::int64_t WaitingBases() const { return FWaitingBases; }
+  // The most bases left waiting when Add returns, unless one target waits alone.
+  std::int64_t BasesWindow() const { return FBasesWindow; }
 
  private:
   // Searches target with the model of thread slot; what went wrong is kept for its hand-back.
@@ -74,6 +80,8 @@ class TTargetQueue {
   TWrite FWrite;
   std::vector<std::unique_ptr<TOligoMismatch>> FModels;   // one per thread, the caller's first
   std::size_t FWindow = 0;  // targets waiting at most
+  std::int64_t FBasesWindow = 0;  // their bases at most
+  std::int64_t FWaitingBases = 0;  // handed over, not yet written; the caller's thread's only
   std::mutex FPendingLock;
   std::deque<std::unique_ptr<TQueuedTarget>> FPending;  // handed over, not yet written, in order
   std::size_t FFirstPending = 0;                        // the item number of the first of them
