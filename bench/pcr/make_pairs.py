@@ -8,7 +8,10 @@ the probe is a stretch between them. Stretches holding anything but A, C, G, T a
 over. The same seed gives the same pairs.
 
     make_pairs.py GENOME.fa COUNT [--seed N] [--primer 20] [--probe 25]
-                  [--min 100] [--max 1000] [--no-probe] > pairs.tsv
+                  [--min 100] [--max 1000] [--no-probe] [--mutate K] > pairs.tsv
+
+With --mutate K each primer gets up to K bases changed at random places (its 3' end
+included), so that the sites differ from the primers as far as the search allows.
 """
 import argparse
 import gzip
@@ -35,6 +38,14 @@ def reverse_complement(seq):
     return seq.translate(str.maketrans("ACGT", "TGCA"))[::-1]
 
 
+def mutated(oligo, rng, most):
+    letters = list(oligo)
+    for _ in range(rng.randint(0, most)):
+        at = rng.randrange(len(letters))
+        letters[at] = rng.choice([b for b in "ACGT" if b != letters[at]])
+    return "".join(letters)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("genome")
@@ -45,6 +56,7 @@ def main():
     parser.add_argument("--min", type=int, default=100)
     parser.add_argument("--max", type=int, default=1000)
     parser.add_argument("--no-probe", action="store_true")
+    parser.add_argument("--mutate", type=int, default=0)
     args = parser.parse_args()
 
     genome = first_record(args.genome)
@@ -61,8 +73,8 @@ def main():
         amplicon = genome[start:start + length]
         if not set(amplicon) <= plain:
             continue
-        forward = amplicon[:args.primer]
-        reverse = reverse_complement(amplicon[-args.primer:])
+        forward = mutated(amplicon[:args.primer], rng, args.mutate)
+        reverse = mutated(reverse_complement(amplicon[-args.primer:]), rng, args.mutate)
         fields = ["pair%d" % (written + 1), forward, reverse]
         if not args.no_probe:
             middle = (length - args.probe) // 2
