@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -227,6 +229,16 @@ class TPcrRun {
   std::vector<bool> FFound;
 };
 
+// The input that the output file would replace, if it names one (through any path, link or
+// hard link): the input would be lost.
+std::optional<std::string> OutputNamesInput(const std::string& output, const std::vector<std::string>& inputs) {
+  for (const std::string& input : inputs) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(output, input, ec)) return input;
+  }
+  return std::nullopt;
+}
+
 // Writes text to the file of --output, whole or not at all.
 void WriteOutput(const std::string& path, const std::string& text) {
   try {
@@ -268,6 +280,16 @@ int RunZlpcr(const std::vector<std::string>& args, const std::string& workPath, 
       const std::vector<std::string> listed = ReadTargetList(options.TargetList);
       options.Targets.insert(options.Targets.end(), listed.begin(), listed.end());
     }
+    if (!options.Output.empty()) {
+      std::vector<std::string> inputs = options.Targets;
+      inputs.push_back(options.PairsFile);
+      if (!options.TargetList.empty()) inputs.push_back(options.TargetList);
+      if (const std::optional<std::string> input = OutputNamesInput(options.Output, inputs)) {
+        err << "zlpcr: the output file " << options.Output << " is the input " << *input
+            << "; name another file\n";
+        return kExitUsage;
+      }
+    }
     std::unique_ptr<TOligoMismatch> model = EnergyModel(options.EnergyDir.empty() ? workPath : options.EnergyDir, err);
     ApplyConditions(options.Conditions, *model);
     TPcrRun run(options, std::move(assays), std::move(model), err);
@@ -286,10 +308,11 @@ int RunZlpcr(const std::vector<std::string>& args, const std::string& workPath, 
       for (std::size_t i = 0; i < none.size(); ++i) err << (i == 0 ? " " : ", ") << none[i];
       err << '\n';
     }
-  } catch (const TRunError& error) {
-    err << "zlpcr: " << error.what() << '\n';
+  } catch (const std::bad_alloc&) {
+    err << "zlpcr: out of memory\n";
     return kExitFile;
-  } catch (const std::runtime_error& error) {
+  } catch (const std::exception& error) {
+    // A run error, an input that cannot be read, or a fault of the search.
     err << "zlpcr: " << error.what() << '\n';
     return kExitFile;
   }

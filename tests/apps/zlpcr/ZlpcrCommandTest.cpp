@@ -234,6 +234,20 @@ TEST(ZlpcrRun, AnUnreadableTargetIsSaidAndTheOthersStillSearched) {
   EXPECT_TRUE(noList.Out.empty());
 }
 
+TEST(ZlpcrRun, AnOutputThatNamesAnInputIsRefused) {
+  TWorkspace work;
+  const std::string before = ReadWholeFile(work.Target);
+  const std::string link = (work.Dir.Path() / "link.fa").string();
+  std::filesystem::create_symlink(work.Target, link);
+  for (const std::string& output : {work.Target, link, work.Pairs}) {
+    SCOPED_TRACE(output);
+    const auto run = RunZlpcrInProcess({"--output", output, work.Pairs, work.Target});
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_NE(run.Err.find("is the input"), std::string::npos) << run.Err;
+  }
+  EXPECT_EQ(ReadWholeFile(work.Target), before);
+}
+
 TEST(ZlpcrRun, EnergyFilesMissingOrDamagedStopTheRun) {
   TWorkspace work;
   const auto missing = RunZlpcrInProcess({work.Pairs, work.Target}, false);
