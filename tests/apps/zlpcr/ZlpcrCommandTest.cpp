@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -298,6 +299,70 @@ TEST(ZlpcrProgram, WritesItsOutputFileBesideItsEnergyFilesAndZlbedReadsIt) {
   const auto usage = RunCommand({ZLPCR_EXE, "--mismatches"});
   EXPECT_EQ(usage.ExitStatus, 2);
   EXPECT_TRUE(usage.Output.empty());
+}
+
+// Every primer and probe site of zlpcr's table has the mismatches, free energy and melting
+// temperature that zl5cmdl's table gives the same oligo at the same site under the same
+// conditions.
+TEST(ZlpcrProgram, SitesAgreeWithZl5cmdlTable) {
+  TWorkspace work;
+  // Primers and a probe with mismatches (none at the primers' 3' ends), so that the mismatch
+  // model's stacks count.
+  std::string forward = kForward;
+  forward[4] = 'A';
+  std::string reverse = kReverse;
+  reverse[1] = 'C';
+  reverse[9] = 'T';
+  std::string probe = kProbe;
+  probe[10] = 'A';
+  const std::string pairs =
+      work.Dir.Write("mismatched.tsv", "q\t" + forward + "\t" + reverse + "\t" + probe + "\n");
+  const auto run = RunZlpcrInProcess({"--na", "0.05", "--conc", "1e-6", pairs, work.Target});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+
+  const std::string probes = work.Dir.Write("probes.txt", forward + "\n" + reverse + "\n" + probe + "\n");
+  const std::string list = work.Dir.Write("targets.txt", work.Target + "\n");
+  const std::string table = (work.Dir.Path() / "sites.tsv").string();
+  const auto zl = RunCommand({ZL5CMDL_EXE, "-PROBEFILE", probes, "-TARGETLIST", list, "-OUTFILE", table,
+                              "-RESULTSFORMAT", "table", "-MISMATCHES", "2", "-STRAND", "both", "-GCUTOFF", "1000",
+                              "-NA", "0.05", "-CONC", "1e-6"},
+                             work.Dir.Path());
+  ASSERT_EQ(zl.ExitStatus, 0) << zl.Output << zl.Errors;
+  const auto split = [](const std::string& row) {
+    std::vector<std::string> fields;
+    std::size_t from = 0;
+    for (std::size_t tab; (tab = row.find('\t', from)) != std::string::npos; from = tab + 1)
+      fields.push_back(row.substr(from, tab - from));
+    fields.push_back(row.substr(from));
+    return fields;
+  };
+  // zl5cmdl's rows by oligo, strand and start: mismatches, positions, dG and Tm.
+  std::map<std::string, std::string> sites;
+  const std::vector<std::string> zlRows = SplitLines(ReadWholeFile(table));
+  for (std::size_t k = 1; k < zlRows.size(); ++k) {
+    const auto f = split(zlRows[k]);
+    ASSERT_EQ(f.size(), 15u);
+    sites[f[4] + " " + f[5] + " " + f[6]] = f[9] + " " + f[10] + " " + f[11] + " " + f[14];
+  }
+  const std::vector<std::string> rows = SplitLines(run.Out);
+  ASSERT_EQ(rows.size(), 4u) << run.Out;
+  int compared = 0;
+  for (std::size_t k = 1; k < rows.size(); ++k) {
+    const auto f = split(rows[k]);
+    ASSERT_EQ(f.size(), 24u);
+    const bool firstIsForward = f[5] != "RR";
+    const bool secondIsReverse = f[5] != "FF";
+    const std::string oligos[] = {firstIsForward ? forward : reverse, secondIsReverse ? reverse : forward, probe};
+    for (int group = 0; group < 3; ++group) {
+      const std::size_t at = 6 + 6 * static_cast<std::size_t>(group);
+      if (f[at] == ".") continue;
+      const std::string key = oligos[group] + " " + f[at] + " " + f[at + 1];
+      ASSERT_TRUE(sites.count(key)) << key;
+      EXPECT_EQ(f[at + 2] + " " + f[at + 3] + " " + f[at + 4] + " " + f[at + 5], sites[key]) << key;
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 9);
 }
 
 TEST(ZlpcrProgram, ZlbedRefusesAProductRowThatDoesNotAddUp) {
