@@ -23,7 +23,6 @@ namespace dnasuite {
 
 namespace {
 
-constexpr std::string_view kBlanks = " \t";
 // What a copy from a spreadsheet or an editor leaves around a probe line; CR too, for a line
 // end that the line splitter did not take as one.
 constexpr std::string_view kAroundProbe = " \t\r";
@@ -142,14 +141,6 @@ bool BeginsAsSequenceFile(std::string_view text) {
 }
 
 }  // namespace
-
-std::string_view FirstTitleWord(std::string_view title) {
-  if (!title.empty() && title.front() == '>') title.remove_prefix(1);
-  const std::size_t begin = title.find_first_not_of(kBlanks);
-  if (begin == std::string_view::npos) return {};
-  title.remove_prefix(begin);
-  return title.substr(0, title.find_first_of(kBlanks));
-}
 
 TProbeFileRead ReadProbes(TZLparameters& zlParameters, TProbes& probes, std::ostream& out,
                           std::ostream* errors) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "RunParameters.h"
+#include "textutil/TextUtil.h"  // FirstTitleWord, which names probes and targets
 
 namespace dnasuite {
 
@@ -41,10 +42,6 @@ TProbeFileRead ReadProbes(TZLparameters& zlParameters, TProbes& probes, std::ost
 // names no existing file is a sequence file given in place of the list: it is appended itself,
 // as the only target file, with a note on errors; only its first line is read here.
 bool ReadDNAList(TZLparameters& zlParameters, std::ostream& out, std::ostream* errors = nullptr);
-
-// The first word of a title line after its leading ">" (if any), words separated by blanks
-// or tabs; empty when there is none.
-std::string_view FirstTitleWord(std::string_view title);
 
 // Warnings about the probes (control probes aside) that hold anything but A, C, G, T in
 // either case:

@@ -26,9 +26,6 @@ namespace dnasuite {
 
 namespace {
 
-constexpr const char* kNNFileName = "NNdata2.thm";
-constexpr const char* kNNInitFileName = "InitialVal.thm";
-
 void PrintBanner(std::ostream& out) {
   out << kSuiteTitleLine << '\n'
       << "zl5cmdl: Zephline v5.2a standalone\n"
@@ -36,16 +33,6 @@ void PrintBanner(std::ostream& out) {
       << "Copyright (c) the Quorvane project; build dnasuite 1.0\n"
       << "Built in portable C++20 on the standard library alone\n"
       << '\n';
-}
-
-// Why an energy file cannot be there (a directory, or a dangling link, cannot be read either);
-// nothing when it is a regular file.
-std::optional<std::string> EnergyFileFault(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return std::strerror(errno);
-  if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
-  if (!S_ISREG(info.st_mode)) return "not a regular file";
-  return std::nullopt;
 }
 
 // Required parameters in the order they are checked, with the message for a missing one.
@@ -293,8 +280,8 @@ int RunProgram(const std::vector<std::string>& args, const std::string& workPath
   PrintBanner(out);
 
   TZLparameters zlParameters;
-  zlParameters.NNFile = workPath + kNNFileName;
-  zlParameters.NNInitFile = workPath + kNNInitFileName;
+  zlParameters.NNFile = workPath + kMismatchFileName;
+  zlParameters.NNInitFile = workPath + kInitFileName;
   // Both files are tested, though one missing file is enough to refuse the run.
   const std::optional<std::string> nnFileFault = EnergyFileFault(zlParameters.NNFile);
   const std::optional<std::string> nnInitFileFault = EnergyFileFault(zlParameters.NNInitFile);

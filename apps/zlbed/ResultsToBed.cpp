@@ -21,6 +21,13 @@ constexpr std::string_view kShortTableHeader = kTableHeader.substr(0, kTableHead
 constexpr std::size_t kShortTableColumns = 15;
 // How the first line of the summary format begins: its column names.
 constexpr std::string_view kSummaryStart = "probe_index\tprobe_name\tprobe\tsites\ttargets\t";
+// The first line of zlpcr's product table; its rows have these 24 columns.
+constexpr std::string_view kProductHeader =
+    "pair\ttarget\tstart\tend\tlength\tkind\t"
+    "forward_strand\tforward_start\tforward_mismatches\tforward_mismatch_positions\tforward_dG\tforward_Tm\t"
+    "reverse_strand\treverse_start\treverse_mismatches\treverse_mismatch_positions\treverse_dG\treverse_Tm\t"
+    "probe_strand\tprobe_start\tprobe_mismatches\tprobe_mismatch_positions\tprobe_dG\tprobe_Tm";
+constexpr std::size_t kProductColumns = 24;
 constexpr std::string_view kSequencesLine = "# Number of sequences = ";
 constexpr std::string_view kProbesLine = "# Number of probes = ";
 constexpr std::string_view kMismatchLine = "# Mismatches =";
@@ -135,6 +142,8 @@ void TResultsToBed::AddLine(std::string_view line) {
         throw TSummaryResultsError(FLineNumber,
                                    "a per-probe summary (zl5cmdl -RESULTSFORMAT summary), which lists no sites: "
                                    "write the results in the reduced, original or table format for BED");
+      } else if (line == kProductHeader) {
+        FPart = TPart::ProductRows;
       } else if (line == std::string(kBoxWidth, '#')) {
         FCompressed = true;
         FPart = TPart::CompressedHeader;
@@ -144,8 +153,8 @@ void TResultsToBed::AddLine(std::string_view line) {
         FPart = TPart::DetailedHeader;
       } else {
         Fail(
-            "not a zl5cmdl results file: the first line is neither a row of 63 \"#\", a target count nor "
-            "the column names of the table format");
+            "not a zl5cmdl results file: the first line is neither a row of 63 \"#\", a target count, "
+            "the column names of the table format nor those of zlpcr's product table");
       }
       return;
     case TPart::CompressedHeader:
@@ -157,6 +166,9 @@ void TResultsToBed::AddLine(std::string_view line) {
       return;
     case TPart::TableRows:
       TableRow(line);
+      return;
+    case TPart::ProductRows:
+      ProductRow(line);
       return;
     case TPart::Records:
       if (FTargets > 0 && RecordLine(line)) return;
@@ -336,6 +348,34 @@ void TResultsToBed::TableRow(std::string_view line) {
   WriteBedLine(chrom, *start - 1, *last, FName, fields[11], strand == "d" ? '+' : '-');
 }
 
+void TResultsToBed::ProductRow(std::string_view line) {
+  std::vector<std::string_view>& fields = FFields;
+  SplitAt(line, '\t', fields);
+  if (fields.size() != kProductColumns)
+    Fail("a row of the product table has " + std::to_string(kProductColumns) +
+         " tab-separated columns, this one " + std::to_string(fields.size()));
+  // Columns: 0 pair, 1 target, 2 start, 3 end, 4 length, 5 kind, 6 forward_strand,
+  // 10 forward_dG, 16 reverse_dG.
+  const auto start = ParseCount(fields[2]);
+  const auto last = ParseCount(fields[3]);
+  const auto length = ParseCount(fields[4]);
+  if (!start || !last || !length || *start < 1 || *last < *start || *length != *last - *start + 1)
+    Fail("the start, end and length of a product row must be two positions, start first, and the bases "
+         "between them: " + Quote(line));
+  const std::string_view kind = fields[5];
+  const std::string_view forwardStrand = fields[6];
+  if ((kind != "FR" && kind != "FF" && kind != "RR") || (forwardStrand != "d" && forwardStrand != "c"))
+    Fail("the kind of a product row must be FR, FF or RR and its forward_strand d or c: " + Quote(line));
+  const auto forwardG = ParseEnergy(fields[10]);
+  const auto reverseG = ParseEnergy(fields[16]);
+  if (!forwardG || !reverseG) Fail("the primers' dG of a product row must be numbers: " + Quote(line));
+  // The weaker of the two primer duplexes limits the product: its free energy is the score.
+  const std::string_view energy = *forwardG >= *reverseG ? fields[10] : fields[16];
+  // A product of one primer alone reads the same from either end.
+  const char strand = kind != "FR" ? '.' : forwardStrand == "d" ? '+' : '-';
+  WriteBedLine(fields[1], *start - 1, *last, fields[0], energy, strand);
+}
+
 void TResultsToBed::WriteBedLine(std::string_view chrom, std::int64_t begin, std::int64_t end,
                                  std::string_view name, std::string_view energy, char strand) {
   std::string& out = FLine;
@@ -368,6 +408,7 @@ void TResultsToBed::Finish() const {
       throw TResultsError(next, "the file ends inside the three lines (title, length, path) of target " +
                                     std::to_string(FTargets));
     case TPart::TableRows:  // a table declares no count
+    case TPart::ProductRows:
       return;
     case TPart::Records:
       break;

@@ -53,7 +53,11 @@ int ScaledScore(double g);
 // sequence of the interval, reverse-complemented for "-", is what the probe matches.
 // Control lines (position -1) give no BED line. The table format (a line of column names,
 // then one tab-separated row per site) gives the same lines from its target, start, end,
-// strand and dG columns, the name being the row's probe_name when it has one.
+// strand and dG columns, the name being the row's probe_name when it has one. zlpcr's product
+// table (its column names, then a row per product) gives a line per product: its target,
+// start and end, the pair's name, the free energy of the less stable primer duplex (the
+// higher of forward_dG and reverse_dG), and "+" for an FR product whose forward primer is on
+// the top strand (d), "-" for one whose forward primer is on the other, "." for FF and RR.
 class TResultsToBed {
  public:
   explicit TResultsToBed(std::ostream& out, TBedScore score = TBedScore::Energy) : FOut(out), FScore(score) {}
@@ -67,7 +71,7 @@ class TResultsToBed {
   std::int64_t Sites() const { return FSites; }
 
  private:
-  enum class TPart { Start, CompressedHeader, DetailedHeader, TargetLines, Records, TableRows };
+  enum class TPart { Start, CompressedHeader, DetailedHeader, TargetLines, Records, TableRows, ProductRows };
 
   void HeaderLine(std::string_view line);
   void TargetLine(std::string_view line);
@@ -75,6 +79,7 @@ class TResultsToBed {
   // all (it may then be the title of the next target). Throws for a malformed record.
   bool RecordLine(std::string_view line);
   void TableRow(std::string_view line);
+  void ProductRow(std::string_view line);
   // The BED line of one site; name is what follows chromEnd up to the score.
   void WriteBedLine(std::string_view chrom, std::int64_t begin, std::int64_t end, std::string_view name,
                     std::string_view energy, char strand);

@@ -26,7 +26,8 @@ const char* ZlbedUsage() {
          "Writes the sites of a zl5cmdl results file (reduced, original or table format, plain\n"
          "or gzip-compressed) to standard output as BED6: target, start, end, name (the probe's\n"
          "name from a table with probe names, else probe number:probe), score, strand. Without a\n"
-         "file, or with \"-\", reads standard input.\n"
+         "file, or with \"-\", reads standard input. zlpcr's product table gives a line per\n"
+         "product: target, start, end, pair, the weaker primer's free energy, strand.\n"
          "--score energy : the score is the free energy in kcal/mol, as in the results (default)\n"
          "--score scaled : a whole number from 0 to 1000: 20 per kcal/mol below zero, rounded,\n"
          "                 0 for a free energy of 0 or more, 1000 from -50 kcal/mol down\n";

@@ -68,6 +68,15 @@ TArrayData GetDataFromLine(std::string_view line, std::string_view delimiter, bo
   return result;
 }
 
+std::string_view FirstTitleWord(std::string_view title) {
+  constexpr std::string_view kBlanks = " \t";
+  if (!title.empty() && title.front() == '>') title.remove_prefix(1);
+  const std::size_t begin = title.find_first_not_of(kBlanks);
+  if (begin == std::string_view::npos) return {};
+  title.remove_prefix(begin);
+  return title.substr(0, title.find_first_of(kBlanks));
+}
+
 std::int32_t XExponenteY(std::int32_t x, std::uint8_t y) {
   // Unsigned arithmetic wraps by definition; the conversion back is modular in C++20.
   std::uint32_t acc = 1;

@@ -1,5 +1,9 @@
 #include "thermo/EnergyFileCheck.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include "textutil/TextInput.h"
@@ -36,5 +40,13 @@ TEnergyTextCheck CheckInitText(std::string_view text) { return ReadInitText(text
 TEnergyFileCheck CheckMismatchFile(const std::string& path) { return CheckFile(path, CheckMismatchText); }
 
 TEnergyFileCheck CheckInitFile(const std::string& path) { return CheckFile(path, CheckInitText); }
+
+std::optional<std::string> EnergyFileFault(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::strerror(errno);
+  if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
+  if (!S_ISREG(info.st_mode)) return "not a regular file";
+  return std::nullopt;
+}
 
 }  // namespace dnasuite

@@ -13,8 +13,9 @@ fail() {
 }
 
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
-for file in bin/zl5cmdl bin/taxswap bin/zlbed bin/zlmerge bin/NNdata2.thm bin/InitialVal.thm \
-  share/man/man1/zl5cmdl.1 share/man/man1/taxswap.1 share/man/man1/zlbed.1 share/man/man1/zlmerge.1; do
+for file in bin/zl5cmdl bin/taxswap bin/zlbed bin/zlmerge bin/zlpcr bin/NNdata2.thm bin/InitialVal.thm \
+  share/man/man1/zl5cmdl.1 share/man/man1/taxswap.1 share/man/man1/zlbed.1 share/man/man1/zlmerge.1 \
+  share/man/man1/zlpcr.1; do
   [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
 
@@ -29,4 +30,9 @@ case "$out" in *"Error: No parameters given."*) ;; *) fail "unexpected output: $
 "$prefix/bin/zlbed" --help | grep -q "Usage: zlbed" || fail "installed zlbed does not run"
 out=$("$prefix/bin/zlmerge" --version) || fail "installed zlmerge does not run"
 case "$out" in "zlmerge (Quorvane suite) "*) ;; *) fail "unexpected zlmerge version line: $out" ;; esac
+# zlpcr finds the same energy files beside itself.
+printf 'a\tACGTTGCAAGGCTTAC\tTTGACCGATAGCATGG\n' >"$prefix/pairs.tsv"
+printf '>t\nACGTTGCAAGGCTTACGGATCCATGCTAGCTAGGCATCGATCGGATCCATGCTATCGGTCAAGCT\n' >"$prefix/t.fa"
+out=$(cd / && "$prefix/bin/zlpcr" "$prefix/pairs.tsv" "$prefix/t.fa" 2>&1) || fail "installed zlpcr: $out"
+case "$out" in *"	FR	"*) ;; *) fail "installed zlpcr finds no product: $out" ;; esac
 echo "installed into $prefix: OK"

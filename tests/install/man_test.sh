@@ -6,7 +6,7 @@ set -eu
 man=$1
 command -v groff >/dev/null 2>&1 || { echo "groff not installed: skipped"; exit 77; }
 status=0
-for page in "$man"/zl5cmdl.1 "$man"/taxswap.1 "$man"/zlbed.1 "$man"/zlmerge.1; do
+for page in "$man"/zl5cmdl.1 "$man"/taxswap.1 "$man"/zlbed.1 "$man"/zlmerge.1 "$man"/zlpcr.1; do
   warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
   if [ -n "$warnings" ]; then
     echo "$page: $warnings" >&2

@@ -29,6 +29,10 @@ std::string EliminateExtremeBlanks(std::string_view line);
 // line with every blank removed.
 std::string EliminateBlank(std::string_view line);
 
+// The first word of a title line after its leading ">" (if any), words separated by blanks
+// or tabs; empty when there is none.
+std::string_view FirstTitleWord(std::string_view title);
+
 // x to the power y in signed 32-bit arithmetic that wraps on overflow; y = 0 gives 1.
 std::int32_t XExponenteY(std::int32_t x, std::uint8_t y);
 

@@ -44,4 +44,13 @@ std::string EnergyFileMessage(const std::string& path, const TEnergyFileNote& no
 TEnergyFileCheck CheckMismatchFile(const std::string& path);
 TEnergyFileCheck CheckInitFile(const std::string& path);
 
+// The names of the two energy files, which a program looks for in one directory (its own,
+// unless told another).
+inline constexpr const char* kMismatchFileName = "NNdata2.thm";
+inline constexpr const char* kInitFileName = "InitialVal.thm";
+
+// Why an energy file cannot be there (a directory, or a dangling link, cannot be read either):
+// the system's reason; nothing when it is a regular file.
+std::optional<std::string> EnergyFileFault(const std::string& path);
+
 }  // namespace dnasuite

@@ -1,0 +1,57 @@
+// The sites of a set of oligos on a target, found by the suite's search engine.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "search/SearchTypes.h"
+#include "search/TargetSearch.h"
+
+namespace dnasuite {
+
+struct TTarget;
+class TOligoMismatch;
+
+// A site of an oligo on a target. Start is 1-based on the target's top strand and names the
+// site's leftmost base, whatever its strand: a TSDIRECT site reads as the oligo on the top
+// strand (the oligo extends rightwards from it), a TSCOMPLEMENTARY one on the other strand
+// (it extends leftwards).
+struct TOligoSite {
+  std::int64_t Start = 0;
+  TStrand Strand = TStrand::TSDIRECT;
+  std::string Sequence;  // the target strand facing the oligo, 5'->3', as long as the oligo
+  double G = 0.0;        // the duplex free energy the search computed, kcal/mol
+  std::vector<std::int32_t> MismatchAt;  // 1-based oligo positions (from its 5' end) not paired
+
+  std::int64_t End(std::size_t length) const { return Start + static_cast<std::int64_t>(length) - 1; }
+};
+
+// The 1-based positions of oligo (5'->3') that do not form a Watson-Crick pair with the
+// facing letters of partner (the facing strand 5'->3': oligo position i faces partner
+// position L + 1 - i): every letter but A, C, G, T counts, and a position with no partner.
+std::vector<std::int32_t> MismatchPositions(const std::string& oligo, const std::string& partner);
+
+// The search of a fixed set of oligos, every site with at most `mismatches` mismatches on
+// both strands of a target; a site with a mismatch among the `end3` bases at its oligo's 3'
+// end is dropped. The engine's index of the oligos is built once for every target.
+class TOligoSearch {
+ public:
+  TOligoSearch(TProbes oligos, std::int32_t mismatches, std::int32_t end3, std::int32_t threads);
+
+  const TProbes& Oligos() const { return FOligos; }
+  // True when the search reads a target's text (see TProbeIndex::NeedsText).
+  bool NeedsText() const { return FIndex.NeedsText(); }
+  // Every oligo's sites on target, by oligo, each oligo's in ascending Start (then direct
+  // strand first); model evaluates the duplexes.
+  std::vector<std::vector<TOligoSite>> Find(const TTarget& target, TOligoMismatch& model) const;
+
+ private:
+  TProbes FOligos;
+  std::int32_t FEnd3;
+  TSearchSettings FSettings;
+  TProbeIndex FIndex;
+};
+
+}  // namespace dnasuite

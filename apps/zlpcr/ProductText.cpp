@@ -1,0 +1,96 @@
+#include "ProductText.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "thermo/OligoMismatch.h"
+
+namespace dnasuite {
+
+namespace {
+
+// Two decimals with a point, whatever the locale.
+void AppendFixed(std::string& text, double value) {
+  char digits[400];  // a double in fixed notation has at most 309 integer digits
+  const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 2);
+  text.append(digits, result.ptr);
+}
+
+void AppendOligo(std::string& text, const TPlacedOligo& placed, TOligoMismatch& model) {
+  if (placed.Site == nullptr) {
+    text += ".\t.\t.\t.\t.\t.";
+    return;
+  }
+  const TOligoSite& site = *placed.Site;
+  text += site.Strand == TStrand::TSCOMPLEMENTARY ? 'c' : 'd';
+  text += '\t';
+  text += std::to_string(site.Start);
+  text += '\t';
+  text += std::to_string(site.MismatchAt.size());
+  text += '\t';
+  for (std::size_t i = 0; i < site.MismatchAt.size(); ++i) {
+    if (i > 0) text += ',';
+    text += std::to_string(site.MismatchAt[i]);
+  }
+  if (site.MismatchAt.empty()) text += '.';
+  text += '\t';
+  AppendFixed(text, site.G);
+  text += '\t';
+  // The duplex as the search evaluated it: the same strands, frayed ends taken out.
+  model.SetOligonucleotide(*placed.Oligo);
+  model.SetComplement(site.Sequence);
+  model.SetCheckEnds(true);
+  model.CheckPairingProperties();
+  const double tm = model.GetTm();
+  if (std::isfinite(tm))
+    AppendFixed(text, tm);
+  else
+    text += '.';
+}
+
+}  // namespace
+
+void AppendProductRow(std::string& text, const TProductView& view, TOligoMismatch& model) {
+  const TProduct& product = *view.Product;
+  text += view.Pair;
+  text += '\t';
+  text += view.Target;
+  text += '\t';
+  text += std::to_string(product.Start);
+  text += '\t';
+  text += std::to_string(product.End);
+  text += '\t';
+  text += std::to_string(product.Length());
+  text += '\t';
+  text += KindName(product.Kind);
+  text += '\t';
+  AppendOligo(text, view.First, model);
+  text += '\t';
+  AppendOligo(text, view.Second, model);
+  text += '\t';
+  AppendOligo(text, view.Probe, model);
+  text += '\n';
+}
+
+void AppendProductFasta(std::string& text, const TProductView& view, std::string_view bases) {
+  const TProduct& product = *view.Product;
+  const bool top = view.First.Site == nullptr || view.First.Site->Strand == TStrand::TSDIRECT;
+  text += '>';
+  text += view.Pair;
+  text += ' ';
+  text += view.Target;
+  text += ':';
+  text += std::to_string(product.Start);
+  text += '-';
+  text += std::to_string(product.End);
+  text += top ? " + " : " - ";
+  text += KindName(product.Kind);
+  text += '\n';
+  if (top)
+    text += bases;
+  else
+    text += GetComplement(bases);
+  text += '\n';
+}
+
+}  // namespace dnasuite

@@ -1,0 +1,52 @@
+// The text zlpcr writes for a product: a row of the table, or a FASTA record.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "OligoSites.h"
+#include "Products.h"
+
+namespace dnasuite {
+
+class TOligoMismatch;
+
+// The header line of the table, without its line end.
+inline constexpr std::string_view kProductTableHeader =
+    "pair\ttarget\tstart\tend\tlength\tkind\t"
+    "forward_strand\tforward_start\tforward_mismatches\tforward_mismatch_positions\tforward_dG\tforward_Tm\t"
+    "reverse_strand\treverse_start\treverse_mismatches\treverse_mismatch_positions\treverse_dG\treverse_Tm\t"
+    "probe_strand\tprobe_start\tprobe_mismatches\tprobe_mismatch_positions\tprobe_dG\tprobe_Tm";
+
+// An oligo at one of its sites, or nowhere (Site null: a probe not given, or with no site
+// inside the product).
+struct TPlacedOligo {
+  const std::string* Oligo = nullptr;
+  const TOligoSite* Site = nullptr;
+};
+
+// A product with what names it and the oligos at its sites: First and Second as in TProduct.
+struct TProductView {
+  std::string_view Pair;
+  std::string_view Target;  // the first word of the target's title, "." when it has none
+  const TProduct* Product = nullptr;
+  TPlacedOligo First;
+  TPlacedOligo Second;
+  TPlacedOligo Probe;
+};
+
+// Appends the product's table row and its line end to text: the product, then for each of
+// its first and second primer site and its probe site the strand (d top, c other), start
+// (1-based on the top strand), mismatches, their positions (1-based from the oligo's 5' end,
+// comma-separated, "." for none), free energy and melting temperature of the duplex, both
+// with two decimals; "." in all six for no probe site, and for a temperature the model
+// cannot give. model computes the temperatures under its conditions.
+void AppendProductRow(std::string& text, const TProductView& view, TOligoMismatch& model);
+
+// Appends the product's FASTA record: a title ">pair target:start-end strand kind", then the
+// product's bases on one line, read from the forward end: the top strand ("+") when the first
+// site is on it, else the other strand ("-", the bases reverse-complemented). bases holds the
+// target's top strand from product Start to End.
+void AppendProductFasta(std::string& text, const TProductView& view, std::string_view bases);
+
+}  // namespace dnasuite
