@@ -1,7 +1,6 @@
 #include "search/seeds/SeedScan.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <map>
 #include <stdexcept>
@@ -353,13 +352,21 @@ void TSeedScan::Scan(const TPackedTarget& target, std::int64_t from, std::int64_
   }
 }
 
-// The hits of one stretch, per index: (key << 32 | offset from the stretch start), counted
-// per bucket of keys as they are collected, and the room they are sorted into.
+// A hit of a stretch: (key << 32 | offset from the stretch start) and the codes of the 32
+// positions from the hit's window on, which decide most candidates without a read from the
+// target.
+struct TSeedScan::TJoinHit {
+  std::uint64_t Place;
+  std::uint64_t Codes;
+};
+
+// The hits of one stretch, per index, counted per bucket of keys as they are collected, and
+// the room they are sorted into.
 struct TSeedScan::TJoinScratch {
   std::vector<TBlockHits> Hits;
-  std::vector<std::vector<std::uint64_t>> Records;
+  std::vector<std::vector<TJoinHit>> Records;
   std::vector<std::vector<std::uint32_t>> Buckets;
-  std::vector<std::uint64_t> Sorted;
+  std::vector<TJoinHit> Sorted;
   TScratch Check;
 };
 
@@ -379,8 +386,8 @@ void TSeedScan::ScanJoined(const TPackedTarget& target, std::int64_t from, std::
     join.Buckets.assign(FIndexes.size(), std::vector<std::uint32_t>(std::size_t{1} << kBucketBits));
   }
   if (join.Records.size() != FIndexes.size() || join.Sorted.size() < room) {
-    join.Records.assign(FIndexes.size(), std::vector<std::uint64_t>());
-    for (std::vector<std::uint64_t>& records : join.Records) records.resize(room);
+    join.Records.assign(FIndexes.size(), std::vector<TJoinHit>());
+    for (std::vector<TJoinHit>& records : join.Records) records.resize(room);
     join.Sorted.resize(room);
   }
   std::vector<unsigned> shifts;
@@ -389,8 +396,6 @@ void TSeedScan::ScanJoined(const TPackedTarget& target, std::int64_t from, std::
     shifts.push_back(keyBits > kBucketBits ? keyBits - kBucketBits : 0);
   }
   std::vector<std::size_t> counts(FIndexes.size());
-  constexpr std::size_t kBatch = 256;
-  std::array<std::uint32_t, kBatch> held{};
   for (std::int64_t part = from; part < to; part += stretch) {
     const std::int64_t end = std::min(part + stretch, to);
     std::fill(counts.begin(), counts.end(), 0);
@@ -400,11 +405,11 @@ void TSeedScan::ScanJoined(const TPackedTarget& target, std::int64_t from, std::
       const auto base = static_cast<std::uint64_t>(block - part);
       for (std::size_t i = 0; i < FIndexes.size(); ++i) {
         const TBlockHits& h = join.Hits[i];
-        std::uint64_t* records = join.Records[i].data() + counts[i];
+        TJoinHit* records = join.Records[i].data() + counts[i];
         std::uint32_t* buckets = join.Buckets[i].data();
         const unsigned shift = shifts[i];
         for (std::size_t k = 0; k < h.Count; ++k) {
-          records[k] = (std::uint64_t{h.Keys[k]} << 32) | (base + h.Offsets[k]);
+          records[k] = {(std::uint64_t{h.Keys[k]} << 32) | (base + h.Offsets[k]), target.Codes(block + h.Offsets[k])};
           ++buckets[h.Keys[k] >> shift];
         }
         counts[i] += h.Count;
@@ -416,23 +421,25 @@ void TSeedScan::ScanJoined(const TPackedTarget& target, std::int64_t from, std::
       std::uint32_t at = 0;
       for (std::uint32_t& bucket : buckets) at += std::exchange(bucket, at);
       const unsigned shift = shifts[i] + 32;
-      const std::uint64_t* records = join.Records[i].data();
-      std::uint64_t* sorted = join.Sorted.data();
-      for (std::size_t k = 0; k < counts[i]; ++k) sorted[buckets[records[k] >> shift]++] = records[k];
-      // Within a bucket the hits still come in no order: the places of a batch of them are
-      // asked for in one pass and read in the next, as Scan does.
-      for (std::size_t batch = 0; batch < counts[i]; batch += kBatch) {
-        const std::size_t size = std::min(kBatch, counts[i] - batch);
-        const std::uint64_t* hits = sorted + batch;
-        for (std::size_t k = 0; k < size; ++k) {
-          held[k] = index.HeldBefore(static_cast<std::uint32_t>(hits[k] >> 32));
-          __builtin_prefetch(index.First.data() + held[k]);
-          target.Prefetch(part + static_cast<std::int64_t>(hits[k] & 0xffffffffU));
+      const TJoinHit* records = join.Records[i].data();
+      TJoinHit* sorted = join.Sorted.data();
+      for (std::size_t k = 0; k < counts[i]; ++k) sorted[buckets[records[k].Place >> shift]++] = records[k];
+      for (std::size_t k = 0; k < counts[i]; ++k) {
+        const TJoinHit& hit = sorted[k];
+        const std::uint32_t held = index.HeldBefore(static_cast<std::uint32_t>(hit.Place >> 32));
+        const std::int64_t j = part + static_cast<std::int64_t>(hit.Place & 0xffffffffU);
+        for (std::uint32_t e = index.First[held]; e < index.First[held + 1]; ++e) {
+          // The pattern bases from the placement to the first 32's end against the window's:
+          // differing there already, the candidate differs at least as much in all (a
+          // position without a base only adds to that), and Check is spared reading the
+          // target.
+          const TIndex::TEntry& entry = index.Entries[e];
+          const unsigned bases = (entry.Length != 0 ? entry.Length : 32U) - entry.Offset;
+          const std::uint64_t diff = hit.Codes ^ (entry.Codes >> (2 * entry.Offset));
+          std::uint64_t differs = (diff | (diff >> 1)) & kLowBits;
+          if (bases < 32) differs &= (std::uint64_t{1} << (2 * bases)) - 1;
+          if (CountMarks(differs) <= FMismatches) Check(index, target, j, e, e + 1, join.Check, found);
         }
-        for (std::size_t k = 0; k < size; ++k) __builtin_prefetch(index.Entries.data() + index.First[held[k]]);
-        for (std::size_t k = 0; k < size; ++k)
-          Check(index, target, part + static_cast<std::int64_t>(hits[k] & 0xffffffffU), index.First[held[k]],
-                index.First[held[k] + 1], join.Check, found);
       }
     }
   }

@@ -91,6 +91,7 @@ class TSeedScan {
     std::vector<std::int32_t> MismatchAt;
   };
   // Buffers one thread reuses from stretch to stretch when the hits are sorted into buckets.
+  struct TJoinHit;
   struct TJoinScratch;
   // The sites whose reporting seed window starts in from..to-1 (0-based).
   void Scan(const TPackedTarget& target, std::int64_t from, std::int64_t to, TFound& found) const;
