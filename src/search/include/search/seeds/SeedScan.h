@@ -59,9 +59,11 @@ class TSeedScanSites {
 //
 // A large probe set fills most of the bitmap and its index outgrows the processor's caches,
 // so that each hit's look-up waits for the memory. From joinProbes probes on, the hits of a
-// stretch of the target are therefore first sorted into buckets by key and then looked up
-// bucket by bucket, each bucket's part of the index staying in the cache; the sites are the
-// same, only the order in which they are found changes (and that is sorted away).
+// stretch of the target (up to 2^23 positions) are first sorted into 1,024 buckets by key,
+// each hit with the codes of its window, and then looked up bucket by bucket, each bucket's
+// part of the index staying in the cache; most candidates are rejected on the hit's own
+// codes. The sites are the same, only the order in which they are found changes (and that
+// is sorted away). That costs 16 bytes per position and seed shape, twice, per thread.
 class TSeedScan {
  public:
   // Probe count from which the hits are looked up bucket by bucket (see above).
