@@ -396,6 +396,7 @@ void TSeedScan::ScanJoined(const TPackedTarget& target, std::int64_t from, std::
     shifts.push_back(keyBits > kBucketBits ? keyBits - kBucketBits : 0);
   }
   std::vector<std::size_t> counts(FIndexes.size());
+  constexpr std::size_t kAhead = 16;
   for (std::int64_t part = from; part < to; part += stretch) {
     const std::int64_t end = std::min(part + stretch, to);
     std::fill(counts.begin(), counts.end(), 0);
@@ -425,6 +426,13 @@ void TSeedScan::ScanJoined(const TPackedTarget& target, std::int64_t from, std::
       TJoinHit* sorted = join.Sorted.data();
       for (std::size_t k = 0; k < counts[i]; ++k) sorted[buckets[records[k].Place >> shift]++] = records[k];
       for (std::size_t k = 0; k < counts[i]; ++k) {
+        // The entries of a hit a little further on are asked for ahead: a bucket's part of
+        // the index of a large probe set does not stay in the nearest cache.
+        if (k + kAhead < counts[i]) {
+          const std::uint32_t ahead = index.First[index.HeldBefore(static_cast<std::uint32_t>(sorted[k + kAhead].Place >> 32))];
+          __builtin_prefetch(index.Entries.data() + ahead);
+          __builtin_prefetch(index.Entries.data() + ahead + 4);
+        }
         const TJoinHit& hit = sorted[k];
         const std::uint32_t held = index.HeldBefore(static_cast<std::uint32_t>(hit.Place >> 32));
         const std::int64_t j = part + static_cast<std::int64_t>(hit.Place & 0xffffffffU);
