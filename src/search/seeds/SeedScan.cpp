@@ -370,8 +370,8 @@ struct TSeedScan::TJoinScratch {
   TScratch Check;
 };
 
-void TSeedScan::ScanJoined(const TPackedTarget& target, std::int64_t from, std::int64_t to, TJoinScratch& join,
-                           TFound& found) const {
+void TSeedScan::ScanJoined(const TPackedTarget& target, std::int64_t from, std::int64_t to,
+                           TJoinScratch& join, TFound& found) const {
   // A bucket's part of the index is a 1/1024th of it: a few hundred KB for a million probes,
   // read from the cache for every hit of the bucket. Stretches as long as an index holds
   // entries (at least 2^21 positions) read each part about once per hit.
@@ -410,7 +410,8 @@ void TSeedScan::ScanJoined(const TPackedTarget& target, std::int64_t from, std::
         std::uint32_t* buckets = join.Buckets[i].data();
         const unsigned shift = shifts[i];
         for (std::size_t k = 0; k < h.Count; ++k) {
-          records[k] = {(std::uint64_t{h.Keys[k]} << 32) | (base + h.Offsets[k]), target.Codes(block + h.Offsets[k])};
+          records[k] = {(std::uint64_t{h.Keys[k]} << 32) | (base + h.Offsets[k]),
+                        target.Codes(block + h.Offsets[k])};
           ++buckets[h.Keys[k] >> shift];
         }
         counts[i] += h.Count;
@@ -429,7 +430,8 @@ void TSeedScan::ScanJoined(const TPackedTarget& target, std::int64_t from, std::
         // The entries of a hit a little further on are asked for ahead: a bucket's part of
         // the index of a large probe set does not stay in the nearest cache.
         if (k + kAhead < counts[i]) {
-          const std::uint32_t ahead = index.First[index.HeldBefore(static_cast<std::uint32_t>(sorted[k + kAhead].Place >> 32))];
+          const std::uint32_t ahead =
+              index.First[index.HeldBefore(static_cast<std::uint32_t>(sorted[k + kAhead].Place >> 32))];
           __builtin_prefetch(index.Entries.data() + ahead);
           __builtin_prefetch(index.Entries.data() + ahead + 4);
         }

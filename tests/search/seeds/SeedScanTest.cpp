@@ -143,7 +143,8 @@ TEST(TSeedScan, FindsTheCountingSearchsCloseSitesInSetAndOrder) {
       // The hits looked up as they come, and sorted into buckets first (as a large probe
       // set has them).
       const TPackedTarget packed(c.Target);
-      const TSeedScanSites found = TSeedScan(ScanProbes(applied, mismatches), mismatches, strand).Find(packed, 1);
+      const TSeedScanSites found =
+          TSeedScan(ScanProbes(applied, mismatches), mismatches, strand).Find(packed, 1);
       const TSeedScanSites joined =
           TSeedScan(ScanProbes(applied, mismatches), mismatches, strand, 1).Find(packed, 1);
       ASSERT_EQ(found.Probes(), applied.size());
@@ -185,7 +186,8 @@ TEST(TSeedScan, LargeProbeSetsSharingSeedsFindTheCountingSearchsSites) {
       if (pick(3) == 0) {
         // shifted by a few bases along the target, or grown at one end
         const std::size_t cut = 1 + pick(3);
-        probe = pick(2) == 0 ? probe.substr(cut) + std::string("ACGT").substr(0, cut) : "GT" + probe.substr(0, probe.size() - 2);
+        probe = pick(2) == 0 ? probe.substr(cut) + std::string("ACGT").substr(0, cut)
+                             : "GT" + probe.substr(0, probe.size() - 2);
       }
       for (std::size_t m = pick(2); m > 0; --m) probe[pick(probe.size())] = "ACGT"[pick(4)];
       if (static_cast<std::int32_t>(probe.size()) >= k.MinLen) c.Probes.push_back(probe);
@@ -194,7 +196,8 @@ TEST(TSeedScan, LargeProbeSetsSharingSeedsFindTheCountingSearchsSites) {
     for (const std::string& probe : c.Probes) {
       const auto len = static_cast<std::int32_t>(probe.size());
       const std::int32_t w = CalculateWordSize(len, k.Mismatches);
-      if (SeedScanApplies(probe, w, CalculateHitCutoff(len, w, k.Mismatches), k.Mismatches)) applied.push_back(probe);
+      if (SeedScanApplies(probe, w, CalculateHitCutoff(len, w, k.Mismatches), k.Mismatches))
+        applied.push_back(probe);
     }
     ASSERT_GT(applied.size(), 9000U);
     const std::vector<TSeedScanProbe> scanned = ScanProbes(applied, k.Mismatches);
