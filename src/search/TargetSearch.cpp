@@ -444,7 +444,7 @@ TProbeIndex::TProbeIndex(const TProbes& probes, const TSearchSettings& settings)
           FSeedIndex[unit.Probe] = static_cast<std::int64_t>(seeded.size());
           seeded.push_back({probes[unit.Probe], unit.WordSize, unit.HitCutoff});
         }
-        return TSeedScan(seeded, settings.Mismatches, settings.Strand);
+        return TSeedScan(seeded, settings.Mismatches, settings.Strand, settings.SeedJoinProbes);
       }()) {}
 
 void SearchTarget(const TTarget& target, TOligoMismatch& model, const TProbes& probes,

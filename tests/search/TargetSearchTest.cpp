@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "search/counting/HitSearch.h"
@@ -185,9 +186,14 @@ TEST(SearchTargetTest, EveryProbeAsSearchedAloneWhateverTheThreads) {
       }
     }
     ASSERT_FALSE(TProbeIndex(textFree, s).NeedsText());
-    for (const std::int32_t threads : {1, 2, 7}) {
+    // The last run has the seed scan sort its hits into buckets, as a large probe set does.
+    const std::pair<std::int32_t, std::size_t> runs[] = {
+        {1, TSeedScan::kJoinProbes}, {2, TSeedScan::kJoinProbes}, {7, TSeedScan::kJoinProbes}, {2, 1}};
+    for (const auto& [threads, join] : runs) {
       s.Threads = threads;
-      const std::string what = "m=" + std::to_string(c.mismatches) + " threads=" + std::to_string(threads);
+      s.SeedJoinProbes = join;
+      const std::string what = "m=" + std::to_string(c.mismatches) + " threads=" + std::to_string(threads) +
+                               " join from " + std::to_string(join);
       const std::vector<TProbeOutcome> got = RunSearch(text, *model, probes, s);
       const std::vector<TProbeOutcome> gotPacked = RunPackedSearch(target, probes, s);
       const std::vector<TProbeOutcome> gotTextFree = RunPackedSearch(target, textFree, s);

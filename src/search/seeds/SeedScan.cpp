@@ -115,8 +115,9 @@ TSeedScan::~TSeedScan() = default;
 TSeedScan::TSeedScan(TSeedScan&&) noexcept = default;
 TSeedScan& TSeedScan::operator=(TSeedScan&&) noexcept = default;
 
-TSeedScan::TSeedScan(const std::vector<TSeedScanProbe>& probes, std::int32_t mismatches, TStrand strand)
-    : FProbes(probes.size()), FMismatches(mismatches) {
+TSeedScan::TSeedScan(const std::vector<TSeedScanProbe>& probes, std::int32_t mismatches, TStrand strand,
+                     std::size_t joinProbes)
+    : FProbes(probes.size()), FMismatches(mismatches), FJoin(!probes.empty() && probes.size() >= joinProbes) {
   for (const TSeedScanProbe& probe : probes)
     if (!SeedScanApplies(probe.Sequence, probe.WordSize, probe.HitCutoff, mismatches))
       throw std::invalid_argument("seed scan: probe " + std::string(probe.Sequence) +
@@ -268,11 +269,14 @@ void TSeedScan::Check(const TIndex& index, const TPackedTarget& target, std::int
     const TIndex::TEntry& entry = index.Entries[e];
     const std::int64_t first = j - entry.Offset;
     if (first < 0) continue;
-    const std::int64_t length = entry.Length != 0 ? entry.Length : FPatterns[entry.Pattern].Length;
-    if (first + length > n) continue;
+    // A pattern longer than 32 bases (entry.Length 0) has its length looked up only once
+    // its first 32 bases pass: most candidates fail there, and the look-up is a read from
+    // anywhere in the patterns.
+    const std::int64_t shortLength = entry.Length != 0 ? entry.Length : 32;
+    if (first + shortLength > n) continue;
     // The first 32 bases against the entry's copy of them, one low bit per differing base.
     const std::uint64_t lengthMask =
-        length >= 32 ? ~std::uint64_t{0} : (std::uint64_t{1} << (2 * length)) - 1;
+        shortLength >= 32 ? ~std::uint64_t{0} : (std::uint64_t{1} << (2 * shortLength)) - 1;
     const std::uint64_t diff = target.Codes(first) ^ entry.Codes;
     std::uint64_t differs = (diff | (diff >> 1)) & kLowBits;
     if (marks) differs |= target.NonBaseMarks(first);
@@ -280,6 +284,8 @@ void TSeedScan::Check(const TIndex& index, const TPackedTarget& target, std::int
     std::int32_t count = CountMarks(differs);
     if (count > FMismatches) continue;
     const TPattern& pattern = FPatterns[entry.Pattern];
+    const std::int64_t length = pattern.Length;
+    if (first + length > n) continue;
     // A site is reported by the first placement of its design that no mismatch touches
     // among those that meet its window on a read position: of the placement's class (a
     // seed can match where the target holds no base: those positions read as A).
@@ -346,6 +352,109 @@ void TSeedScan::Scan(const TPackedTarget& target, std::int64_t from, std::int64_
   }
 }
 
+// A hit of a stretch: (key << 32 | offset from the stretch start) and the codes of the 32
+// positions from the hit's window on, which decide most candidates without a read from the
+// target.
+struct TSeedScan::TJoinHit {
+  std::uint64_t Place;
+  std::uint64_t Codes;
+};
+
+// The hits of one stretch, per index, counted per bucket of keys as they are collected, and
+// the room they are sorted into.
+struct TSeedScan::TJoinScratch {
+  std::vector<TBlockHits> Hits;
+  std::vector<std::vector<TJoinHit>> Records;
+  std::vector<std::vector<std::uint32_t>> Buckets;
+  std::vector<TJoinHit> Sorted;
+  TScratch Check;
+};
+
+void TSeedScan::ScanJoined(const TPackedTarget& target, std::int64_t from, std::int64_t to,
+                           TJoinScratch& join, TFound& found) const {
+  // A bucket's part of the index is a 1/1024th of it: a few hundred KB for a million probes,
+  // read from the cache for every hit of the bucket. Stretches as long as an index holds
+  // entries (at least 2^21 positions) read each part about once per hit.
+  constexpr unsigned kBucketBits = 10;
+  std::size_t entries = 0;
+  for (const TIndex& index : FIndexes) entries = std::max(entries, index.Entries.size());
+  const std::int64_t stretch = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::bit_ceil(entries)),
+                                                        std::int64_t{1} << 21, std::int64_t{1} << 23);
+  const auto room = static_cast<std::size_t>(std::clamp<std::int64_t>(to - from, 0, stretch));
+  if (join.Hits.empty() || join.Hits.front().Offsets.size() < std::min<std::size_t>(room, kBlock)) {
+    join.Hits.assign(FIndexes.size(), TBlockHits(std::min<std::size_t>(room, kBlock)));
+    join.Buckets.assign(FIndexes.size(), std::vector<std::uint32_t>(std::size_t{1} << kBucketBits));
+  }
+  if (join.Records.size() != FIndexes.size() || join.Sorted.size() < room) {
+    join.Records.assign(FIndexes.size(), std::vector<TJoinHit>());
+    for (std::vector<TJoinHit>& records : join.Records) records.resize(room);
+    join.Sorted.resize(room);
+  }
+  std::vector<unsigned> shifts;
+  for (const TIndex& index : FIndexes) {
+    const auto keyBits = static_cast<unsigned>(2 * std::popcount(index.Shape));
+    shifts.push_back(keyBits > kBucketBits ? keyBits - kBucketBits : 0);
+  }
+  std::vector<std::size_t> counts(FIndexes.size());
+  constexpr std::size_t kAhead = 16;
+  for (std::int64_t part = from; part < to; part += stretch) {
+    const std::int64_t end = std::min(part + stretch, to);
+    std::fill(counts.begin(), counts.end(), 0);
+    for (std::vector<std::uint32_t>& buckets : join.Buckets) std::fill(buckets.begin(), buckets.end(), 0);
+    for (std::int64_t block = part; block < end; block += kBlock) {
+      seeds::CollectHits(FIndexes, target, block, std::min(block + kBlock, end), join.Hits);
+      const auto base = static_cast<std::uint64_t>(block - part);
+      for (std::size_t i = 0; i < FIndexes.size(); ++i) {
+        const TBlockHits& h = join.Hits[i];
+        TJoinHit* records = join.Records[i].data() + counts[i];
+        std::uint32_t* buckets = join.Buckets[i].data();
+        const unsigned shift = shifts[i];
+        for (std::size_t k = 0; k < h.Count; ++k) {
+          records[k] = {(std::uint64_t{h.Keys[k]} << 32) | (base + h.Offsets[k]),
+                        target.Codes(block + h.Offsets[k])};
+          ++buckets[h.Keys[k] >> shift];
+        }
+        counts[i] += h.Count;
+      }
+    }
+    for (std::size_t i = 0; i < FIndexes.size(); ++i) {
+      const TIndex& index = FIndexes[i];
+      std::vector<std::uint32_t>& buckets = join.Buckets[i];
+      std::uint32_t at = 0;
+      for (std::uint32_t& bucket : buckets) at += std::exchange(bucket, at);
+      const unsigned shift = shifts[i] + 32;
+      const TJoinHit* records = join.Records[i].data();
+      TJoinHit* sorted = join.Sorted.data();
+      for (std::size_t k = 0; k < counts[i]; ++k) sorted[buckets[records[k].Place >> shift]++] = records[k];
+      for (std::size_t k = 0; k < counts[i]; ++k) {
+        // The entries of a hit a little further on are asked for ahead: a bucket's part of
+        // the index of a large probe set does not stay in the nearest cache.
+        if (k + kAhead < counts[i]) {
+          const std::uint32_t ahead =
+              index.First[index.HeldBefore(static_cast<std::uint32_t>(sorted[k + kAhead].Place >> 32))];
+          __builtin_prefetch(index.Entries.data() + ahead);
+          __builtin_prefetch(index.Entries.data() + ahead + 4);
+        }
+        const TJoinHit& hit = sorted[k];
+        const std::uint32_t held = index.HeldBefore(static_cast<std::uint32_t>(hit.Place >> 32));
+        const std::int64_t j = part + static_cast<std::int64_t>(hit.Place & 0xffffffffU);
+        for (std::uint32_t e = index.First[held]; e < index.First[held + 1]; ++e) {
+          // The pattern bases from the placement to the first 32's end against the window's:
+          // differing there already, the candidate differs at least as much in all (a
+          // position without a base only adds to that), and Check is spared reading the
+          // target.
+          const TIndex::TEntry& entry = index.Entries[e];
+          const unsigned bases = (entry.Length != 0 ? entry.Length : 32U) - entry.Offset;
+          const std::uint64_t diff = hit.Codes ^ (entry.Codes >> (2 * entry.Offset));
+          std::uint64_t differs = (diff | (diff >> 1)) & kLowBits;
+          if (bases < 32) differs &= (std::uint64_t{1} << (2 * bases)) - 1;
+          if (CountMarks(differs) <= FMismatches) Check(index, target, j, e, e + 1, join.Check, found);
+        }
+      }
+    }
+  }
+}
+
 TSeedScanSites TSeedScan::Find(const TPackedTarget& target, std::int32_t threads) const {
   const std::int64_t n = target.Length();
   if (n > static_cast<std::int64_t>(kStartMask))
@@ -363,10 +472,16 @@ TSeedScanSites TSeedScan::Find(const TPackedTarget& target, std::int32_t threads
   const std::int64_t chunks = (n + perChunk - 1) / perChunk;
   // What each thread found, by its slot.
   std::vector<TFound> found(workers);
+  std::vector<TJoinScratch> join(FJoin ? workers : 0);
   ParallelFor(static_cast<std::size_t>(chunks), workers, [&](std::size_t c, std::size_t slot) {
     const auto chunk = static_cast<std::int64_t>(c);
-    Scan(target, chunk * perChunk, std::min(n, (chunk + 1) * perChunk), found[slot]);
+    const std::int64_t to = std::min(n, (chunk + 1) * perChunk);
+    if (FJoin)
+      ScanJoined(target, chunk * perChunk, to, join[slot], found[slot]);
+    else
+      Scan(target, chunk * perChunk, to, found[slot]);
   });
+  join.clear();
 
   // Each probe's sites side by side, then sorted into the search order (which makes the
   // order in which the threads found them irrelevant). Each thread counts its sites per

@@ -140,20 +140,81 @@ TEST(TSeedScan, FindsTheCountingSearchsCloseSitesInSetAndOrder) {
         if (SeedScanApplies(probe, w, CalculateHitCutoff(len, w, mismatches), mismatches))
           applied.push_back(probe);
       }
-      const TSeedScan scan(ScanProbes(applied, mismatches), mismatches, strand);
-      const TSeedScanSites found = scan.Find(TPackedTarget(c.Target), 1);
+      // The hits looked up as they come, and sorted into buckets first (as a large probe
+      // set has them).
+      const TPackedTarget packed(c.Target);
+      const TSeedScanSites found =
+          TSeedScan(ScanProbes(applied, mismatches), mismatches, strand).Find(packed, 1);
+      const TSeedScanSites joined =
+          TSeedScan(ScanProbes(applied, mismatches), mismatches, strand, 1).Find(packed, 1);
       ASSERT_EQ(found.Probes(), applied.size());
+      ASSERT_EQ(joined.Probes(), applied.size());
       for (std::size_t p = 0; p < applied.size(); ++p) {
         SCOPED_TRACE("round " + std::to_string(round) + " probe " + applied[p] +
                      " m=" + std::to_string(mismatches) +
                      " strand=" + std::to_string(static_cast<int>(strand)) + " target=" + c.Target);
         const std::vector<TSite> expected = CountingSearch(c.Target, applied[p], mismatches, strand);
         ASSERT_EQ(SitesOf(found, p), expected);
+        ASSERT_EQ(SitesOf(joined, p), expected);
         sites += expected.size();
       }
     }
   }
   EXPECT_GT(sites, 1000U);  // the cases do exercise the ordering
+}
+
+TEST(TSeedScan, LargeProbeSetsSharingSeedsFindTheCountingSearchsSites) {
+  // Ten thousand probes, cut from the target (its ends included) and then from one another
+  // with a few substitutions or a shifted start, so that many share seed keys and a bucket
+  // holds long runs of entries of one key; each set is searched with its hits sorted into
+  // buckets (a threshold of 1 probe forces that path) and as they come.
+  const struct {
+    std::int32_t Mismatches, MinLen, MaxLen;
+    TStrand Strand;
+  } cases[] = {{0, 15, 60, TStrand::TSBOTH},
+               {1, 15, 45, TStrand::TSDIRECT},
+               {2, 18, 60, TStrand::TSCOMPLEMENTARY},
+               {3, 15, 60, TStrand::TSBOTH}};
+  std::mt19937 rng(4242);
+  const auto pick = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  for (const auto& k : cases) {
+    SCOPED_TRACE("m=" + std::to_string(k.Mismatches) + ", " + std::to_string(k.MinLen) + " to " +
+                 std::to_string(k.MaxLen) + " bases, strand " + std::to_string(static_cast<int>(k.Strand)));
+    TCase c = RandomCase(rng, 40000, 2000, k.MinLen, k.MaxLen);
+    while (c.Probes.size() < 10000) {
+      std::string probe = c.Probes[pick(2000)];
+      if (pick(3) == 0) {
+        // shifted by a few bases along the target, or grown at one end
+        const std::size_t cut = 1 + pick(3);
+        probe = pick(2) == 0 ? probe.substr(cut) + std::string("ACGT").substr(0, cut)
+                             : "GT" + probe.substr(0, probe.size() - 2);
+      }
+      for (std::size_t m = pick(2); m > 0; --m) probe[pick(probe.size())] = "ACGT"[pick(4)];
+      if (static_cast<std::int32_t>(probe.size()) >= k.MinLen) c.Probes.push_back(probe);
+    }
+    std::vector<std::string> applied;
+    for (const std::string& probe : c.Probes) {
+      const auto len = static_cast<std::int32_t>(probe.size());
+      const std::int32_t w = CalculateWordSize(len, k.Mismatches);
+      if (SeedScanApplies(probe, w, CalculateHitCutoff(len, w, k.Mismatches), k.Mismatches))
+        applied.push_back(probe);
+    }
+    ASSERT_GT(applied.size(), 9000U);
+    const std::vector<TSeedScanProbe> scanned = ScanProbes(applied, k.Mismatches);
+    const TPackedTarget packed(c.Target);
+    const TSeedScanSites joined = TSeedScan(scanned, k.Mismatches, k.Strand, 1).Find(packed, 2);
+    const TSeedScanSites direct =
+        TSeedScan(scanned, k.Mismatches, k.Strand, applied.size() + 1).Find(packed, 1);
+    std::size_t sites = 0;
+    for (std::size_t p = 0; p < applied.size(); ++p) {
+      SCOPED_TRACE("probe " + applied[p]);
+      const std::vector<TSite> expected = CountingSearch(c.Target, applied[p], k.Mismatches, k.Strand);
+      ASSERT_EQ(SitesOf(joined, p), expected);
+      ASSERT_EQ(SitesOf(direct, p), expected);
+      sites += expected.size();
+    }
+    EXPECT_GT(sites, 1000U);
+  }
 }
 
 TEST(TSeedScan, ProbesLongerThanASeedWindowAndManyMismatches) {
@@ -174,31 +235,41 @@ TEST(TSeedScan, ThreadCountNeverChangesTheSites) {
   // some across the stretches' borders. Longer ones are read at every step-th position
   // only (10 and 6 here), counted from the target start whatever stretch or block a
   // thread reads: their target repeats a piece of 61 bases, so that sites start at about
-  // every position, also within a step of each border.
+  // every position, also within a step of each border. The last target is longer than the
+  // part of a stretch whose hits are sorted into buckets at once, so that one thread's
+  // stretch holds several such parts.
   const struct {
     std::int32_t Mismatches, MinLen, MaxLen;
-    std::size_t Probes, Repeat, MinSites;
-  } cases[] = {{1, 8, 14, 30, 0, 2500}, {0, 20, 40, 120, 61, 200000}, {1, 32, 40, 120, 61, 80000}};
+    std::size_t Probes, Repeat, MinSites, Length;
+  } cases[] = {{1, 8, 14, 30, 0, 2500, 600000},
+               {0, 20, 40, 120, 61, 200000, 600000},
+               {1, 32, 40, 120, 61, 80000, 600000},
+               {1, 10, 14, 30, 0, 4000, (std::size_t{1} << 23) + 3000}};
   std::mt19937 rng(31337);
   for (const auto& k : cases) {
     SCOPED_TRACE(std::to_string(k.Mismatches) + " mismatches, " + std::to_string(k.MinLen) + " to " +
                  std::to_string(k.MaxLen) + " bases");
-    TCase c = RandomCase(rng, k.Repeat == 0 ? 600000 : k.Repeat, k.Probes, k.MinLen, k.MaxLen);
+    TCase c = RandomCase(rng, k.Repeat == 0 ? k.Length : k.Repeat, k.Probes, k.MinLen, k.MaxLen);
     if (k.Repeat != 0) {
       const std::string piece = c.Target;
-      while (c.Target.size() < 600000) c.Target += piece;
+      while (c.Target.size() < k.Length) c.Target += piece;
     }
     const TSeedScan scan(ScanProbes(c.Probes, k.Mismatches), k.Mismatches, TStrand::TSBOTH);
+    const TSeedScan joined(ScanProbes(c.Probes, k.Mismatches), k.Mismatches, TStrand::TSBOTH, 1);
     const TPackedTarget packed(c.Target);
     const TSeedScanSites one = scan.Find(packed, 1);
     std::size_t sites = 0;
     for (std::size_t p = 0; p < c.Probes.size(); ++p) sites += one.Count(p);
     EXPECT_GT(sites, k.MinSites);
-    for (const std::int32_t threads : {2, 7}) {
-      const TSeedScanSites many = scan.Find(packed, threads);
-      for (std::size_t p = 0; p < c.Probes.size(); ++p) {
-        SCOPED_TRACE(std::to_string(threads) + " threads, probe " + c.Probes[p]);
-        ASSERT_EQ(SitesOf(many, p), SitesOf(one, p));
+    for (const std::int32_t threads : {1, 2, 7}) {
+      for (const TSeedScan* way : {&scan, &joined}) {
+        if (way == &scan && threads == 1) continue;
+        const TSeedScanSites many = way->Find(packed, threads);
+        for (std::size_t p = 0; p < c.Probes.size(); ++p) {
+          SCOPED_TRACE(std::to_string(threads) + " threads, probe " + c.Probes[p] +
+                       (way == &joined ? ", hits in buckets" : ""));
+          ASSERT_EQ(SitesOf(many, p), SitesOf(one, p));
+        }
       }
     }
     for (std::size_t p = 0; p < 3; ++p)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "search/SearchTypes.h"
+#include "search/seeds/SeedScan.h"
 
 namespace dnasuite {
 
@@ -35,6 +36,9 @@ struct TSearchSettings {
   // a probe with tens of thousands of sites holds up the order, few enough that the outcomes
   // waiting their turn stay a small part of the memory (a few KB each).
   std::size_t AheadPerThread = 2048;
+  // Probes of the seed scan from which it sorts its hits into buckets before looking them up
+  // (TSeedScan); lowered by tests to reach that path on small inputs.
+  std::size_t SeedJoinProbes = TSeedScan::kJoinProbes;
 };
 
 enum class TSearchMethod : std::uint8_t {

@@ -56,10 +56,22 @@ class TSeedScanSites {
 // Cost: one pass over the packed target per seed shape (a bitmap of the probes' seed keys
 // filters the positions; a design with a step reads only every step-th position), plus a
 // check of each seed hit; memory: the index of the probes and 8 bytes per site found.
+//
+// A large probe set fills most of the bitmap and its index outgrows the processor's caches,
+// so that each hit's look-up waits for the memory. From joinProbes probes on, the hits of a
+// stretch of the target (up to 2^23 positions) are first sorted into 1,024 buckets by key,
+// each hit with the codes of its window, and then looked up bucket by bucket, each bucket's
+// part of the index staying in the cache; most candidates are rejected on the hit's own
+// codes. The sites are the same, only the order in which they are found changes (and that
+// is sorted away). That costs 16 bytes per position and seed shape, twice, per thread.
 class TSeedScan {
  public:
+  // Probe count from which the hits are looked up bucket by bucket (see above).
+  static constexpr std::size_t kJoinProbes = 20000;
+
   // Throws std::invalid_argument when a probe fails SeedScanApplies.
-  TSeedScan(const std::vector<TSeedScanProbe>& probes, std::int32_t mismatches, TStrand strand);
+  TSeedScan(const std::vector<TSeedScanProbe>& probes, std::int32_t mismatches, TStrand strand,
+            std::size_t joinProbes = kJoinProbes);
   ~TSeedScan();
   TSeedScan(TSeedScan&&) noexcept;
   TSeedScan& operator=(TSeedScan&&) noexcept;
@@ -80,8 +92,14 @@ class TSeedScan {
     std::vector<std::uint64_t> Differs;
     std::vector<std::int32_t> MismatchAt;
   };
+  // Buffers one thread reuses from stretch to stretch when the hits are sorted into buckets.
+  struct TJoinHit;
+  struct TJoinScratch;
   // The sites whose reporting seed window starts in from..to-1 (0-based).
   void Scan(const TPackedTarget& target, std::int64_t from, std::int64_t to, TFound& found) const;
+  // The same, the hits of a stretch sorted into buckets by key before they are looked up.
+  void ScanJoined(const TPackedTarget& target, std::int64_t from, std::int64_t to, TJoinScratch& join,
+                  TFound& found) const;
   // The sites reported by the seed window of index at 0-based position j, whose key's
   // entries are begin..end-1.
   void Check(const TIndex& index, const TPackedTarget& target, std::int64_t j, std::uint32_t begin,
@@ -100,6 +118,7 @@ class TSeedScan {
   std::vector<TReporting> FReporting;
   std::size_t FProbes = 0;
   std::int32_t FMismatches = 0;
+  bool FJoin = false;  // hits looked up bucket by bucket
 };
 
 }  // namespace dnasuite
