@@ -75,7 +75,7 @@ const char* ZlpcrUsage() {
          "  --mg M                magnesium for the Tm, mol/L (default 0)\n"
          "  --dntp M              dNTPs, which hold magnesium, for the Tm, mol/L (default 0)\n"
          "  --conc M              oligo concentration for the Tm, mol/L (default 2.5e-7)\n"
-         "  --target-conc M       target concentration for the Tm, mol/L (default 0: traces)\n"
+         "  --target-conc M       target concentration for the Tm, mol/L (default 0: trace level)\n"
          "  --formamide P         formamide for the Tm, % v/v (default 0)\n"
          "  --dmso P              DMSO for the Tm, % v/v (default 0)\n"
          "  --threads N           threads searching (default 1)\n"
