@@ -24,14 +24,30 @@ TInt WholeNumber(const std::string& option, const std::string& value, TInt least
   return number;
 }
 
-// A concentration: a finite number above 0 (mol/L), in the C locale's notation.
-double Concentration(const std::string& option, const std::string& value) {
+// The values one condition of the melting temperatures may take: a finite number in the C
+// locale's notation, from Low (or above it, when LowOpen) to High.
+struct TConditionRange {
+  double Low;
+  double High;
+  bool LowOpen;
+  const char* Meaning;  // what the value must be, for the message
+};
+
+constexpr double kNoLimit = std::numeric_limits<double>::max();
+constexpr TConditionRange kPositiveConcentration = {
+    0.0, kNoLimit, true, "a concentration in mol/L above 0, such as 0.05 or 2.5e-7"};
+constexpr TConditionRange kConcentration = {0.0, kNoLimit, false,
+                                            "a concentration in mol/L, 0 or more, such as 0.003 or 2.5e-7"};
+constexpr TConditionRange kPercentage = {0.0, 100.0, false,
+                                         "a percentage from 0 to 100 (% v/v), such as 50 or 7.5"};
+
+double Condition(const std::string& option, const std::string& value, const TConditionRange& range) {
   double number = 0.0;
   const char* end = value.data() + value.size();
   const auto [stop, error] = std::from_chars(value.data(), end, number);
-  if (value.empty() || error != std::errc() || stop != end || !std::isfinite(number) || number <= 0.0)
-    throw TPcrUsageError(option + " takes a concentration in mol/L above 0, such as 0.05 or 2.5e-7, not \"" +
-                         value + "\"");
+  if (value.empty() || error != std::errc() || stop != end || !std::isfinite(number) ||
+      !(range.LowOpen ? number > range.Low : number >= range.Low) || number > range.High)
+    throw TPcrUsageError(option + " takes " + range.Meaning + ", not \"" + value + "\"");
   return number;
 }
 
@@ -56,7 +72,12 @@ const char* ZlpcrUsage() {
          "  --max-length N        longest product (default 2000)\n"
          "  --probe-mismatches N  mismatches allowed per probe site (default 2)\n"
          "  --na M                monovalent cations for the Tm, mol/L (default 0.115)\n"
+         "  --mg M                magnesium for the Tm, mol/L (default 0)\n"
+         "  --dntp M              dNTPs, which hold magnesium, for the Tm, mol/L (default 0)\n"
          "  --conc M              oligo concentration for the Tm, mol/L (default 2.5e-7)\n"
+         "  --target-conc M       target concentration for the Tm, mol/L (default 0: trace level)\n"
+         "  --formamide P         formamide for the Tm, % v/v (default 0)\n"
+         "  --dmso P              DMSO for the Tm, % v/v (default 0)\n"
          "  --threads N           threads searching (default 1)\n"
          "  --targets LIST        a file naming target files, one a line\n"
          "  --output FILE         where the products go (default standard output)\n"
@@ -108,9 +129,19 @@ TPcrOptions ParsePcrOptions(const std::vector<std::string>& args) {
     } else if (name == "--probe-mismatches") {
       options.ProbeMismatches = WholeNumber<std::int32_t>(name, value(), 0, kMostMismatches);
     } else if (name == "--na") {
-      options.Conditions.Na = Concentration(name, value());
+      options.Conditions.Monovalent = Condition(name, value(), kConcentration);
+    } else if (name == "--mg") {
+      options.Conditions.Magnesium = Condition(name, value(), kConcentration);
+    } else if (name == "--dntp") {
+      options.Conditions.DNTP = Condition(name, value(), kConcentration);
     } else if (name == "--conc") {
-      options.Conditions.Conc = Concentration(name, value());
+      options.Conditions.ProbeConc = Condition(name, value(), kPositiveConcentration);
+    } else if (name == "--target-conc") {
+      options.Conditions.TargetConc = Condition(name, value(), kConcentration);
+    } else if (name == "--formamide") {
+      options.Conditions.Formamide = Condition(name, value(), kPercentage);
+    } else if (name == "--dmso") {
+      options.Conditions.DMSO = Condition(name, value(), kPercentage);
     } else if (name == "--threads") {
       options.Threads = WholeNumber<std::int32_t>(name, value(), 1, kMostThreads);
     } else if (name == "--targets") {
@@ -137,6 +168,10 @@ TPcrOptions ParsePcrOptions(const std::vector<std::string>& args) {
   if (options.MinLength > options.MaxLength)
     throw TPcrUsageError("--min-length " + std::to_string(options.MinLength) + " exceeds --max-length " +
                          std::to_string(options.MaxLength) + ": no product could be reported");
+  // Without a cation the salt terms have no logarithm to take: no melting temperature at all.
+  if (!(options.Conditions.Monovalent > 0.0) && !(options.Conditions.Magnesium > 0.0))
+    throw TPcrUsageError(
+        "--na and --mg are both 0: the melting temperatures need cations (give --na or --mg above 0)");
   if (operands.empty()) throw TPcrUsageError("no pairs file given");
   options.PairsFile = operands.front();
   options.Targets.assign(operands.begin() + 1, operands.end());

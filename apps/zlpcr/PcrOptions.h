@@ -6,15 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace dnasuite {
+#include "thermo/Conditions.h"
 
-// The conditions of the melting temperatures, mol/L. Each condition the thermodynamics
-// library takes gets a field here and an option beside --na and --conc (ParsePcrOptions),
-// and goes to the model in ApplyConditions.
-struct TPcrConditions {
-  double Na = 0.115;     // --na: monovalent cations
-  double Conc = 2.5e-7;  // --conc: oligo concentration
-};
+namespace dnasuite {
 
 enum class TPcrFormat : std::uint8_t { Table, Fasta };
 
@@ -24,7 +18,10 @@ struct TPcrOptions {
   std::int64_t MinLength = 50;       // --min-length of a product, both primers included
   std::int64_t MaxLength = 2000;     // --max-length
   std::int32_t ProbeMismatches = 2;  // --probe-mismatches
-  TPcrConditions Conditions;
+  // The conditions of the melting temperatures: --na, --mg, --dntp, --conc (the oligo's),
+  // --target-conc, --formamide, --dmso. The table has no column that depends on the
+  // hybridization temperature, so Temperature keeps its default and has no option.
+  TConditions Conditions;
   std::int32_t Threads = 1;  // --threads
   std::string Output;        // --output; empty: standard output
   TPcrFormat Format = TPcrFormat::Table;
@@ -45,8 +42,8 @@ class TPcrUsageError : public std::runtime_error {
 // The options of args (without the program name). Options take their value as the next
 // argument or after "=" ("--mismatches 3", "--mismatches=3"); "--" ends the options. --help
 // and --version answer whatever else is given. Throws TPcrUsageError for an unknown option, a
-// missing or bad value, a product length range that holds nothing, or no pairs file or
-// target. The target list is not read here (see ReadTargetList).
+// missing or bad value, a product length range that holds nothing, conditions without cations
+// (--na and --mg both 0), or no pairs file or target. The target list is not read here (see ReadTargetList).
 TPcrOptions ParsePcrOptions(const std::vector<std::string>& args);
 
 // The paths of a target list file, one a line, blanks around them dropped, blank lines and

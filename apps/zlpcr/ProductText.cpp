@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "thermo/OligoMismatch.h"
+#include "thermo/SiteMelting.h"
 
 namespace dnasuite {
 
@@ -16,7 +17,8 @@ void AppendFixed(std::string& text, double value) {
   text.append(digits, result.ptr);
 }
 
-void AppendOligo(std::string& text, const TPlacedOligo& placed, TOligoMismatch& model) {
+void AppendOligo(std::string& text, const TPlacedOligo& placed, TOligoMismatch& model,
+                 const TConditions& conditions) {
   if (placed.Site == nullptr) {
     text += ".\t.\t.\t.\t.\t.";
     return;
@@ -37,11 +39,7 @@ void AppendOligo(std::string& text, const TPlacedOligo& placed, TOligoMismatch& 
   AppendFixed(text, site.G);
   text += '\t';
   // The duplex as the search evaluated it: the same strands, frayed ends taken out.
-  model.SetOligonucleotide(*placed.Oligo);
-  model.SetComplement(site.Sequence);
-  model.SetCheckEnds(true);
-  model.CheckPairingProperties();
-  const double tm = model.GetTm();
+  const double tm = SiteTm(model, *placed.Oligo, site.Sequence, conditions);
   if (std::isfinite(tm))
     AppendFixed(text, tm);
   else
@@ -50,7 +48,8 @@ void AppendOligo(std::string& text, const TPlacedOligo& placed, TOligoMismatch& 
 
 }  // namespace
 
-void AppendProductRow(std::string& text, const TProductView& view, TOligoMismatch& model) {
+void AppendProductRow(std::string& text, const TProductView& view, TOligoMismatch& model,
+                      const TConditions& conditions) {
   const TProduct& product = *view.Product;
   text += view.Pair;
   text += '\t';
@@ -64,11 +63,11 @@ void AppendProductRow(std::string& text, const TProductView& view, TOligoMismatc
   text += '\t';
   text += KindName(product.Kind);
   text += '\t';
-  AppendOligo(text, view.First, model);
+  AppendOligo(text, view.First, model, conditions);
   text += '\t';
-  AppendOligo(text, view.Second, model);
+  AppendOligo(text, view.Second, model, conditions);
   text += '\t';
-  AppendOligo(text, view.Probe, model);
+  AppendOligo(text, view.Probe, model, conditions);
   text += '\n';
 }
 

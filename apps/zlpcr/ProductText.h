@@ -6,6 +6,7 @@
 
 #include "OligoSites.h"
 #include "Products.h"
+#include "thermo/Conditions.h"
 
 namespace dnasuite {
 
@@ -40,8 +41,10 @@ struct TProductView {
 // (1-based on the top strand), mismatches, their positions (1-based from the oligo's 5' end,
 // comma-separated, "." for none), free energy and melting temperature of the duplex, both
 // with two decimals; "." in all six for no probe site, and for a temperature the model
-// cannot give. model computes the temperatures under its conditions.
-void AppendProductRow(std::string& text, const TProductView& view, TOligoMismatch& model);
+// cannot give. The free energy is the search's; the temperature is the site's under
+// conditions (SiteTm), as every program of the suite reports it; model evaluates the duplex.
+void AppendProductRow(std::string& text, const TProductView& view, TOligoMismatch& model,
+                      const TConditions& conditions);
 
 // Appends the product's FASTA record: a title ">pair target:start-end strand kind", then the
 // product's bases on one line, read from the forward end: the top strand ("+") when the first

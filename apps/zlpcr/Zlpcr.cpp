@@ -39,12 +39,6 @@ class TRunError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The model's conditions for the melting temperatures.
-void ApplyConditions(const TPcrConditions& conditions, TOligoMismatch& model) {
-  model.SetNa(conditions.Na);
-  model.SetConc(conditions.Conc);
-}
-
 // The energy files of the model, checked before anything relies on them: a damaged file
 // would change every free energy without a word. Warnings go to err.
 std::unique_ptr<TOligoMismatch> EnergyModel(const std::string& directory, std::ostream& err) {
@@ -198,7 +192,7 @@ class TPcrRun {
             view.Probe = {&assay.Probe, &sites[*at]};
         }
         if (FOptions.Format == TPcrFormat::Table) {
-          AppendProductRow(FTexts[a], view, *FModel);
+          AppendProductRow(FTexts[a], view, *FModel, FOptions.Conditions);
         } else {
           Bases(target, product.Start, product.Length(), bases);
           AppendProductFasta(FTexts[a], view, bases);
@@ -291,7 +285,6 @@ int RunZlpcr(const std::vector<std::string>& args, const std::string& workPath, 
       }
     }
     std::unique_ptr<TOligoMismatch> model = EnergyModel(options.EnergyDir.empty() ? workPath : options.EnergyDir, err);
-    ApplyConditions(options.Conditions, *model);
     TPcrRun run(options, std::move(assays), std::move(model), err);
     for (const std::string& path : options.Targets)
       if (!run.SearchFile(path)) status = kExitFile;

@@ -133,8 +133,23 @@ TEST(ZlpcrCommandLine, UsageErrorsExitTwoWithTheUsageAndWriteNothing) {
       {{"--min-length", "0", work.Pairs, work.Target}, "--min-length takes a whole number from 1"},
       {{"--min-length", "300", "--max-length", "200", work.Pairs, work.Target}, "--min-length 300 exceeds"},
       {{"--threads", "0", work.Pairs, work.Target}, "--threads takes a whole number from 1"},
-      {{"--na", "0", work.Pairs, work.Target}, "--na takes a concentration"},
-      {{"--conc", "nan", work.Pairs, work.Target}, "--conc takes a concentration"},
+      {{"--na", "-0.1", work.Pairs, work.Target}, "--na takes a concentration in mol/L, 0 or more"},
+      {{"--na", "0", work.Pairs, work.Target}, "--na and --mg are both 0"},
+      {{"--mg=0", "--na=0", work.Pairs, work.Target}, "--na and --mg are both 0"},
+      {{"--mg", "-1e-3", work.Pairs, work.Target}, "--mg takes a concentration in mol/L, 0 or more, such as"},
+      {{"--mg", "0,003", work.Pairs, work.Target}, "--mg takes a concentration"},
+      {{"--dntp", "inf", work.Pairs, work.Target}, "--dntp takes a concentration in mol/L, 0 or more"},
+      {{"--conc", "nan", work.Pairs, work.Target}, "--conc takes a concentration in mol/L above 0"},
+      {{"--conc", "0", work.Pairs, work.Target}, "--conc takes a concentration in mol/L above 0, such as"},
+      {{"--target-conc", "-1e-9", work.Pairs, work.Target},
+       "--target-conc takes a concentration in mol/L, 0 or"},
+      {{"--target-conc", "1e999", work.Pairs, work.Target}, "--target-conc takes a concentration"},
+      {{"--formamide", "100.5", work.Pairs, work.Target}, "--formamide takes a percentage from 0 to 100"},
+      {{"--formamide", "", work.Pairs, work.Target}, "--formamide takes a percentage"},
+      {{"--dmso", "-1", work.Pairs, work.Target}, "--dmso takes a percentage from 0 to 100 (% v/v)"},
+      {{"--dmso", "5%", work.Pairs, work.Target}, "--dmso takes a percentage"},
+      {{work.Pairs, work.Target, "--dntp"}, "--dntp needs a value"},
+      {{"--temp", "42", work.Pairs, work.Target}, "unknown option --temp"},
       {{"--format", "bed", work.Pairs, work.Target}, "--format takes table or fasta, not \"bed\""},
       {{work.Pairs, work.Target, "--probe-mismatches"}, "--probe-mismatches needs a value"},
       {{"--output=", work.Pairs, work.Target}, "--output needs the name of a file"},
@@ -155,8 +170,9 @@ TEST(ZlpcrCommandLine, HelpAndVersionAnswerWhateverElseIsGiven) {
   const auto help = RunZlpcrInProcess({"--frobnicate", "--help"}, false);
   EXPECT_EQ(help.Status, 0);
   EXPECT_EQ(help.Out.rfind("Usage: zlpcr", 0), 0u);
-  for (const char* option : {"--mismatches", "--end3", "--min-length", "--max-length", "--probe-mismatches", "--na",
-                             "--conc", "--threads", "--targets", "--output", "--format", "--energy-dir"})
+  for (const char* option : {"--mismatches", "--end3", "--min-length", "--max-length", "--probe-mismatches",
+                             "--na", "--mg", "--dntp", "--conc", "--target-conc", "--formamide", "--dmso",
+                             "--threads", "--targets", "--output", "--format", "--energy-dir"})
     EXPECT_NE(help.Out.find(option), std::string::npos) << option;
   const auto version = RunZlpcrInProcess({"--version"}, false);
   EXPECT_EQ(version.Status, 0);
@@ -186,29 +202,64 @@ TEST(ZlpcrRun, BothOrientationsWithTheirProbeAndThePairsWithoutProductNamed) {
   EXPECT_EQ(run.Err, "zlpcr: no product: none\n");
 }
 
-TEST(ZlpcrRun, TheConditionsChangeTheTemperaturesOnly) {
+// Splits a row at its tabs.
+std::vector<std::string> Fields(const std::string& row) {
+  std::vector<std::string> fields;
+  std::size_t from = 0;
+  for (std::size_t tab; (tab = row.find('\t', from)) != std::string::npos; from = tab + 1)
+    fields.push_back(row.substr(from, tab - from));
+  fields.push_back(row.substr(from));
+  return fields;
+}
+
+// Each condition, changed alone from a base, moves every melting temperature of a product and
+// nothing else: the dNTPs only where there is magnesium for them to hold.
+TEST(ZlpcrRun, EachConditionChangesTheTemperaturesOnly) {
   TWorkspace work;
-  const auto first = RunZlpcrInProcess({work.Pairs, work.Target});
-  const auto second = RunZlpcrInProcess({"--na", "0.05", "--conc", "1e-6", work.Pairs, work.Target});
-  ASSERT_EQ(first.Status, 0);
-  ASSERT_EQ(second.Status, 0);
-  const auto split = [](const std::string& row) {
-    std::vector<std::string> fields;
-    std::size_t from = 0;
-    for (std::size_t tab; (tab = row.find('\t', from)) != std::string::npos; from = tab + 1)
-      fields.push_back(row.substr(from, tab - from));
-    fields.push_back(row.substr(from));
-    return fields;
+  struct TCase {
+    std::vector<std::string> Base;
+    std::vector<std::string> Changed;
   };
-  const auto a = split(SplitLines(first.Out)[1]);
-  const auto b = split(SplitLines(second.Out)[1]);
-  ASSERT_EQ(a.size(), 24u);
-  ASSERT_EQ(b.size(), 24u);
-  for (std::size_t f = 0; f < a.size(); ++f) {
-    if (f == 11 || f == 17 || f == 23)
-      EXPECT_NE(a[f], b[f]) << "column " << f;  // Tm
-    else
-      EXPECT_EQ(a[f], b[f]) << "column " << f;
+  const std::vector<TCase> cases = {
+      {{}, {"--na", "0.05"}},
+      {{}, {"--conc", "1e-6"}},
+      {{}, {"--mg", "0.002"}},
+      {{"--mg", "0.003"}, {"--mg", "0.003", "--dntp", "0.0025"}},
+      {{}, {"--na", "0", "--mg", "0.003"}},
+      {{}, {"--target-conc", "1e-6"}},
+      {{}, {"--formamide", "20"}},
+      {{}, {"--dmso", "7.5"}},
+  };
+  for (const TCase& c : cases) {
+    std::string shown;
+    for (const std::string& arg : c.Changed) shown += arg + ' ';
+    SCOPED_TRACE(shown);
+    std::vector<std::string> baseArgs = c.Base;
+    std::vector<std::string> changedArgs = c.Changed;
+    for (const std::string& file : {work.Pairs, work.Target}) {
+      baseArgs.push_back(file);
+      changedArgs.push_back(file);
+    }
+    const auto first = RunZlpcrInProcess(baseArgs);
+    const auto second = RunZlpcrInProcess(changedArgs);
+    ASSERT_EQ(first.Status, 0) << first.Err;
+    ASSERT_EQ(second.Status, 0) << second.Err;
+    const std::vector<std::string> firstRows = SplitLines(first.Out);
+    const std::vector<std::string> secondRows = SplitLines(second.Out);
+    ASSERT_EQ(firstRows.size(), 4u);
+    ASSERT_EQ(secondRows.size(), 4u);
+    for (std::size_t r = 1; r < firstRows.size(); ++r) {
+      const auto a = Fields(firstRows[r]);
+      const auto b = Fields(secondRows[r]);
+      ASSERT_EQ(a.size(), 24u);
+      ASSERT_EQ(b.size(), 24u);
+      for (std::size_t f = 0; f < a.size(); ++f) {
+        if (f == 11 || f == 17 || f == 23)
+          EXPECT_NE(a[f], b[f]) << "row " << r << ", column " << f;  // Tm
+        else
+          EXPECT_EQ(a[f], b[f]) << "row " << r << ", column " << f;
+      }
+    }
   }
 }
 
@@ -317,52 +368,83 @@ TEST(ZlpcrProgram, SitesAgreeWithZl5cmdlTable) {
   probe[10] = 'A';
   const std::string pairs =
       work.Dir.Write("mismatched.tsv", "q\t" + forward + "\t" + reverse + "\t" + probe + "\n");
-  const auto run = RunZlpcrInProcess({"--na", "0.05", "--conc", "1e-6", pairs, work.Target});
-  ASSERT_EQ(run.Status, 0) << run.Err;
 
   const std::string probes = work.Dir.Write("probes.txt", forward + "\n" + reverse + "\n" + probe + "\n");
   const std::string list = work.Dir.Write("targets.txt", work.Target + "\n");
   const std::string table = (work.Dir.Path() / "sites.tsv").string();
-  const auto zl = RunCommand({ZL5CMDL_EXE, "-PROBEFILE", probes, "-TARGETLIST", list, "-OUTFILE", table,
-                              "-RESULTSFORMAT", "table", "-MISMATCHES", "2", "-STRAND", "both", "-GCUTOFF", "1000",
-                              "-NA", "0.05", "-CONC", "1e-6"},
-                             work.Dir.Path());
-  ASSERT_EQ(zl.ExitStatus, 0) << zl.Output << zl.Errors;
-  const auto split = [](const std::string& row) {
-    std::vector<std::string> fields;
-    std::size_t from = 0;
-    for (std::size_t tab; (tab = row.find('\t', from)) != std::string::npos; from = tab + 1)
-      fields.push_back(row.substr(from, tab - from));
-    fields.push_back(row.substr(from));
-    return fields;
+
+  // The conditions as each program names them: zlpcr's option, zl5cmdl's parameter, value.
+  struct TCondition {
+    const char* Zlpcr;
+    const char* Zl5cmdl;
+    const char* Value;
   };
-  // zl5cmdl's rows by oligo, strand and start: mismatches, positions, dG and Tm.
-  std::map<std::string, std::string> sites;
-  const std::vector<std::string> zlRows = SplitLines(ReadWholeFile(table));
-  for (std::size_t k = 1; k < zlRows.size(); ++k) {
-    const auto f = split(zlRows[k]);
-    ASSERT_EQ(f.size(), 15u);
-    sites[f[4] + " " + f[5] + " " + f[6]] = f[9] + " " + f[10] + " " + f[11] + " " + f[14];
-  }
-  const std::vector<std::string> rows = SplitLines(run.Out);
-  ASSERT_EQ(rows.size(), 4u) << run.Out;
-  int compared = 0;
-  for (std::size_t k = 1; k < rows.size(); ++k) {
-    const auto f = split(rows[k]);
-    ASSERT_EQ(f.size(), 24u);
-    const bool firstIsForward = f[5] != "RR";
-    const bool secondIsReverse = f[5] != "FF";
-    const std::string oligos[] = {firstIsForward ? forward : reverse, secondIsReverse ? reverse : forward, probe};
-    for (int group = 0; group < 3; ++group) {
-      const std::size_t at = 6 + 6 * static_cast<std::size_t>(group);
-      if (f[at] == ".") continue;
-      const std::string key = oligos[group] + " " + f[at] + " " + f[at + 1];
-      ASSERT_TRUE(sites.count(key)) << key;
-      EXPECT_EQ(f[at + 2] + " " + f[at + 3] + " " + f[at + 4] + " " + f[at + 5], sites[key]) << key;
-      ++compared;
+  const std::vector<std::vector<TCondition>> cases = {
+      {{"--na", "-NA", "0.05"}, {"--conc", "-CONC", "1e-6"}},
+      // Magnesium alone, part of it held by the dNTPs, the target in excess, co-solvents.
+      {{"--na", "-NA", "0"},
+       {"--mg", "-MG", "0.003"},
+       {"--dntp", "-DNTP", "0.0008"},
+       {"--conc", "-CONC", "5e-7"},
+       {"--target-conc", "-TARGETCONC", "2e-6"},
+       {"--formamide", "-FORMAMIDE", "10"},
+       {"--dmso", "-DMSO", "5"}},
+      // Both kinds of cation, the target less concentrated than the oligo.
+      {{"--na", "-NA", "0.02"}, {"--mg", "-MG", "0.0015"}, {"--target-conc", "-TARGETCONC", "1e-7"}},
+  };
+  for (const std::vector<TCondition>& conditions : cases) {
+    std::vector<std::string> pcrArgs;
+    std::vector<std::string> zlArgs = {
+        ZL5CMDL_EXE, "-PROBEFILE",  probes, "-TARGETLIST", list,   "-OUTFILE", table, "-RESULTSFORMAT",
+        "table",     "-MISMATCHES", "2",    "-STRAND",     "both", "-GCUTOFF", "1000"};
+    std::string shown;
+    for (const TCondition& condition : conditions) {
+      pcrArgs.insert(pcrArgs.end(), {condition.Zlpcr, condition.Value});
+      zlArgs.insert(zlArgs.end(), {condition.Zl5cmdl, condition.Value});
+      shown += std::string(condition.Zlpcr) + ' ' + condition.Value + ' ';
     }
+    SCOPED_TRACE(shown);
+    pcrArgs.insert(pcrArgs.end(), {pairs, work.Target});
+    const auto run = RunZlpcrInProcess(pcrArgs);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const auto zl = RunCommand(zlArgs, work.Dir.Path());
+    ASSERT_EQ(zl.ExitStatus, 0) << zl.Output << zl.Errors;
+
+    // zl5cmdl's rows by oligo, strand and start: mismatches, positions, dG and Tm.
+    std::map<std::string, std::string> sites;
+    const std::vector<std::string> zlRows = SplitLines(ReadWholeFile(table));
+    ASSERT_FALSE(zlRows.empty());
+    const auto header = Fields(zlRows[0]);
+    ASSERT_EQ(header.size(), 17u);
+    ASSERT_EQ(header[11], "dG");
+    ASSERT_EQ(header[14], "Tm");
+    for (std::size_t k = 1; k < zlRows.size(); ++k) {
+      const auto f = Fields(zlRows[k]);
+      ASSERT_EQ(f.size(), header.size());
+      sites[f[4] + " " + f[5] + " " + f[6]] = f[9] + " " + f[10] + " " + f[11] + " " + f[14];
+    }
+    const std::vector<std::string> rows = SplitLines(run.Out);
+    ASSERT_EQ(rows.size(), 4u) << run.Out;
+    int compared = 0;
+    for (std::size_t k = 1; k < rows.size(); ++k) {
+      const auto f = Fields(rows[k]);
+      ASSERT_EQ(f.size(), 24u);
+      const bool firstIsForward = f[5] != "RR";
+      const bool secondIsReverse = f[5] != "FF";
+      const std::string oligos[] = {firstIsForward ? forward : reverse, secondIsReverse ? reverse : forward,
+                                    probe};
+      for (int group = 0; group < 3; ++group) {
+        const std::size_t at = 6 + 6 * static_cast<std::size_t>(group);
+        if (f[at] == ".") continue;
+        const std::string key = oligos[group] + " " + f[at] + " " + f[at + 1];
+        ASSERT_TRUE(sites.count(key)) << key;
+        EXPECT_EQ(f[at + 2] + " " + f[at + 3] + " " + f[at + 4] + " " + f[at + 5], sites[key]) << key;
+        EXPECT_NE(f[at + 5], ".") << key;  // a temperature to compare
+        ++compared;
+      }
+    }
+    EXPECT_EQ(compared, 9);
   }
-  EXPECT_EQ(compared, 9);
 }
 
 TEST(ZlpcrProgram, ZlbedRefusesAProductRowThatDoesNotAddUp) {
