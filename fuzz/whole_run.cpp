@@ -318,12 +318,12 @@ struct TContext {
   std::vector<TTarget> Targets;    // in run order; target number t is Targets[t - 1]
 };
 
-struct TSite {
+struct TReportedSite {
   std::int64_t Position = 0;
   char Strand = 'd';
   std::string Partner;
   std::string G;  // as written, without the blanks that align it
-  bool operator==(const TSite&) const = default;
+  bool operator==(const TReportedSite&) const = default;
 };
 
 // One line of a results file and what it belongs to.
@@ -339,7 +339,7 @@ struct TLine {
 // A results file read back: its lines and the probes' records, control lines aside.
 struct TParsed {
   std::vector<TLine> Lines;
-  std::map<std::pair<std::int64_t, std::int64_t>, std::vector<TSite>> Sites;
+  std::map<std::pair<std::int64_t, std::int64_t>, std::vector<TReportedSite>> Sites;
   std::set<std::pair<std::int64_t, std::int64_t>> Controls;
   std::uint64_t HeaderEnd = 0;
   std::vector<std::string> Titles;  // the title each target of the run's part is shown with
@@ -385,7 +385,7 @@ std::vector<std::string> ExpectedHeader(const TContext& c, TFormat format) {
 
 // The checks every site shares: on a searched strand, wholly on its target, facing the
 // target's bases, passing the mismatch filter and the cutoff. Returns the first stored base.
-std::int64_t CheckSite(const TContext& c, const TTarget& target, const std::string& probe, const TSite& site,
+std::int64_t CheckSite(const TContext& c, const TTarget& target, const std::string& probe, const TReportedSite& site,
                        std::string_view where) {
   const TSettings& s = c.Settings;
   const std::string context = ": " + std::string(where);
@@ -498,7 +498,7 @@ void ParseRecord(const TContext& c, TFormat format, std::int64_t t, std::string_
   FUZZ_CHECK(c.Settings.Allowed != TAllowed::NONE, "no site is reported with that filter: " + where);
   FUZZ_CHECK(!c.Settings.MostStable || sites == 1, "only the most stable site: " + where);
   const TTarget& target = c.Targets[static_cast<std::size_t>(t - 1)];
-  std::vector<TSite>& list = parsed.Sites[{t, k}];
+  std::vector<TReportedSite>& list = parsed.Sites[{t, k}];
   FUZZ_CHECK(list.empty(), "one record per probe and target: " + where);
   // The reduced format names the probe once; the original one before each site, the probe
   // number included after the first.
@@ -508,7 +508,7 @@ void ParseRecord(const TContext& c, TFormat format, std::int64_t t, std::string_
     if (format == TFormat::Original)
       FUZZ_CHECK(cursor.Literal((s == 0 ? std::string() : std::string(*number) + "\\") + probe + "\\"),
                  "each site repeats the probe: " + where);
-    TSite site;
+    TReportedSite site;
     const auto place = cursor.Until('\\');
     FUZZ_CHECK(place && place->size() >= 2 && (place->back() == 'd' || place->back() == 'c'),
                "site position: " + where);
@@ -553,7 +553,7 @@ void ParseRow(const TContext& c, std::string_view line, TLine& info, TParsed& pa
   FUZZ_CHECK(!IsControl(probe), "control probes give no row: " + where);
   FUZZ_CHECK(c.Settings.Allowed != TAllowed::NONE, "no site is reported with that filter: " + where);
   FUZZ_CHECK(cursor.Literal(probe + "\t"), "the row names its probe: " + where);
-  TSite site;
+  TReportedSite site;
   const auto strand = cursor.Until('\t');
   const auto start = cursor.Until('\t');
   const auto end = cursor.Until('\t');
@@ -588,7 +588,7 @@ void ParseRow(const TContext& c, std::string_view line, TLine& info, TParsed& pa
   }
   FUZZ_CHECK(*positions == (unpaired.empty() ? "." : unpaired), "mismatch positions: " + where);
   CheckTm(c, bases, site.Partner, ToTwoDecimals(*dH), ToTwoDecimals(*dS), *tm, *dGT, cursor.Rest, where);
-  std::vector<TSite>& list = parsed.Sites[{info.Target, info.Probe}];
+  std::vector<TReportedSite>& list = parsed.Sites[{info.Target, info.Probe}];
   FUZZ_CHECK(!c.Settings.MostStable || list.empty(), "only the most stable site: " + where);
   list.push_back(site);
 }
@@ -745,7 +745,13 @@ std::string CheckIndex(const std::string& index, const std::string& bytes, const
       {"SITESAMBIG", s.MostStable ? "moststable" : "all"},
       {"RESULTSFORMAT", kFormatWords[static_cast<int>(run.Format)]},
       {"NA", Shortest(std::strtod(s.Na.c_str(), nullptr))},
-      {"CONC", Shortest(std::strtod(s.Conc.c_str(), nullptr))}};
+      {"CONC", Shortest(std::strtod(s.Conc.c_str(), nullptr))},
+      {"MG", "0"},
+      {"DNTP", "0"},
+      {"TARGETCONC", "0"},
+      {"FORMAMIDE", "0"},
+      {"DMSO", "0"},
+      {"TEMP", "37"}};
   for (const auto& [name, value] : settings)
     expected += std::string("setting ") + name + " " + Escaped(value) + "\n";
   // The digests: their place and form here, their values compared between the runs.
@@ -1062,7 +1068,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(*other.Results == expected, "the part's results are the whole run's lines of the part");
     return 0;
   }
-  std::map<std::pair<std::int64_t, std::int64_t>, std::vector<TSite>> expectedSites;
+  std::map<std::pair<std::int64_t, std::int64_t>, std::vector<TReportedSite>> expectedSites;
   for (const auto& [key, sites] : parsed.Sites)
     if (inPart(key.first, key.second)) expectedSites[key] = sites;
   FUZZ_CHECK(part.Sites == expectedSites, "the part reports the whole run's sites of the part");
