@@ -440,17 +440,18 @@ bool TProbeIndex::NeedsText(const TProbes& probes, const TSearchSettings& settin
 
 TProbeIndex::TProbeIndex(const TProbes& probes, const TSearchSettings& settings)
     : FPlan(PlanSearch(probes, settings)), FSeedIndex(probes.size(), -1), FSeeds([&] {
-        // A degenerate probe is searched as all its variants, held here first so that the
-        // scan's views of them stay valid.
+        // A degenerate probe is searched as all its variants, all held here before the scan
+        // views them (it packs them as it is built).
+        std::vector<std::string> allVariants;
         std::vector<std::size_t> variantsOf;
         for (const TSearchUnit& unit : FPlan.Units) {
           if (unit.Method != TSearchMethod::SEEDS || !unit.Degenerate) continue;
-          variantsOf.push_back(FVariants.size());
+          variantsOf.push_back(allVariants.size());
           std::vector<std::string> variants = ProbeVariants(probes[unit.Probe]);
-          std::move(variants.begin(), variants.end(), std::back_inserter(FVariants));
+          std::move(variants.begin(), variants.end(), std::back_inserter(allVariants));
         }
-        variantsOf.push_back(FVariants.size());
-        const bool expanded = !FVariants.empty();
+        variantsOf.push_back(allVariants.size());
+        const bool expanded = !allVariants.empty();
         std::vector<TSeedScanProbe> seeded;
         std::size_t degenerate = 0;
         for (const TSearchUnit& unit : FPlan.Units) {
@@ -463,7 +464,7 @@ TProbeIndex::TProbeIndex(const TProbes& probes, const TSearchSettings& settings)
             continue;
           }
           for (std::size_t v = variantsOf[degenerate]; v < variantsOf[degenerate + 1]; ++v)
-            seeded.push_back({FVariants[v], unit.WordSize, unit.HitCutoff});
+            seeded.push_back({allVariants[v], unit.WordSize, unit.HitCutoff});
           ++degenerate;
         }
         if (expanded) FGroups.push_back(seeded.size());

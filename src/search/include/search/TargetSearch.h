@@ -62,8 +62,6 @@ class TProbeIndex {
  private:
   TSearchPlan FPlan;
   std::vector<std::int64_t> FSeedIndex;
-  // The variants of the degenerate probes of the seed scan, which its probes view.
-  std::vector<std::string> FVariants;
   // Per probe of the seed scan, its first probe of the scan (a variant or itself), and the
   // scan's probe count last; empty when every probe is searched as itself.
   std::vector<std::size_t> FGroups;
