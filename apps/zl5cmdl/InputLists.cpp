@@ -51,6 +51,11 @@ std::string_view ForbiddenInside(std::string_view probe) {
 // A base in either case.
 bool IsBase(char c) { return bases::IsBase(c) || bases::IsBase(static_cast<char>(c - 'a' + 'A')); }
 
+// A letter of the IUPAC sets (bases::IupacSet) in either case.
+bool IsIupacLetter(char c) {
+  return bases::IupacSet(c) != 0 || bases::IupacSet(static_cast<char>(c - 'a' + 'A')) != 0;
+}
+
 // Letters of the nucleotide alphabet, ambiguity codes and U included, in either case.
 bool IsNucleotideLetter(char c) {
   constexpr std::string_view kLetters = "ACGTUNRYKMSWBDHVacgtunrykmswbdhv";
@@ -233,7 +238,7 @@ bool ReadDNAList(TZLparameters& zlParameters, std::ostream& out, std::ostream* e
   return true;
 }
 
-std::string ProbeLettersWarning(const TProbes& probes) {
+std::string ProbeLettersWarning(const TProbes& probes, bool iupac) {
   constexpr std::size_t kListed = 5;
   std::size_t count = 0;
   std::string listed;
@@ -241,7 +246,7 @@ std::string ProbeLettersWarning(const TProbes& probes) {
     const std::string& probe = probes[k];
     if (IsControlProbe(probe)) continue;  // copied to the results, never searched
     bool plain = !probe.empty();
-    for (const char c : probe) plain = plain && IsBase(c);
+    for (const char c : probe) plain = plain && (IsBase(c) || (iupac && IsIupacLetter(c)));
     if (plain) continue;
     if (++count <= kListed) {
       listed += count == 1 ? " " : ", ";

@@ -44,9 +44,9 @@ TProbeFileRead ReadProbes(TZLparameters& zlParameters, TProbes& probes, std::ost
 bool ReadDNAList(TZLparameters& zlParameters, std::ostream& out, std::ostream* errors = nullptr);
 
 // Warnings about the probes (control probes aside) that hold anything but A, C, G, T in
-// either case:
+// either case (with iupac, anything but the IUPAC letters A to N of bases::IupacSet):
 // the first few with their 0-based numbers and how many in all. Empty when there are none.
-std::string ProbeLettersWarning(const TProbes& probes);
+std::string ProbeLettersWarning(const TProbes& probes, bool iupac = false);
 
 // A warning when the first entry of the target list reads like the title line or the bases
 // of a sequence file rather than a path (and names no existing file); nothing otherwise.

@@ -27,7 +27,7 @@ constexpr std::array<std::string_view, kParameterRows> kNames = {
     "STRAND",    "SITESFILTERING", "SITESAMBIG", "RESULTSFORMAT", "NA",
     "CONC",      "MG",             "DNTP",       "TARGETCONC",   "FORMAMIDE",
     "DMSO",      "TEMP",           "THREADS",    "PROBESHARD",   "TARGETSHARD",
-    "INDEXFILE"};
+    "INDEXFILE", "IUPAC"};
 
 // Names and keywords are matched in the C locale: only the ASCII letters change case.
 std::string UpperAscii(std::string_view text) {
@@ -113,6 +113,13 @@ std::int32_t ConvertThreads(std::string_view value) {
     throw TUsageError("Error: The value " + std::string(value) + " of -THREADS is not a whole number from 1 to " +
                       std::to_string(kMaxThreads) + ".");
   return number;
+}
+
+bool ConvertIupac(std::string_view value) {
+  const std::string key = UpperAscii(value);
+  if (key != "YES" && key != "NO")
+    throw TUsageError("Error: The value " + std::string(value) + " of -IUPAC is not yes or no.");
+  return key == "YES";
 }
 
 // "n/c": part n of c equal parts of the probes or targets.
@@ -244,6 +251,9 @@ void StoreValue(int row, const std::string& value, TZLparameters& parameters, st
     case kIndexFileRow:
       parameters.IndexFile = value;
       break;
+    case kIupacRow:
+      parameters.Iupac = ConvertIupac(value);
+      break;
     default:
       break;
   }
@@ -305,6 +315,7 @@ void SetParameterDefaults(TParameterList& parameterList, TZLparameters& paramete
   parameters.TargetShard = 1;
   parameters.TargetShards = 1;
   parameters.IndexFile.clear();
+  parameters.Iupac = false;
 }
 
 int CheckParam(std::string_view parameter, const TParameterList& parameterList) {
@@ -403,6 +414,8 @@ std::optional<std::string> TakenValue(int row, const TZLparameters& parameters) 
       return ExactText(parameters.Conditions.DMSO);
     case kTemperatureRow:
       return ExactText(parameters.Conditions.Temperature);
+    case kIupacRow:
+      return parameters.Iupac ? "yes" : "no";
     default:
       return std::nullopt;
   }
@@ -415,6 +428,7 @@ std::vector<TRunSetting> RunSettings(const TParameterList& parameterList, const 
   std::vector<TRunSetting> settings;
   for (int row = 1; row <= kParameterRows; ++row) {
     if (std::find(std::begin(kOfOneProcess), std::end(kOfOneProcess), row) != std::end(kOfOneProcess)) continue;
+    if (row == kIupacRow && !parameters.Iupac) continue;
     const TParameterStatus& entry = parameterList[row];
     std::optional<std::string> value = TakenValue(row, parameters);
     if (!value) value = entry.Status == TStatus::TSGIVEN ? entry.Value : "(default)";
@@ -454,6 +468,7 @@ void ShowHelp(std::ostream& out) {
          "-FORMAMIDE      : Formamide for Tm (% v/v) [default = 0]\n"
          "-DMSO           : DMSO for Tm (% v/v) [default = 0]\n"
          "-TEMP           : Hybridization temperature for dG_T and bound (C) [default = 37]\n"
+         "-IUPAC          : Degenerate probe letters pair with their bases (yes/no) [default = no]\n"
          "-THREADS        : Number of threads for the search [default = all cores]\n";
 }
 

@@ -48,7 +48,8 @@ inline constexpr int kThreadsRow = 18;
 inline constexpr int kProbeShardRow = 19;
 inline constexpr int kTargetShardRow = 20;
 inline constexpr int kIndexFileRow = 21;
-inline constexpr int kParameterRows = 21;
+inline constexpr int kIupacRow = 22;
+inline constexpr int kParameterRows = 22;
 
 // Threads a run may ask for.
 inline constexpr std::int32_t kMaxThreads = 1024;
@@ -88,7 +89,7 @@ std::vector<std::string_view> CloseNames(std::string_view token);
 // skipped; each is also reported on warnings, when given, with the names it may have been
 // meant for). Throws TUsageError, after the pair's echo, when a numeric value (-GCUTOFF,
 // -MISMATCHES, the conditions -NA to -TEMP, -THREADS, -PROBESHARD, -TARGETSHARD) does not
-// convert or is out of its range or a recognised name stands last with no value; later pairs
+// convert or is out of its range, -IUPAC is neither yes nor no (in any case), or a recognised name stands last with no value; later pairs
 // are then not applied. Once every pair is applied, -NA and -MG both 0 (no cation at all for
 // the melting temperature) throw TUsageError too.
 // A keyword value of -STRAND, -SITESFILTERING, -SITESAMBIG or -RESULTSFORMAT that is none of
@@ -100,7 +101,8 @@ bool SetParams(const TArrayData& paramData, TParameterList& parameterList, TZLpa
 // The settings that make a run the run it is, recorded in the index of each of its parts so
 // that parts of different runs are not merged: every row of the table, in row order, but those
 // that only say how or where one process runs (-OUTFILE, -THREADS, -PROBESHARD, -TARGETSHARD,
-// -INDEXFILE). A value is the setting as the run took it (a keyword as its word, a number in
+// -INDEXFILE), and -IUPAC only when it is yes (a run reading no letter that way records
+// what it always did). A value is the setting as the run took it (a keyword as its word, a number in
 // its shortest exact form), so that two spellings of one setting agree; a row without such a
 // form gives the text last given for it, or "(default)".
 std::vector<TRunSetting> RunSettings(const TParameterList& parameterList, const TZLparameters& parameters);

@@ -45,11 +45,12 @@ double ShownEnergy(double g) {
 }
 
 TProbeSummary::TProbeSummary(const TProbes& probes, std::size_t first, std::size_t count, std::int32_t mismatches,
-                             bool more)
+                             bool more, bool iupac)
     : FProbes(probes),
       FFirst(first),
       FMismatchColumns(std::clamp(mismatches, std::int32_t{-1}, LongestProbe(probes)) + 1),
       FMore(more),
+      FIupac(iupac),
       FSlots(static_cast<std::size_t>(FMismatchColumns) + 1),
       FTallies(count),
       FCounts(count * FSlots, 0) {}
@@ -88,8 +89,9 @@ void TProbeSummary::Add(std::size_t k, std::span<const THybSite> sites, const TS
   const std::int32_t beyond = FMismatchColumns;  // the slot of the sites beyond K
   const THybSite* best = nullptr;                // a site of this target that became the most stable
   ++tally.Targets;
+  const bool degenerate = FIupac && IsDegenerateProbe(probe);
   for (const THybSite& site : sites) {
-    const std::int32_t mismatches = Compare(probe, site.Sequence);
+    const std::int32_t mismatches = degenerate ? CompareIupac(probe, site.Sequence) : Compare(probe, site.Sequence);
     ++counts[std::min(mismatches, beyond)];
     const double g = site.G;
     // A site ranks by its shown energy, which is never lower for a higher exact one: the

@@ -43,8 +43,10 @@ class TProbeSummary {
 
   // probes are the run's probes as given; the part's are [first, first + count). mismatches
   // is the run's -MISMATCHES, more whether sites beyond it are reported (-SITESFILTERING
-  // more).
-  TProbeSummary(const TProbes& probes, std::size_t first, std::size_t count, std::int32_t mismatches, bool more);
+  // more); iupac whether degenerate probe letters pair with their bases (-IUPAC yes), which
+  // the mismatch counts follow.
+  TProbeSummary(const TProbes& probes, std::size_t first, std::size_t count, std::int32_t mismatches, bool more,
+                bool iupac = false);
 
   // The line of column names, without its line end: m0..mK for K the run's -MISMATCHES (no
   // count beyond the longest probe's length, the most mismatches a site can have; none for a
@@ -84,6 +86,7 @@ class TProbeSummary {
   std::size_t FFirst;
   std::int32_t FMismatchColumns;  // m0..mK
   bool FMore;
+  bool FIupac;
   std::size_t FSlots;  // counters per probe: m0..mK, then sites beyond K
   std::vector<TTally> FTallies;
   std::vector<std::int64_t> FCounts;  // FSlots per probe

@@ -209,7 +209,7 @@ int RunWithParameters(const std::vector<std::string>& args, params::TParameterLi
   // the run itself unchanged.
   if (const std::optional<std::string> warning = TargetListWarning(zlParameters))
     warnings << *warning << '\n';
-  if (const std::string warning = ProbeLettersWarning(probes); !warning.empty()) warnings << warning << '\n';
+  if (const std::string warning = ProbeLettersWarning(probes, zlParameters.Iupac); !warning.empty()) warnings << warning << '\n';
   warnings.flush();
 
   const auto clash = AtStage("comparing the results file with the inputs", zlParameters.ResultsFile, [&] {

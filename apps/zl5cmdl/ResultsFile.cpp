@@ -140,7 +140,8 @@ void TResultsFile::PrintHeader(const TZLparameters& zlParameters, std::optional<
     FProbeNames = zlParameters.ProbeNames;
     FModel = TOligoMismatch::Create(zlParameters.NNFile, zlParameters.NNInitFile);
     FConditions = zlParameters.Conditions;
-    if (FTable) WriteLine(kTableHeader);
+    FIupac = zlParameters.Iupac;
+    if (FTable) WriteLine(FIupac ? std::string(kTableHeader) + std::string(kVariantColumn) : std::string(kTableHeader));
     return;
   }
   const std::string targets =
@@ -221,13 +222,19 @@ void TResultsFile::WriteTableRows(const TProbeRecord& record) {
   const std::string_view name = ProbeName(static_cast<std::size_t>(record.ProbeNumber()));
   const auto length = static_cast<std::int64_t>(probe.size());
   TOligoMismatch& model = *FModel;
+  const bool degenerate = FIupac && IsDegenerateProbe(probe);
+  std::string resolved;
   for (const TRecordSite& site : record.Sites()) {
+    // A degenerate probe's site is worked out with its variant: the probe letters outside
+    // their sets' reach are its mismatches.
+    if (degenerate) resolved = ResolveVariant(model, probe, site.Sequence);
+    const std::string_view duplex = degenerate ? std::string_view(resolved) : std::string_view(probe);
     // A complementary position counts from the far end of the target.
     const std::int64_t start = site.Strand == TStrand::TSCOMPLEMENTARY
                                    ? FTargetLength - std::int64_t{site.Position} - length + 2
                                    : std::int64_t{site.Position};
     // The duplex as the search evaluated it: the same strands, frayed ends taken out.
-    const TDuplexState state = SiteDuplexState(model, probe, site.Sequence, FConditions);
+    const TDuplexState state = SiteDuplexState(model, duplex, site.Sequence, FConditions);
     const double enthalpy = model.GetEnthalpy();
     const double entropy = model.GetEntropy();
 
@@ -250,13 +257,13 @@ void TResultsFile::WriteTableRows(const TProbeRecord& record) {
     row += '\t';
     row += site.Sequence;
     row += '\t';
-    row += std::to_string(Compare(probe, site.Sequence));
+    row += std::to_string(Compare(duplex, site.Sequence));
     row += '\t';
     // Probe position i (1-based, 5'->3') faces partner letter L + 1 - i.
     bool any = false;
-    for (std::size_t i = 0; i < probe.size(); ++i) {
-      const std::size_t facing = probe.size() - 1 - i;
-      if (facing < site.Sequence.size() && model.CheckBasePair(probe[i], site.Sequence[facing])) continue;
+    for (std::size_t i = 0; i < duplex.size(); ++i) {
+      const std::size_t facing = duplex.size() - 1 - i;
+      if (facing < site.Sequence.size() && model.CheckBasePair(duplex[i], site.Sequence[facing])) continue;
       if (any) row += ',';
       row += std::to_string(i + 1);
       any = true;
@@ -275,6 +282,10 @@ void TResultsFile::WriteTableRows(const TProbeRecord& record) {
     AppendValue(row, state.DeltaGT, 2);
     row += '\t';
     AppendValue(row, state.Bound, 4);
+    if (FIupac) {
+      row += '\t';
+      row += duplex;
+    }
     WriteLine(row);
   }
 }
@@ -285,6 +296,10 @@ std::string_view TResultsFile::ProbeName(std::size_t number) const {
 }
 
 std::string TResultsFile::SiteTm(std::string_view probe, std::string_view sequence) {
+  if (FIupac && IsDegenerateProbe(probe)) {
+    const std::string variant = ResolveVariant(*FModel, probe, sequence);
+    return TmText(dnasuite::SiteTm(*FModel, variant, sequence, FConditions));
+  }
   return TmText(dnasuite::SiteTm(*FModel, probe, sequence, FConditions));
 }
 

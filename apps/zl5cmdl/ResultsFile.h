@@ -68,6 +68,9 @@ class TProbeRecord {
 inline constexpr std::string_view kTableHeader =
     "target_index\ttarget\tprobe_index\tprobe_name\tprobe\tstrand\tstart\tend\tsite\tmismatches\t"
     "mismatch_positions\tdG\tdH\tdS\tTm\tdG_T\tbound";
+// The column the table format adds at the end under -IUPAC yes: the A, C, G, T probe whose
+// duplex gives the row's energies (ResolveVariant).
+inline constexpr std::string_view kVariantColumn = "\tvariant";
 
 // The results file, written sequentially through a large buffer. A regular file (or a new
 // one) is written under a temporary name in its folder and renamed into place by Close(), so
@@ -114,7 +117,8 @@ class TResultsFile {
   // The name of probe number (0-based) as the table format shows it: "." for none.
   std::string_view ProbeName(std::size_t number) const;
   // The melting temperature of a site of probe (upper-case letters) whose facing strand is
-  // sequence, as the table format's Tm column writes it. Table and summary formats only.
+  // sequence, as the table format's Tm column writes it (under -IUPAC yes, that of the site's
+  // variant). Table and summary formats only.
   std::string SiteTm(std::string_view probe, std::string_view sequence);
   // A target of the run that this part of it does not search: counted (the table numbers
   // targets over the whole run), nothing written.
@@ -151,6 +155,7 @@ class TResultsFile {
   // the summary format keeps them too.
   bool FTable = false;
   bool FSummary = false;
+  bool FIupac = false;  // -IUPAC yes: degenerate probes' rows from their variants
   std::unique_ptr<TOligoMismatch> FModel;
   TConditions FConditions;
   std::vector<std::string> FProbeNames;

@@ -90,7 +90,7 @@ TResultsWriter::TResultsWriter(const TZLparameters& zlParameters, const TProbes&
   if (FFormat == TResultsFormat::RFSUMMARY) {
     const TItemRange part = ProbeRange();
     FSummary.emplace(probes, FFirstProbe, static_cast<std::size_t>(part.End - part.First), zlParameters.Mismatches,
-                     zlParameters.Allowed == TAllowed::ALLSITES);
+                     zlParameters.Allowed == TAllowed::ALLSITES, zlParameters.Iupac);
     FResults.WriteRecordLine(FSummary->Header());
   }
   FIndex.HeaderEnd = FResults.Offset();

@@ -10,6 +10,7 @@ TSearchSettings SearchSettingsOf(const TZLparameters& parameters) {
   settings.Allowed = parameters.Allowed;
   settings.ResultStorage = parameters.ResultStorage;
   settings.Threads = parameters.Threads;
+  settings.Iupac = parameters.Iupac;
   return settings;
 }
 

@@ -40,6 +40,7 @@ struct TZLparameters {
   // table format's melting temperature, free energy at -TEMP and bound share.
   TConditions Conditions;
   std::int32_t Threads = 1;               // -THREADS, threads of the search
+  bool Iupac = false;                     // -IUPAC: degenerate probe letters pair with their bases
   // -PROBESHARD n/c and -TARGETSHARD n/c: the run searches part n (1-based) of c equal,
   // contiguous parts of the probes and of the targets; 1/1 is the whole run.
   std::int32_t ProbeShard = 1;

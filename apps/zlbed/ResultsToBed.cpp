@@ -12,13 +12,17 @@ namespace {
 
 constexpr std::size_t kBoxWidth = 63;
 // The first line of the table format; its rows have these 17 columns. A file of 15 columns
-// (without dG_T and bound) reads too: results written before those columns stay usable.
+// (without dG_T and bound) reads too: results written before those columns stay usable; so
+// does one of 18 (a variant column after bound, written when degenerate probe letters pair
+// with their bases).
 constexpr std::string_view kTableHeader =
     "target_index\ttarget\tprobe_index\tprobe_name\tprobe\tstrand\tstart\tend\tsite\tmismatches\t"
     "mismatch_positions\tdG\tdH\tdS\tTm\tdG_T\tbound";
 constexpr std::size_t kTableColumns = 17;
 constexpr std::string_view kShortTableHeader = kTableHeader.substr(0, kTableHeader.size() - 11);
 constexpr std::size_t kShortTableColumns = 15;
+constexpr std::string_view kVariantTableEnd = "\tvariant";
+constexpr std::size_t kVariantTableColumns = 18;
 // How the first line of the summary format begins: its column names.
 constexpr std::string_view kSummaryStart = "probe_index\tprobe_name\tprobe\tsites\ttargets\t";
 // The first line of zlpcr's product table; its rows have these 24 columns.
@@ -135,8 +139,12 @@ void TResultsToBed::AddLine(std::string_view line) {
   switch (FPart) {
     case TPart::Start:
       FHeaderLine = 1;
-      if (line == kTableHeader || line == kShortTableHeader) {
-        FTableColumns = line == kTableHeader ? kTableColumns : kShortTableColumns;
+      if (line == kTableHeader || line == kShortTableHeader ||
+          (line.size() == kTableHeader.size() + kVariantTableEnd.size() && StartsWith(line, kTableHeader) &&
+           line.substr(kTableHeader.size()) == kVariantTableEnd)) {
+        FTableColumns = line == kTableHeader        ? kTableColumns
+                        : line == kShortTableHeader ? kShortTableColumns
+                                                    : kVariantTableColumns;
         FPart = TPart::TableRows;
       } else if (StartsWith(line, kSummaryStart)) {
         throw TSummaryResultsError(FLineNumber,

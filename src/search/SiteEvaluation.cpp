@@ -1,9 +1,14 @@
 #include "search/SiteEvaluation.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "bases/Bases.h"
 #include "seqmodel/DNAClass.h"
@@ -111,9 +116,141 @@ std::int32_t Compare(std::string_view seq1, std::string_view seq2) {
   return hasX ? len : len - match;
 }
 
+std::int32_t CompareIupac(std::string_view seq1, std::string_view seq2) {
+  if (seq1.size() != seq2.size()) return Compare(seq1, seq2);
+  std::int32_t differ = 0;
+  bool hasX = false;
+  for (std::size_t i = 0, facing = seq1.size(); i < seq1.size(); ++i) {
+    const char a = seq1[i];
+    const char b = seq2[--facing];
+    hasX |= (a == 'X') | (b == 'X');
+    differ += static_cast<std::int32_t>(!bases::IupacPairs(a, b));
+  }
+  return hasX ? static_cast<std::int32_t>(seq1.size()) : differ;
+}
+
+bool IsDegenerateProbe(std::string_view probe) {
+  for (const char c : probe)
+    if (bases::IsDegenerate(c)) return true;
+  return false;
+}
+
+std::size_t VariantCount(std::string_view probe, std::size_t limit) {
+  std::size_t count = 1;
+  for (const char c : probe) {
+    const auto bases = static_cast<std::size_t>(std::popcount(bases::IupacSet(c)));
+    if (bases > 1) count *= bases;
+    if (count > limit) return limit + 1;
+  }
+  return count;
+}
+
+namespace {
+
+// The bases of a letter's set, in the order A, C, G, T; the letter itself when it stands
+// for none or one.
+std::string SetBases(char letter) {
+  const std::uint8_t set = bases::IupacSet(letter);
+  if (!bases::IsDegenerate(letter)) return std::string(1, letter);
+  std::string letters;
+  for (std::uint8_t code = 0; code < 4; ++code)
+    if ((set >> code & 1U) != 0) letters += bases::kLetters[code];
+  return letters;
+}
+
+// Free energy of the duplex of oligo with section under model, frayed ends checked.
+double DuplexGibbs(TOligoMismatch& model, std::string_view oligo, std::string_view section) {
+  model.SetOligonucleotide(oligo);
+  model.SetComplement(section);
+  model.SetCheckEnds(true);
+  model.CheckPairingProperties();
+  return model.GetGibbs();
+}
+
+// True when g is to replace best: lower, or a number where best is none.
+bool Lower(double g, double best) { return g < best || (std::isnan(best) && !std::isnan(g)); }
+
+}  // namespace
+
+std::vector<std::string> ProbeVariants(std::string_view probe) {
+  std::vector<std::string> variants{std::string(probe)};
+  for (std::size_t i = 0; i < probe.size(); ++i) {
+    if (!bases::IsDegenerate(probe[i])) continue;
+    const std::string choices = SetBases(probe[i]);
+    std::vector<std::string> next;
+    next.reserve(variants.size() * choices.size());
+    for (const std::string& variant : variants)
+      for (const char base : choices) {
+        next.push_back(variant);
+        next.back()[i] = base;
+      }
+    variants = std::move(next);
+  }
+  return variants;
+}
+
+std::string ResolveVariant(TOligoMismatch& model, std::string_view probe, std::string_view section) {
+  std::string variant(probe);
+  // Degenerate positions facing a base outside their sets, and the bases they may take.
+  std::vector<std::size_t> open;
+  std::vector<std::string> choices;
+  std::size_t combinations = 1;
+  for (std::size_t i = 0; i < probe.size(); ++i) {
+    if (!bases::IsDegenerate(probe[i])) continue;
+    const std::size_t facing = probe.size() - 1 - i;
+    const char target = facing < section.size() ? section[facing] : '\0';
+    if (bases::IupacPairs(probe[i], target)) {
+      variant[i] = bases::Partner(target);
+      continue;
+    }
+    open.push_back(i);
+    choices.push_back(SetBases(probe[i]));
+    variant[i] = choices.back()[0];
+    combinations = std::min(combinations * choices.back().size(), kMaxProbeVariants + 1);
+  }
+  if (open.empty()) return variant;
+  if (combinations <= kMaxProbeVariants) {
+    // Every combination, the last open position varying fastest (ProbeVariants order).
+    std::vector<std::size_t> digit(open.size(), 0);
+    std::string best = variant;
+    double bestG = DuplexGibbs(model, variant, section);
+    for (;;) {
+      std::size_t j = open.size();
+      while (j > 0 && ++digit[j - 1] == choices[j - 1].size()) {
+        digit[j - 1] = 0;
+        variant[open[j - 1]] = choices[j - 1][0];
+        --j;
+      }
+      if (j == 0) break;
+      variant[open[j - 1]] = choices[j - 1][digit[j - 1]];
+      const double g = DuplexGibbs(model, variant, section);
+      if (Lower(g, bestG)) {
+        bestG = g;
+        best = variant;
+      }
+    }
+    return best;
+  }
+  // Too many to try: each open position in turn takes its best base, the others as they are.
+  for (std::size_t j = 0; j < open.size(); ++j) {
+    char bestBase = choices[j][0];
+    double bestG = std::numeric_limits<double>::quiet_NaN();
+    for (const char base : choices[j]) {
+      variant[open[j]] = base;
+      const double g = DuplexGibbs(model, variant, section);
+      if (Lower(g, bestG)) {
+        bestG = g;
+        bestBase = base;
+      }
+    }
+    variant[open[j]] = bestBase;
+  }
+  return variant;
+}
+
 void EvaluateSites(const TTarget& target, TOligoMismatch& oligo, TSitesList& sites, std::string_view probe,
                    std::int32_t mismatches, double gCutoff, TAllowed allowed, TResultStorage resultStorage,
-                   THybSitesList& hybSites) {
+                   THybSitesList& hybSites, bool iupac) {
   // Most probes have no site on most small targets (a database of many records): the
   // cutter's set-up is skipped for them.
   if (sites.Count() == 0) {
@@ -121,6 +258,9 @@ void EvaluateSites(const TTarget& target, TOligoMismatch& oligo, TSitesList& sit
     return;
   }
   const auto lenSec = static_cast<std::int32_t>(probe.size());
+  // A degenerate probe under the IUPAC reading: each site is worked out with its own variant.
+  const bool degenerate = iupac && IsDegenerateProbe(probe);
+  std::string variant;
   TSectionCutter cutter(target);
   const auto candidates = sites.Items();
   std::optional<THybSite> mostStable;
@@ -135,9 +275,16 @@ void EvaluateSites(const TTarget& target, TOligoMismatch& oligo, TSitesList& sit
     if (section.size() == probe.size()) {
       // Equal lengths: the model would hold probe and section unchanged, so the count is
       // taken before loading it, and a site with too many mismatches never touches it.
-      if (limited && Compare(probe, section) > mismatches) continue;
-      oligo.SetOligonucleotide(probe);
-      oligo.SetComplement(section);
+      if (degenerate) {
+        if (limited && CompareIupac(probe, section) > mismatches) continue;
+        variant = ResolveVariant(oligo, probe, section);
+        oligo.SetOligonucleotide(variant);
+        oligo.SetComplement(section);
+      } else {
+        if (limited && Compare(probe, section) > mismatches) continue;
+        oligo.SetOligonucleotide(probe);
+        oligo.SetComplement(section);
+      }
     } else {
       // The model shortens the longer strand; count on what it holds.
       oligo.SetOligonucleotide(probe);

@@ -191,7 +191,7 @@ const TSitesSink& TWorker::Evaluator(const TSearched& target, std::string_view p
       const TSearched& on = *FEvaluated.Target;
       const TSearchSettings& with = *FEvaluated.Settings;
       EvaluateSites(on.Target, FModel, batch, FEvaluated.Probe, with.Mismatches, with.GCutoff, with.Allowed,
-                    with.ResultStorage, FHybSites);
+                    with.ResultStorage, FHybSites, with.Iupac);
       batch.Clear();
     };
   return FEvaluate;
@@ -274,9 +274,11 @@ void TWorker::Finish(std::string_view probe, const TSearchSettings& settings, TP
       settings.Allowed == TAllowed::ALLSITES ||
       (settings.Allowed == TAllowed::MINOREQUAL && std::int64_t{mismatches} >= static_cast<std::int64_t>(probe.size()));
   std::vector<THybSite> sites = FHybSites.TakeItems();
+  const bool iupac = settings.Iupac && IsDegenerateProbe(probe);
   if (!passesAll)
     std::erase_if(sites, [&](const THybSite& site) {
-      return !Reported(settings.Allowed, Compare(probe, site.Sequence), mismatches);
+      const std::int32_t noMis = iupac ? CompareIupac(probe, site.Sequence) : Compare(probe, site.Sequence);
+      return !Reported(settings.Allowed, noMis, mismatches);
     });
   if (outcome.Sites.empty())
     outcome.Sites = std::move(sites);
@@ -438,14 +440,40 @@ bool TProbeIndex::NeedsText(const TProbes& probes, const TSearchSettings& settin
 
 TProbeIndex::TProbeIndex(const TProbes& probes, const TSearchSettings& settings)
     : FPlan(PlanSearch(probes, settings)), FSeedIndex(probes.size(), -1), FSeeds([&] {
+        // A degenerate probe is searched as all its variants, all held here before the scan
+        // views them (it packs them as it is built).
+        std::vector<std::string> allVariants;
+        std::vector<std::size_t> variantsOf;
+        for (const TSearchUnit& unit : FPlan.Units) {
+          if (unit.Method != TSearchMethod::SEEDS || !unit.Degenerate) continue;
+          variantsOf.push_back(allVariants.size());
+          std::vector<std::string> variants = ProbeVariants(probes[unit.Probe]);
+          std::move(variants.begin(), variants.end(), std::back_inserter(allVariants));
+        }
+        variantsOf.push_back(allVariants.size());
+        const bool expanded = !allVariants.empty();
         std::vector<TSeedScanProbe> seeded;
+        std::size_t degenerate = 0;
         for (const TSearchUnit& unit : FPlan.Units) {
           if (unit.Method != TSearchMethod::SEEDS) continue;
-          FSeedIndex[unit.Probe] = static_cast<std::int64_t>(seeded.size());
-          seeded.push_back({probes[unit.Probe], unit.WordSize, unit.HitCutoff});
+          FSeedIndex[unit.Probe] = expanded ? static_cast<std::int64_t>(FGroups.size())
+                                            : static_cast<std::int64_t>(seeded.size());
+          if (expanded) FGroups.push_back(seeded.size());
+          if (!unit.Degenerate) {
+            seeded.push_back({probes[unit.Probe], unit.WordSize, unit.HitCutoff});
+            continue;
+          }
+          for (std::size_t v = variantsOf[degenerate]; v < variantsOf[degenerate + 1]; ++v)
+            seeded.push_back({allVariants[v], unit.WordSize, unit.HitCutoff});
+          ++degenerate;
         }
+        if (expanded) FGroups.push_back(seeded.size());
         return TSeedScan(seeded, settings.Mismatches, settings.Strand, settings.SeedJoinProbes);
       }()) {}
+
+TSeedScanSites TProbeIndex::SeededSites(TSeedScanSites&& found) const {
+  return FGroups.empty() ? std::move(found) : found.Merged(FGroups);
+}
 
 void SearchTarget(const TTarget& target, TOligoMismatch& model, const TProbes& probes,
                   const TSearchSettings& settings, const TProbeIndex& index, const TOutcomeSink& sink,
@@ -481,7 +509,7 @@ void SearchTarget(const TTarget& target, TOligoMismatch& model, const TProbes& p
                                    ? TPackedTarget(target.Text, stretches)
                                    : TPackedTarget();
   const TPackedTarget& bases = target.WithText ? packed : target.Packed;
-  TSeedScanSites seeded = seeds ? index.Seeds().Find(bases, stretches) : TSeedScanSites();
+  TSeedScanSites seeded = seeds ? index.SeededSites(index.Seeds().Find(bases, stretches)) : TSeedScanSites();
   const TSearched searchedTarget{target, model,  length, HitTableBuckets(length, settings.Mismatches),
                                  bases,  tables, index,  std::move(seeded)};
   if (threads > 1) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "SeedIndex.h"
@@ -98,6 +99,27 @@ void TSeedScanSites::AppendTo(std::size_t probe, std::size_t from, std::size_t c
   const std::size_t end = FFirst[probe] + std::min(from + count, Count(probe));
   for (std::size_t k = FFirst[probe] + std::min(from, Count(probe)); k < end; ++k)
     sites.Insert(SiteOf(FKeys[k]));
+}
+
+TSeedScanSites TSeedScanSites::Merged(const std::vector<std::size_t>& groups) const {
+  // The strand bit and the start name a site; the bits above them only order a probe's sites.
+  constexpr std::uint64_t kSiteBits = (std::uint64_t{1} << (kStartBits + 1)) - 1;
+  TSeedScanSites merged;
+  const std::size_t count = groups.empty() ? 0 : groups.size() - 1;
+  merged.FFirst.assign(count + 1, 0);
+  merged.FKeys = std::make_unique<std::uint64_t[]>(FFirst.empty() ? 0 : FFirst.back());
+  std::size_t next = 0;
+  std::unordered_set<std::uint64_t> seen;
+  for (std::size_t g = 0; g < count; ++g) {
+    merged.FFirst[g] = next;
+    const bool single = groups[g + 1] - groups[g] == 1;
+    seen.clear();
+    for (std::size_t probe = groups[g]; probe < groups[g + 1]; ++probe)
+      for (std::size_t k = FFirst[probe]; k < FFirst[probe + 1]; ++k)
+        if (single || seen.insert(FKeys[k] & kSiteBits).second) merged.FKeys[next++] = FKeys[k];
+  }
+  merged.FFirst[count] = next;
+  return merged;
 }
 
 // One pattern (a probe or its reverse complement, as it lies on the stored target).

@@ -183,6 +183,17 @@ TEST(InputWarningsTest, ProbesWithLettersThatPairWithNothing) {
   EXPECT_EQ(listed.find('\n'), std::string::npos);
 }
 
+// Read as IUPAC, the ambiguity letters (either case) are no cause for a warning; U, X, a
+// blank or another byte still is.
+TEST(InputWarningsTest, IupacLettersOnlyWarnedAboutWhenNotReadThatWay) {
+  const TProbes probes = {"GTGYCAGCMGCCGCGGTAA", "ggactacnvgggtwtctaat", "ACGTRYSWKMBDHVN"};
+  EXPECT_EQ(ProbeLettersWarning(probes, true), "");
+  EXPECT_THAT(ProbeLettersWarning(probes), ::testing::StartsWith("Warning: 3 probes hold"));
+  const std::string rest = ProbeLettersWarning({"ACGU", "ACGN", "ACXT", "ACG T", "ACGT"}, true);
+  EXPECT_THAT(rest, ::testing::StartsWith("Warning: 3 probes hold"));
+  EXPECT_THAT(rest, ::testing::EndsWith(": probe 0 \"ACGU\", probe 2 \"ACXT\", probe 3 \"ACG T\"."));
+}
+
 TEST(InputWarningsTest, TargetListThatReadsLikeASequenceFile) {
   TTempDir dir;
   const std::string existing = dir.Write("ACGTACGTACGT", ">title\nACGT\n");

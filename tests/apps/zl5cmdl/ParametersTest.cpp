@@ -30,7 +30,7 @@ TEST_F(ParametersTest, DefaultsFillTheTableAndTouchNothingElse) {
                          "STRAND",    "SITESFILTERING", "SITESAMBIG", "RESULTSFORMAT", "NA",
                          "CONC",      "MG",             "DNTP",       "TARGETCONC",   "FORMAMIDE",
                          "DMSO",      "TEMP",           "THREADS",    "PROBESHARD",   "TARGETSHARD",
-                         "INDEXFILE"};
+                         "INDEXFILE", "IUPAC"};
   for (int row = 1; row <= kParameterRows; ++row) {
     EXPECT_EQ(list[row].Parameter, names[row - 1]);
     EXPECT_EQ(list[row].Status, row <= 3 ? TStatus::TSABSCENT : TStatus::TSDEFAULT) << row;
@@ -44,6 +44,7 @@ TEST_F(ParametersTest, DefaultsFillTheTableAndTouchNothingElse) {
   changed.ResultStorage = TResultStorage::RSMORESTABLESITE;
   changed.ResultsFormat = TResultsFormat::RFDETAILED;
   changed.Conditions = {1.0, 0.01, 0.002, 1e-6, 1e-5, 50.0, 10.0, 60.0};
+  changed.Iupac = true;
   SetParameterDefaults(list, changed);
   EXPECT_EQ(changed.ProbeFile, "kept.txt");
   EXPECT_EQ(changed.Mismatches, 0);
@@ -61,6 +62,33 @@ TEST_F(ParametersTest, DefaultsFillTheTableAndTouchNothingElse) {
   EXPECT_EQ(changed.TargetShard, 1);
   EXPECT_EQ(changed.TargetShards, 1);
   EXPECT_EQ(changed.IndexFile, "");
+  EXPECT_FALSE(changed.Iupac);
+}
+
+// -IUPAC takes yes or no in any case; anything else is a usage error after its echo. The run
+// settings record it only when it is yes.
+TEST_F(ParametersTest, IupacYesOrNo) {
+  EXPECT_EQ(Apply({"-iupac", "Yes"}), "-iupac Yes ... OK\n");
+  EXPECT_TRUE(record.Iupac);
+  EXPECT_TRUE(SearchSettingsOf(record).Iupac);
+  const auto iupacSetting = [&] {
+    std::string value = "(none)";
+    for (const TRunSetting& setting : RunSettings(list, record))
+      if (setting.Name == "IUPAC") value = setting.Value;
+    return value;
+  };
+  EXPECT_EQ(iupacSetting(), "yes");
+  EXPECT_EQ((Apply({"-IUPAC", "NO"}), record.Iupac), false);
+  EXPECT_EQ(iupacSetting(), "(none)");
+  for (const char* value : {"y", "true", "1", "", "yes ", "nope"}) {
+    std::ostringstream out;
+    try {
+      SetParams({"-IUPAC", value}, list, record, out);
+      ADD_FAILURE() << "no error raised for " << value;
+    } catch (const TUsageError& error) {
+      EXPECT_THAT(error.what(), HasSubstr(std::string("The value ") + value + " of -IUPAC is not yes or no"));
+    }
+  }
 }
 
 // The parts of a run split into shards: "n/c" with 1 <= n <= c, anything else a usage error.
@@ -207,7 +235,8 @@ TEST_F(ParametersTest, AllPairsAppliedAndALaterPairWins) {
          "-PROBESHARD",     "1/2",  "-TARGETSHARD", "3/4",       "-INDEXFILE",     "i",
          "-MG",             "3e-3", "-DNTP",       "0.0008",     "-TARGETCONC",    "1e-7",
          "-FORMAMIDE",      "50",   "-DMSO",       "+7.5",       "-TEMP",          "-12.5",
-         "-PROBEFILE",      "p2",   "-GCUTOFF",    "-7.25",      "-PROBESHARD",    "2/2"});
+         "-PROBEFILE",      "p2",   "-GCUTOFF",    "-7.25",      "-PROBESHARD",    "2/2",
+         "-IUPAC",          "yes"});
   EXPECT_TRUE(correct);
   const TConditions conditions = {0.2, 0.003, 0.0008, 1e-6, 1e-7, 50.0, 7.5, -12.5};
   EXPECT_EQ(record.Conditions, conditions);
@@ -329,7 +358,7 @@ TEST(ShowHelpTest, LinesWithTheirTrailingBlanks) {
   std::ostringstream out;
   ShowHelp(out);
   const std::vector<std::string> lines = testutil::SplitLines(out.str());
-  ASSERT_EQ(lines.size(), 31u);
+  ASSERT_EQ(lines.size(), 32u);
   EXPECT_EQ(lines.front(), "Syntax: ZL5 command line [-parameter] [value]");
   EXPECT_EQ(lines[19], "                  original: Original format of ZL results");
   EXPECT_EQ(lines[20], std::string(18, ' ') + "table   : One tab-separated row per site, with mismatches and Tm");
@@ -342,7 +371,8 @@ TEST(ShowHelpTest, LinesWithTheirTrailingBlanks) {
   EXPECT_EQ(lines[27], "-FORMAMIDE      : Formamide for Tm (% v/v) [default = 0]");
   EXPECT_EQ(lines[28], "-DMSO           : DMSO for Tm (% v/v) [default = 0]");
   EXPECT_EQ(lines[29], "-TEMP           : Hybridization temperature for dG_T and bound (C) [default = 37]");
-  EXPECT_EQ(lines[30], "-THREADS        : Number of threads for the search [default = all cores]");
+  EXPECT_EQ(lines[30], "-IUPAC          : Degenerate probe letters pair with their bases (yes/no) [default = no]");
+  EXPECT_EQ(lines[31], "-THREADS        : Number of threads for the search [default = all cores]");
   EXPECT_EQ(lines[9], "-SITESFILTERING : Filters for the report of sites: ");
   EXPECT_EQ(lines[11], "                  atmost  : Sites with less or at most the allowed number of   ");
   EXPECT_EQ(lines[13], "                  more    : Include some more sites with more mismatches than ");

@@ -5,6 +5,8 @@
 #include <locale>
 
 #include "ResultsFile.h"
+#include "search/SiteEvaluation.h"
+#include "thermo/OligoMismatch.h"
 #include "common/RunCommand.h"
 
 namespace dnasuite {
@@ -356,6 +358,50 @@ TEST(TableFormatTest, RowsWithHandWorkedThermodynamics) {
           "2\tchr2\t1\tmm\tACGGTCATGGCA\td\t7\t18\tTGCCATGACCGT\t0\t.\t-17.50\t-94.10\t-246.90\t69.52\t-12.75\t"
           "1.0000\n");
   EXPECT_EQ(Columns(header).size(), 17u);
+}
+
+// Under -IUPAC yes a degenerate probe's row is that of its variant (the base of each set
+// pairing with the target where one does, the lowest free energy elsewhere), the probe shown
+// as given and the variant in a last column; a plain probe is its own variant.
+TEST(TableFormatTest, DegenerateProbeRowsAreTheirVariantsRows) {
+  TTempDir dir;
+  const auto write = [&](const std::string& name, bool iupac, const std::string& probe) {
+    const std::string path = (dir.Path() / name).string();
+    TZLparameters record = TableRecord();
+    record.Iupac = iupac;
+    TResultsFile file(path);
+    file.PrintHeader(record);
+    file.WriteTargetLines(">chr2", 1000, "b.fa");
+    TProbeRecord probeRecord(TResultsFormat::RFTABLE, 0, probe);
+    probeRecord.AddSite(7, TStrand::TSDIRECT, "TGCCATGATCGC", -12.64);
+    file.WriteRecord(probeRecord);
+    file.Close();
+    return testutil::SplitLines(ReadWholeFile(path));
+  };
+  // R (A or G) at position 4 faces T: it takes A. Position 1 (A) faces C, and M (A or C) at
+  // position 10 faces A, whose partner T is not in M: two mismatches, M taking the base of
+  // lower free energy (ResolveVariant, checked against an exhaustive choice in the search's
+  // tests).
+  const std::vector<std::string> degenerate = write("d.tsv", true, "ACGRTCATGMCA");
+  ASSERT_EQ(degenerate.size(), 2U);
+  EXPECT_EQ(degenerate[0], std::string(kTableHeader) + "\tvariant");
+  const std::vector<std::string> columns = Columns(degenerate[1]);
+  ASSERT_EQ(columns.size(), 18U);
+  EXPECT_EQ(columns[4], "ACGRTCATGMCA");
+  const std::string variant = columns[17];
+  const std::unique_ptr<TOligoMismatch> model = TOligoMismatch::Create(TableRecord().NNFile, TableRecord().NNInitFile);
+  EXPECT_EQ(variant, ResolveVariant(*model, "ACGRTCATGMCA", "TGCCATGATCGC"));
+  ASSERT_TRUE(variant == "ACGATCATGACA" || variant == "ACGATCATGCCA") << variant;
+  EXPECT_EQ(columns[9], "2");
+  EXPECT_EQ(columns[10], "1,10");
+  // The row is the variant's own row but for the probe column and the variant column.
+  std::vector<std::string> chosen = Columns(write("p.tsv", false, variant)[1]);
+  chosen[4] = "ACGRTCATGMCA";
+  chosen.push_back(variant);
+  EXPECT_EQ(columns, chosen);
+  // A plain probe in the same run: its own variant, its row otherwise unchanged.
+  const std::vector<std::string> same = write("s.tsv", true, "ACGATCATGACA");
+  EXPECT_EQ(same[1], write("q.tsv", false, "ACGATCATGACA")[1] + "\tACGATCATGACA");
 }
 
 // Start and end in 64-bit arithmetic: a complementary site near the end of a target longer

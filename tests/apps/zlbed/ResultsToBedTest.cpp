@@ -344,6 +344,30 @@ TEST(Zlbed, TableFormatWithConditionColumns) {
       << shortRow.err;
 }
 
+// The table of a run reading degenerate probe letters ends its rows with the variant used:
+// the same BED, and every row must have that column.
+TEST(Zlbed, TableFormatWithVariantColumn) {
+  TTempDir dir;
+  std::vector<std::string> table = TableFile();
+  table[0] += "\tdG_T\tbound\tvariant";
+  for (std::size_t i = 1; i < table.size(); ++i) table[i] += "\t-9.50\t0.9876\tACGTACGT";
+  std::string expected = kExpectedBed;
+  expected.replace(expected.find("0:GGTTACGT"), 10, "pA");
+  const TRun run = RunOn({dir.Write("results.tsv", JoinLines(table, "\n"))});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, expected);
+  const std::string path =
+      dir.Write("short.tsv", JoinLines({table[0], table[1], table[2].substr(0, table[2].rfind('\t'))}, "\n"));
+  const TRun shortRow = RunOn({path});
+  EXPECT_EQ(shortRow.status, 1);
+  EXPECT_NE(shortRow.err.find(path + ", line 3: a row of the table format has 18 tab-separated columns, this one 17"),
+            std::string::npos)
+      << shortRow.err;
+  // A header with another last column is not the table's.
+  table[0] = TableFile()[0] + "\tdG_T\tbound\tvariants";
+  EXPECT_NE(RunOn({dir.Write("other.tsv", JoinLines(table, "\n"))}).status, 0);
+}
+
 TEST(Zlbed, ScaledScoreIsTwentyPerKcalBelowZero) {
   const struct {
     double g;

@@ -143,6 +143,27 @@ TEST(SummaryMergeTest, TargetPartsMergeToTheRowOfOneRun) {
 }
 
 // Rows that cannot be merged are refused, naming the part at fault and the probe.
+// Under -IUPAC yes a degenerate probe's sites are counted by the mismatches of its sets: R (A
+// or G) facing a T is a match there, and a mismatch without the reading.
+TEST(SummaryMergeTest, DegenerateProbeCountsFollowTheIupacReading) {
+  const TProbes probes = {"ACGRTCATGGCA"};
+  const TProbeSummary::TSiteTm tm = [](std::string_view, std::string_view) { return std::string("tm"); };
+  const std::vector<THybSite> sites = {{7, TStrand::TSDIRECT, "TGCCATGATCGC", -12.64}};
+  const auto row = [&](bool iupac) {
+    TProbeSummary summary(probes, 0, 1, 2, false, iupac);
+    summary.OpenTarget("t", 1000);
+    summary.Add(0, sites, tm);
+    std::string text;
+    summary.RowTo(0, ".", text);
+    std::vector<std::string> split;
+    std::stringstream in(text);
+    for (std::string field; std::getline(in, field, '\t');) split.push_back(field);
+    return std::vector<std::string>(split.begin() + 5, split.begin() + 8);  // m0, m1, m2
+  };
+  EXPECT_EQ(row(true), (std::vector<std::string>{"0", "1", "0"}));
+  EXPECT_EQ(row(false), (std::vector<std::string>{"0", "0", "1"}));
+}
+
 TEST(SummaryMergeTest, RowsThatDoNotMerge) {
   const std::string header = "probe_index\tprobe_name\tprobe\tsites\ttargets\tm0\tm1\tbest_dG\tbest_target\t"
                              "best_strand\tbest_start\tbest_Tm\tsecond_dG\n";

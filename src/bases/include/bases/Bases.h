@@ -45,6 +45,16 @@ constexpr std::array<char, 256> MakeAmbiguityComplements() {
   for (const char self : {'S', 'W', 'N', 'X'}) complements[static_cast<unsigned char>(self)] = self;
   return complements;
 }
+constexpr std::array<std::uint8_t, 256> MakeIupacSets() {
+  std::array<std::uint8_t, 256> sets{};
+  // Bit Code(base) of a letter's set is set for each base the letter stands for.
+  constexpr std::pair<char, std::uint8_t> kSets[] = {
+      {'A', 0b0001}, {'C', 0b0010}, {'G', 0b0100}, {'T', 0b1000}, {'R', 0b0101}, {'Y', 0b1010},
+      {'S', 0b0110}, {'W', 0b1001}, {'K', 0b1100}, {'M', 0b0011}, {'B', 0b1110}, {'D', 0b1101},
+      {'H', 0b1011}, {'V', 0b0111}, {'N', 0b1111}};
+  for (const auto& [letter, set] : kSets) sets[static_cast<unsigned char>(letter)] = set;
+  return sets;
+}
 }  // namespace detail
 
 // The bases in the order of their codes: kLetters[Code(base)] == base.
@@ -71,6 +81,24 @@ constexpr char AmbiguityComplement(char letter) {
 // The ambiguity letters proper: R, Y, K, M, B, V, D, H, S, W, N (not a base, not X).
 constexpr bool IsAmbiguityLetter(char letter) {
   return AmbiguityComplement(letter) != '\0' && !IsBase(letter) && letter != 'X';
+}
+
+// The bases each upper-case IUPAC letter stands for, as a set of codes (bit Code(base)):
+// one base for A, C, G, T, two to four for R, Y, S, W, K, M, B, D, H, V, N; empty for any
+// other character (X, U, lower case).
+inline constexpr std::array<std::uint8_t, 256> kIupacSet = detail::MakeIupacSets();
+
+constexpr std::uint8_t IupacSet(char letter) { return kIupacSet[static_cast<unsigned char>(letter)]; }
+// True for a letter standing for more than one base (R, Y, S, W, K, M, B, D, H, V, N).
+constexpr bool IsDegenerate(char letter) {
+  const std::uint8_t set = IupacSet(letter);
+  return (set & (set - 1)) != 0;
+}
+// True when a probe letter pairs with a target base under the IUPAC reading: the base's
+// partner is among the letter's bases (a target letter that is not a base pairs with none).
+constexpr bool IupacPairs(char probeLetter, char targetBase) {
+  const std::uint8_t partner = Code(Partner(targetBase));
+  return partner != kNoBase && (IupacSet(probeLetter) >> partner & 1U) != 0;
 }
 
 // The two reverse complements of a text, 5'->3' both. They differ only in what a letter

@@ -19,6 +19,8 @@ struct TSearchSettings {
   TStrand Strand = TStrand::TSDIRECT;
   TAllowed Allowed = TAllowed::MINOREQUAL;
   TResultStorage ResultStorage = TResultStorage::RSALLSITES;
+  // Probe letters standing for several bases (R, Y, ..., N) pair with each of their bases.
+  bool Iupac = false;
   std::int32_t Threads = 1;  // threads searching at once; below 1 counts as 1
   // A target whose bases times searched probes fall below this is searched by the calling
   // thread alone: starting threads would cost more than they save.
@@ -60,6 +62,10 @@ enum class TSearchMethod : std::uint8_t {
 //   the same guarantee beyond the seed scan's reach
 //   (CloseSearchApplies)                                  CLOSE
 //   otherwise (another letter, a word size of 0)          COUNTING
+// Under settings.Iupac a degenerate probe (IsDegenerateProbe) whose sites are not all reported
+// is searched as its variants (ProbeVariants) by the seed scan when they are at most
+// kMaxProbeVariants and the seed scan applies to them (SEEDS); otherwise by COUNTING with a
+// word size of 0 (every start a candidate, evaluated under the IUPAC reading).
 TSearchMethod ChooseMethod(std::string_view probe, const TSearchSettings& settings);
 
 // True when method reads the target's word table, built on its text (CLOSE, COUNTING); the
@@ -73,6 +79,8 @@ constexpr bool ReadsWordTable(TSearchMethod method) {
 struct TSearchUnit {
   TSearchMethod Method = TSearchMethod::SKIPPED;
   std::size_t Probe = 0;  // index into the probe list
+  // Under IUPAC reading, a degenerate probe: SEEDS searches its variants, COUNTING every start.
+  bool Degenerate = false;
   std::int32_t WordSize = -1;
   std::int32_t HitCutoff = 0;
 };

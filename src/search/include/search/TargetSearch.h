@@ -55,10 +55,16 @@ class TProbeIndex {
   static bool NeedsText(const TProbes& probes, const TSearchSettings& settings);
   // The plan of every target's work: which probes search how does not depend on the target.
   const TSearchPlan& Plan() const { return FPlan; }
+  // The sites of the probes of the seed scan from what Seeds().Find gives: a degenerate
+  // probe's variants merged into one list (TSeedScanSites::Merged), in SeedIndexOf order.
+  TSeedScanSites SeededSites(TSeedScanSites&& found) const;
 
  private:
   TSearchPlan FPlan;
   std::vector<std::int64_t> FSeedIndex;
+  // Per probe of the seed scan, its first probe of the scan (a variant or itself), and the
+  // scan's probe count last; empty when every probe is searched as itself.
+  std::vector<std::size_t> FGroups;
   TSeedScan FSeeds;
 };
 

@@ -38,6 +38,10 @@ class TSeedScanSites {
   // of them from the one at index from (0-based) on.
   void AppendTo(std::size_t probe, TSitesList& sites) const { AppendTo(probe, 0, Count(probe), sites); }
   void AppendTo(std::size_t probe, std::size_t from, std::size_t count, TSitesList& sites) const;
+  // The sites of groups of probes taken together: group g is probes groups[g] to
+  // groups[g + 1] - 1, its sites theirs in probe order, a site (strand and start) that an
+  // earlier probe of the group has already given left out.
+  TSeedScanSites Merged(const std::vector<std::size_t>& groups) const;
 
  private:
   friend class TSeedScan;
