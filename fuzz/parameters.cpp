@@ -201,8 +201,18 @@ TVerdict ApplyFormat(std::string_view value, TZLparameters& e, std::size_t& warn
     e.ResultsFormat = TResultsFormat::RFDETAILED;
   else if (key == "TABLE")
     e.ResultsFormat = TResultsFormat::RFTABLE;
+  else if (key == "SUMMARY")
+    e.ResultsFormat = TResultsFormat::RFSUMMARY;
   else
     ++warnings;  // the setting stays as it was
+  return TVerdict::Accepted;
+}
+
+// yes or no in any letter case; anything else stops the run.
+TVerdict ApplyIupac(std::string_view value, TZLparameters& e, std::size_t&) {
+  const std::string key = Upper(value);
+  if (key != "YES" && key != "NO") return TVerdict::Refused;
+  e.Iupac = key == "YES";
   return TVerdict::Accepted;
 }
 
@@ -287,7 +297,7 @@ const std::vector<TModel>& Models() {
        false,
        ApplyFormat,
        [](const TZLparameters& g, const TZLparameters& e) { return g.ResultsFormat == e.ResultsFormat; },
-       {"reduced", "original", "table", "TABLE", "Original", "bed"}},
+       {"reduced", "original", "table", "TABLE", "Original", "summary", "Summary", "bed"}},
       {"NA", false,
        [](std::string_view v, TZLparameters& e, std::size_t&) {
          return ApplyInRange(v, e.Conditions.Monovalent, 0.0, kAnyConcentration);
@@ -364,6 +374,8 @@ const std::vector<TModel>& Models() {
        [](std::string_view v, TZLparameters& e, std::size_t&) { return e.IndexFile = v, TVerdict::Accepted; },
        [](const TZLparameters& g, const TZLparameters& e) { return g.IndexFile == e.IndexFile; },
        kFileSamples},
+      {"IUPAC", false, ApplyIupac, [](const TZLparameters& g, const TZLparameters& e) { return g.Iupac == e.Iupac; },
+       {"yes", "no", "YES", "No", "y", "true"}},
   };
   return models;
 }

@@ -298,14 +298,14 @@ struct TRunChoice {
 };
 
 // The parameters the runs set, and so model: every one of the program's table.
-// The runs leave -MG, -DNTP, -TARGETCONC, -FORMAMIDE, -DMSO and -TEMP at their defaults, which
+// The runs leave -MG, -DNTP, -TARGETCONC, -FORMAMIDE, -DMSO, -TEMP and -IUPAC at their defaults, which
 // CheckTm models (no magnesium, the probe in excess, no co-solvent, 37 C).
 constexpr std::string_view kModelled[] = {"PROBEFILE",     "TARGETLIST",  "OUTFILE",        "GCUTOFF",
                                           "MISMATCHES",    "STRAND",      "SITESFILTERING", "SITESAMBIG",
                                           "RESULTSFORMAT", "NA",          "CONC",           "MG",
                                           "DNTP",          "TARGETCONC",  "FORMAMIDE",      "DMSO",
                                           "TEMP",          "THREADS",     "PROBESHARD",     "TARGETSHARD",
-                                          "INDEXFILE"};
+                                          "INDEXFILE",     "IUPAC"};
 
 // What is known of the run's inputs.
 struct TContext {
