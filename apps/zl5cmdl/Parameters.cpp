@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
-#include <limits>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -79,29 +78,25 @@ std::int32_t ConvertMismatches(std::string_view value) {
   return number;
 }
 
-// One of the conditions of the melting temperature: a finite number, "." as the decimal
-// separator, an exponent allowed, from Low (or above it, when LowOpen) to High.
+// One of the conditions of the melting temperature, "." as the decimal separator, an exponent
+// allowed: its bounds, and what the value must be, for the message.
 struct TConditionRange {
-  double Low;
-  double High;
-  bool LowOpen;
-  const char* Meaning;  // what the value must be, for the message
+  TConditionBounds Bounds;
+  const char* Meaning;
 };
 
-constexpr double kNoLimit = std::numeric_limits<double>::max();
 constexpr TConditionRange kPositiveConcentration = {
-    0.0, kNoLimit, true, "a positive concentration in mol/L (write it like 0.05 or 2.5e-7)"};
+    kPositiveConcentrationBounds, "a positive concentration in mol/L (write it like 0.05 or 2.5e-7)"};
 constexpr TConditionRange kConcentration = {
-    0.0, kNoLimit, false, "a concentration in mol/L, 0 or more (write it like 0.003 or 2.5e-7)"};
-constexpr TConditionRange kPercentage = {0.0, 100.0, false,
+    kConcentrationBounds, "a concentration in mol/L, 0 or more (write it like 0.003 or 2.5e-7)"};
+constexpr TConditionRange kPercentage = {kPercentageBounds,
                                          "a percentage from 0 to 100 (% v/v, write it like 50 or 7.5)"};
-constexpr TConditionRange kTemperature = {-50.0, 150.0, false,
+constexpr TConditionRange kTemperature = {kTemperatureBounds,
                                           "a temperature from -50 to 150 (degrees C, write it like 42 or 37.5)"};
 
 double ConvertCondition(std::string_view name, std::string_view value, const TConditionRange& range) {
   double number = 0.0;
-  if (ParseNumber(value, number) != std::errc() || !std::isfinite(number) ||
-      !(range.LowOpen ? number > range.Low : number >= range.Low) || number > range.High)
+  if (ParseNumber(value, number) != std::errc() || !range.Bounds.Admits(number))
     throw TUsageError("Error: The value " + std::string(value) + " of -" + std::string(name) + " is not " +
                       range.Meaning + ".");
   return number;
@@ -359,7 +354,7 @@ bool SetParams(const TArrayData& paramData, TParameterList& parameterList, TZLpa
     StoreValue(row, value, parameters, warnings);
   }
   // Without a cation the salt terms have no logarithm to take: no melting temperature at all.
-  if (!(parameters.Conditions.Monovalent > 0.0) && !(parameters.Conditions.Magnesium > 0.0))
+  if (!HasCations(parameters.Conditions))
     throw TUsageError(
         "Error: -NA and -MG are both 0: the melting temperature needs cations (give -NA or -MG above 0).");
   return paramCorrect;

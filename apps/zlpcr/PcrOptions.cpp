@@ -1,8 +1,6 @@
 #include "PcrOptions.h"
 
 #include <charconv>
-#include <cmath>
-#include <limits>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -24,29 +22,24 @@ TInt WholeNumber(const std::string& option, const std::string& value, TInt least
   return number;
 }
 
-// The values one condition of the melting temperatures may take: a finite number in the C
-// locale's notation, from Low (or above it, when LowOpen) to High.
+// One condition of the melting temperatures, in the C locale's notation: its bounds, and what
+// the value must be, for the message.
 struct TConditionRange {
-  double Low;
-  double High;
-  bool LowOpen;
-  const char* Meaning;  // what the value must be, for the message
+  TConditionBounds Bounds;
+  const char* Meaning;
 };
 
-constexpr double kNoLimit = std::numeric_limits<double>::max();
-constexpr TConditionRange kPositiveConcentration = {
-    0.0, kNoLimit, true, "a concentration in mol/L above 0, such as 0.05 or 2.5e-7"};
-constexpr TConditionRange kConcentration = {0.0, kNoLimit, false,
+constexpr TConditionRange kPositiveConcentration = {kPositiveConcentrationBounds,
+                                                    "a concentration in mol/L above 0, such as 0.05 or 2.5e-7"};
+constexpr TConditionRange kConcentration = {kConcentrationBounds,
                                             "a concentration in mol/L, 0 or more, such as 0.003 or 2.5e-7"};
-constexpr TConditionRange kPercentage = {0.0, 100.0, false,
-                                         "a percentage from 0 to 100 (% v/v), such as 50 or 7.5"};
+constexpr TConditionRange kPercentage = {kPercentageBounds, "a percentage from 0 to 100 (% v/v), such as 50 or 7.5"};
 
 double Condition(const std::string& option, const std::string& value, const TConditionRange& range) {
   double number = 0.0;
   const char* end = value.data() + value.size();
   const auto [stop, error] = std::from_chars(value.data(), end, number);
-  if (value.empty() || error != std::errc() || stop != end || !std::isfinite(number) ||
-      !(range.LowOpen ? number > range.Low : number >= range.Low) || number > range.High)
+  if (value.empty() || error != std::errc() || stop != end || !range.Bounds.Admits(number))
     throw TPcrUsageError(option + " takes " + range.Meaning + ", not \"" + value + "\"");
   return number;
 }
@@ -169,7 +162,7 @@ TPcrOptions ParsePcrOptions(const std::vector<std::string>& args) {
     throw TPcrUsageError("--min-length " + std::to_string(options.MinLength) + " exceeds --max-length " +
                          std::to_string(options.MaxLength) + ": no product could be reported");
   // Without a cation the salt terms have no logarithm to take: no melting temperature at all.
-  if (!(options.Conditions.Monovalent > 0.0) && !(options.Conditions.Magnesium > 0.0))
+  if (!HasCations(options.Conditions))
     throw TPcrUsageError(
         "--na and --mg are both 0: the melting temperatures need cations (give --na or --mg above 0)");
   if (operands.empty()) throw TPcrUsageError("no pairs file given");

@@ -3,6 +3,7 @@
 // the strands it binds.
 #pragma once
 
+#include <cmath>
 #include <limits>
 
 namespace dnasuite {
@@ -21,6 +22,30 @@ struct TConditions {
 
   bool operator==(const TConditions&) const = default;
 };
+
+// The values one condition may take: a finite number from Low (or above it, when LowOpen) to
+// High. The programs that read conditions share these bounds and word their own messages.
+struct TConditionBounds {
+  double Low;
+  double High;
+  bool LowOpen;
+
+  bool Admits(double value) const {
+    return std::isfinite(value) && (LowOpen ? value > Low : value >= Low) && value <= High;
+  }
+};
+
+inline constexpr double kNoConditionLimit = std::numeric_limits<double>::max();
+inline constexpr TConditionBounds kConcentrationBounds = {0.0, kNoConditionLimit, false};
+inline constexpr TConditionBounds kPositiveConcentrationBounds = {0.0, kNoConditionLimit, true};
+inline constexpr TConditionBounds kPercentageBounds = {0.0, 100.0, false};
+inline constexpr TConditionBounds kTemperatureBounds = {-50.0, 150.0, false};
+
+// True when the conditions hold some cation to screen the strands' charges: monovalent ions or
+// magnesium. Without either the salt corrections have no value.
+inline bool HasCations(const TConditions& conditions) {
+  return conditions.Monovalent > 0.0 || conditions.Magnesium > 0.0;
+}
 
 // A duplex as the formulas take it: its totals at 1 M Na+, initiation included, and for a
 // self-complementary duplex the symmetry term.
