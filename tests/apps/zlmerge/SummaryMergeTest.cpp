@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "MergeRun.h"
 #include "ProbeSummary.h"
 #include "Zlmerge.h"
 #include "common/RunCommand.h"
@@ -257,13 +258,9 @@ class SummaryRunTest : public ::testing::Test {
     return shards;
   }
   int Merge(const std::string& output, const std::vector<std::string>& shards) {
-    std::vector<std::string> args = {"-o", output};
-    args.insert(args.end(), shards.begin(), shards.end());
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = RunZlmerge(args, out, err);
-    Err = err.str();
-    return status;
+    const testutil::TMergeRun run = testutil::MergeParts(output, shards);
+    Err = run.Err;
+    return run.Status;
   }
 
   testutil::TTempDir dir{"summary_merge"};

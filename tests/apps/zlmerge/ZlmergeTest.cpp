@@ -1,3 +1,4 @@
+#include "MergeRun.h"
 #include "Zlmerge.h"
 
 #include <gmock/gmock.h>
@@ -65,14 +66,10 @@ class ZlmergeTest : public ::testing::Test {
   }
   // zlmerge in-process: its status, with its messages in Err.
   int Merge(const std::string& output, const std::vector<std::string>& shards) {
-    std::vector<std::string> args = {"-o", output};
-    args.insert(args.end(), shards.begin(), shards.end());
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = RunZlmerge(args, out, err);
-    Err = err.str();
-    Out = out.str();
-    return status;
+    const testutil::TMergeRun run = testutil::MergeParts(output, shards);
+    Err = run.Err;
+    Out = run.Out;
+    return run.Status;
   }
   // Files in the scratch folder whose names start with prefix.
   std::vector<std::string> FilesStartingWith(const std::string& prefix) const {
