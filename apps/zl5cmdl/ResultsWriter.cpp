@@ -122,8 +122,8 @@ void TResultsWriter::Write(std::size_t k, const TProbeOutcome& outcome) {
     FResults.WriteControlLine(probeNumber, probe);
     return;
   }
-  // A probe that could report no site leaves no record at all.
-  if (outcome.Method == TSearchMethod::SKIPPED) return;
+  // A probe that could report no site, or reports none on this target, leaves no record.
+  if (outcome.Method == TSearchMethod::SKIPPED || (outcome.Sites.empty() && outcome.Prepared.empty())) return;
   if (!outcome.Prepared.empty()) {
     FResults.WriteRecordLine(outcome.Prepared);
     return;

@@ -52,14 +52,6 @@ TSearchMethod ChooseMethod(std::string_view probe, const TSearchSettings& settin
   return TSearchMethod::COUNTING;
 }
 
-bool TSearchPlan::Uses(TSearchMethod method) const {
-  return std::any_of(Units.begin(), Units.end(), [method](const TSearchUnit& u) { return u.Method == method; });
-}
-
-bool TSearchPlan::ReadsWordTables() const {
-  return std::any_of(Units.begin(), Units.end(), [](const TSearchUnit& u) { return ReadsWordTable(u.Method); });
-}
-
 TSearchPlan PlanSearch(const TProbes& probes, const TSearchSettings& settings) {
   TSearchPlan plan;
   plan.Units.reserve(probes.size());
@@ -78,6 +70,7 @@ TSearchPlan PlanSearch(const TProbes& probes, const TSearchSettings& settings) {
         unit.HitCutoff = CalculateHitCutoff(probeLen, unit.WordSize, settings.Mismatches);
       }
     }
+    ++plan.ByMethod[static_cast<std::size_t>(unit.Method)];
     plan.Units.push_back(unit);
   }
   return plan;

@@ -179,6 +179,14 @@ class TWorker {
 void TWorker::Run(const TSearched& target, const TProbes& probes, const TSearchUnit& unit,
                   const TSearchSettings& settings, const TDone& done) {
   TProbeOutcome outcome;
+  // Most probes of a database search have no site on a given record: their empty outcome is
+  // handed back without touching the worker's storage (per probe and record, it adds up).
+  if (unit.Method == TSearchMethod::SEEDS &&
+      target.Seeded.Count(static_cast<std::size_t>(target.Index.SeedIndexOf(unit.Probe))) == 0) {
+    outcome.Method = TSearchMethod::SEEDS;
+    done(unit.Probe, std::move(outcome));
+    return;
+  }
   SearchOne(target, probes[unit.Probe], unit, settings, outcome);
   done(unit.Probe, std::move(outcome));
 }
@@ -490,9 +498,7 @@ void SearchTarget(const TTarget& target, TOligoMismatch& model, const TProbes& p
   const std::string text = !target.WithText && plan.ReadsWordTables() ? target.Packed.Text() : std::string();
   TWordTables tables(target.WithText ? std::string_view(target.Text) : std::string_view(text), plan);
 
-  std::size_t searched = 0;
-  for (const TSearchUnit& unit : plan.Units)
-    if (unit.Method != TSearchMethod::CONTROL && unit.Method != TSearchMethod::SKIPPED) ++searched;
+  const std::size_t searched = plan.Searched();
   // Starting threads costs tens of microseconds each: a small target (a gene among
   // thousands) is searched faster by the calling thread alone.
   const bool small = static_cast<double>(length) * static_cast<double>(searched) < settings.SmallWork;
@@ -517,19 +523,24 @@ void SearchTarget(const TTarget& target, TOligoMismatch& model, const TProbes& p
     return;
   }
 
-  // One thread: the pieces in order on the calling thread, with the run's own model.
+  // One thread: the plan's units (one a probe, in probe order) on the calling thread, with the
+  // run's own model, each outcome handed to the sink as it is made.
   TWorker worker(model, false);
-  std::vector<std::optional<TProbeOutcome>> outcomes(probes.size());
-  std::size_t next = 0;
+  const TDone handBack = [&](std::size_t k, TProbeOutcome&& outcome) {
+    if (prepare) prepare(k, outcome);
+    sink(k, outcome);
+  };
+  // The outcome of a probe the seed scan found nowhere on the target: most probes of a
+  // database of short records, for each record.
+  TProbeOutcome noSite;
+  noSite.Method = TSearchMethod::SEEDS;
   for (const TSearchUnit& unit : plan.Units) {
-    worker.Run(searchedTarget, probes, unit, settings, [&](std::size_t k, TProbeOutcome&& outcome) {
-      if (prepare) prepare(k, outcome);
-      outcomes[k] = std::move(outcome);
-    });
-    for (; next < outcomes.size() && outcomes[next]; ++next) {
-      sink(next, *outcomes[next]);
-      outcomes[next].reset();
+    if (unit.Method == TSearchMethod::SEEDS &&
+        searchedTarget.Seeded.Count(static_cast<std::size_t>(index.SeedIndexOf(unit.Probe))) == 0) {
+      sink(unit.Probe, noSite);
+      continue;
     }
+    worker.Run(searchedTarget, probes, unit, settings, handBack);
   }
 }
 

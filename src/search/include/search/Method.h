@@ -2,6 +2,7 @@
 // target's work: the pieces the threads of the search take one by one.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -90,10 +91,18 @@ struct TSearchUnit {
 // depend on the target.
 struct TSearchPlan {
   std::vector<TSearchUnit> Units;
+  // How many units each method has (by its value), counted once: a database search asks for
+  // every record.
+  std::array<std::size_t, static_cast<std::size_t>(TSearchMethod::SEEDS) + 1> ByMethod{};
 
-  bool Uses(TSearchMethod method) const;
+  bool Uses(TSearchMethod method) const { return ByMethod[static_cast<std::size_t>(method)] > 0; }
   // True when some probe reads the word table (see ReadsWordTable).
-  bool ReadsWordTables() const;
+  bool ReadsWordTables() const { return Uses(TSearchMethod::CLOSE) || Uses(TSearchMethod::COUNTING); }
+  // The units that search the target: neither CONTROL nor SKIPPED.
+  std::size_t Searched() const {
+    return Units.size() - ByMethod[static_cast<std::size_t>(TSearchMethod::CONTROL)] -
+           ByMethod[static_cast<std::size_t>(TSearchMethod::SKIPPED)];
+  }
 };
 
 // The plan for every probe of probes under settings.

@@ -32,7 +32,8 @@ struct TProbeOutcome {
 // Works on the outcome of the probe of index probe on the thread that found it, before it is
 // handed back: the threads then share that work too. Called for several probes at once, in
 // any order; must not touch what another call touches. outcome.Prepared comes empty, with
-// the room of an earlier outcome's Prepared (once handed back) to be filled again.
+// the room of an earlier outcome's Prepared (once handed back) to be filled again. An outcome
+// without sites may reach the sink without it.
 using TOutcomePrepare = std::function<void(std::size_t probe, TProbeOutcome& outcome)>;
 
 // Receives the outcome of the probe of index probe; may throw to end the search.
