@@ -30,9 +30,8 @@ class TAssayError : public std::runtime_error {
 };
 
 // True for the letters an oligo may hold, in either case: the bases A, C, G, T and the IUPAC
-// codes of their sets (R Y S W K M B D H V N). A code stands for a set of bases; the search
-// counts it as a mismatch wherever it stands, which every base it could pair with would be
-// once the engine pairs codes with their sets.
+// codes of their sets (R Y S W K M B D H V N). A code stands for a set of bases, and pairs
+// with the partner of every base of its set.
 bool IsOligoLetter(char letter);
 
 // The assays of a pairs file's text (path names it in messages): one a line, tab-separated

@@ -4,16 +4,13 @@
 #include <limits>
 #include <utility>
 
+#include "bases/Bases.h"
 #include "seqmodel/Target.h"
 #include "thermo/OligoMismatch.h"
 
 namespace dnasuite {
 
 namespace {
-
-bool Pairs(char a, char b) {
-  return (a == 'A' && b == 'T') || (a == 'T' && b == 'A') || (a == 'C' && b == 'G') || (a == 'G' && b == 'C');
-}
 
 TSearchSettings OligoSettings(std::int32_t mismatches, std::int32_t threads) {
   TSearchSettings settings;
@@ -24,6 +21,9 @@ TSearchSettings OligoSettings(std::int32_t mismatches, std::int32_t threads) {
   settings.Allowed = TAllowed::MINOREQUAL;
   settings.ResultStorage = TResultStorage::RSALLSITES;
   settings.Threads = threads;
+  // Primers are written with IUPAC letters for the bases a position may hold: a letter pairs
+  // with every base of its set.
+  settings.Iupac = true;
   return settings;
 }
 
@@ -34,7 +34,7 @@ std::vector<std::int32_t> MismatchPositions(const std::string& oligo, const std:
   const std::size_t length = oligo.size();
   for (std::size_t i = 0; i < length; ++i) {
     const std::size_t facing = length - 1 - i;
-    if (facing < partner.size() && Pairs(oligo[i], partner[facing])) continue;
+    if (facing < partner.size() && bases::IupacPairs(oligo[i], partner[facing])) continue;
     positions.push_back(static_cast<std::int32_t>(i + 1));
   }
   return positions;

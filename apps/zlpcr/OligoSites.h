@@ -28,14 +28,18 @@ struct TOligoSite {
   std::int64_t End(std::size_t length) const { return Start + static_cast<std::int64_t>(length) - 1; }
 };
 
-// The 1-based positions of oligo (5'->3') that do not form a Watson-Crick pair with the
-// facing letters of partner (the facing strand 5'->3': oligo position i faces partner
-// position L + 1 - i): every letter but A, C, G, T counts, and a position with no partner.
+// The 1-based positions of oligo (5'->3') that do not pair with the facing letters of
+// partner (the facing strand 5'->3': oligo position i faces partner position L + 1 - i)
+// under the IUPAC reading of the oligo: a position pairs when the facing letter is a base
+// whose Watson-Crick partner is among the bases of the oligo letter (bases::IupacPairs), so
+// A, C, G, T pair as Watson-Crick bases, and a facing letter that is not a base, or a
+// position with no partner, counts.
 std::vector<std::int32_t> MismatchPositions(const std::string& oligo, const std::string& partner);
 
 // The search of a fixed set of oligos, every site with at most `mismatches` mismatches on
-// both strands of a target; a site with a mismatch among the `end3` bases at its oligo's 3'
-// end is dropped. The engine's index of the oligos is built once for every target.
+// both strands of a target, the oligos' IUPAC letters read as their sets of bases (a site's
+// free energy is then that of the variant ResolveVariant picks); a site with a mismatch
+// among the `end3` bases at its oligo's 3' end is dropped. The engine's index of the oligos is built once for every target.
 class TOligoSearch {
  public:
   TOligoSearch(TProbes oligos, std::int32_t mismatches, std::int32_t end3, std::int32_t threads);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "search/SiteEvaluation.h"
 #include "thermo/OligoMismatch.h"
 #include "thermo/SiteMelting.h"
 
@@ -38,8 +39,12 @@ void AppendOligo(std::string& text, const TPlacedOligo& placed, TOligoMismatch& 
   text += '\t';
   AppendFixed(text, site.G);
   text += '\t';
-  // The duplex as the search evaluated it: the same strands, frayed ends taken out.
-  const double tm = SiteTm(model, *placed.Oligo, site.Sequence, conditions);
+  // The duplex as the search evaluated it: the same strands, frayed ends taken out, and for
+  // an oligo with IUPAC letters the variant whose free energy the search gave.
+  const std::string& oligo = *placed.Oligo;
+  const double tm = IsDegenerateProbe(oligo)
+                        ? SiteTm(model, ResolveVariant(model, oligo, site.Sequence), site.Sequence, conditions)
+                        : SiteTm(model, oligo, site.Sequence, conditions);
   if (std::isfinite(tm))
     AppendFixed(text, tm);
   else

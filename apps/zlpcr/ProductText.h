@@ -42,7 +42,9 @@ struct TProductView {
 // comma-separated, "." for none), free energy and melting temperature of the duplex, both
 // with two decimals; "." in all six for no probe site, and for a temperature the model
 // cannot give. The free energy is the search's; the temperature is the site's under
-// conditions (SiteTm), as every program of the suite reports it; model evaluates the duplex.
+// conditions (SiteTm), as every program of the suite reports it, for an oligo with IUPAC
+// letters that of the variant ResolveVariant picks for the site (the one whose free energy
+// the search gave); model evaluates the duplex.
 void AppendProductRow(std::string& text, const TProductView& view, TOligoMismatch& model,
                       const TConditions& conditions);
 

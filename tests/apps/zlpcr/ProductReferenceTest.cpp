@@ -1,13 +1,14 @@
 // zlpcr's products against an exhaustive reference: every start on both strands of small
-// random and repeat-rich targets compared letter by letter with each oligo, every pair of
-// sites tried as a product. The two must list the same products with the same sites, in the
-// same order: no more, no less.
+// random and repeat-rich targets compared letter by letter with each oligo (its IUPAC letters
+// read as their sets of bases), every pair of sites tried as a product. The two must list the
+// same products with the same sites, in the same order: no more, no less.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -46,6 +47,32 @@ std::string ReverseComplement(const std::string& seq) {
   return out;
 }
 
+// The bases each oligo letter stands for.
+std::string LetterBases(char letter) {
+  switch (letter) {
+    case 'A': return "A";
+    case 'C': return "C";
+    case 'G': return "G";
+    case 'T': return "T";
+    case 'R': return "AG";
+    case 'Y': return "CT";
+    case 'S': return "CG";
+    case 'W': return "AT";
+    case 'K': return "GT";
+    case 'M': return "AC";
+    case 'B': return "CGT";
+    case 'D': return "AGT";
+    case 'H': return "ACT";
+    case 'V': return "ACG";
+    case 'N': return "ACGT";
+    default: return "";
+  }
+}
+
+// True when the oligo letter stands for base (a letter of the target that is no base
+// matches nothing).
+bool Covers(char letter, char base) { return IsBase(base) && LetterBases(letter).find(base) != std::string::npos; }
+
 struct TRefSite {
   std::int64_t Start = 0;  // 1-based, top strand, leftmost base
   bool Top = true;
@@ -63,8 +90,8 @@ std::vector<TRefSite> ReferenceSites(const std::string& target, const std::strin
       TRefSite site{p + 1, top, {}};
       for (std::int64_t i = 0; i < length; ++i) {
         const char o = oligo[static_cast<std::size_t>(i)];
-        const bool paired = top ? IsBase(o) && target[static_cast<std::size_t>(p + i)] == o
-                                : IsBase(o) && target[static_cast<std::size_t>(p + length - 1 - i)] == Complement(o);
+        const bool paired = top ? Covers(o, target[static_cast<std::size_t>(p + i)])
+                                : Covers(o, Complement(target[static_cast<std::size_t>(p + length - 1 - i)]));
         if (!paired) site.MismatchAt.push_back(static_cast<int>(i + 1));
       }
       if (static_cast<int>(site.MismatchAt.size()) > mismatches) continue;
@@ -222,6 +249,24 @@ class TCaseMaker {
     s.resize(static_cast<std::size_t>(length));
     return s;
   }
+  // oligo with `count` positions (some of them among the last three, the 3' end, when
+  // atEnd3) written as degenerate letters: mostly letters standing for the base they replace,
+  // now and then one that does not.
+  std::string Degenerate(std::string oligo, int count, bool atEnd3 = false) {
+    static constexpr std::string_view kDegenerate = "RYSWKMBDHVN";
+    const int length = static_cast<int>(oligo.size());
+    for (int k = 0; k < count; ++k) {
+      const int from = atEnd3 && k == 0 ? std::max(0, length - 3) : 0;
+      const auto at = static_cast<std::size_t>(Uniform(from, length - 1));
+      if (!IsBase(oligo[at])) continue;  // already degenerate
+      const bool cover = Uniform(0, 4) != 0;
+      std::string letters;
+      for (const char letter : kDegenerate)
+        if (Covers(letter, oligo[at]) == cover) letters += letter;
+      oligo[at] = letters[static_cast<std::size_t>(Uniform(0, static_cast<int>(letters.size()) - 1))];
+    }
+    return oligo;
+  }
   std::string Mutated(std::string oligo, int changes) {
     for (int k = 0; k < changes; ++k) {
       const auto at = static_cast<std::size_t>(Uniform(0, static_cast<int>(oligo.size()) - 1));
@@ -288,15 +333,32 @@ TEST_P(ProductReference, SameProductsAsEveryPairOfSites) {
       assay.Reverse = make.Mutated(
           ReverseComplement(amplicon.substr(static_cast<std::size_t>(length - std::min<std::int64_t>(lr, length)))),
           make.Uniform(0, mismatches + 1));
+      // Degenerate primers: one letter, 1 to 4 on either primer (the 3' end included), and
+      // enough that the primer stands for more variants than the seed scan takes.
+      if (a == 3) assay.Forward = make.Degenerate(assay.Forward, make.Uniform(0, 2));
       if (a == 3) assay.Reverse = assay.Forward;  // one sequence for both primers
       if (a == 4) assay.Forward = make.Random(lf);
-      if (a == 5 && assay.Forward.size() > 3) assay.Forward[1] = 'N';  // a degenerate letter
+      if (a == 5 && assay.Forward.size() > 3) assay.Forward[1] = 'N';
+      if (a == 6 || a == 8) {
+        assay.Forward = make.Degenerate(assay.Forward, make.Uniform(1, 4));
+        assay.Reverse = make.Degenerate(assay.Reverse, make.Uniform(0, 4), true);
+      }
+      if (a == 7) assay.Reverse = make.Degenerate(assay.Reverse, make.Uniform(1, 2), true);
+      if (a == 9 && assay.Forward.size() >= 16) {
+        // 4^6 * 3 variants.
+        std::string forward = assay.Forward;
+        for (std::size_t i = 0; i < 7; ++i) forward[2 * i] = i == 0 ? 'B' : 'N';
+        assay.Forward = forward;
+      } else if (a == 9) {
+        assay.Forward = make.Degenerate(assay.Forward, 2);
+      }
       if (a % 2 == 0 && length > 12) {
         const int lp = make.Uniform(6, static_cast<int>(std::min<std::int64_t>(length, 24)));
         assay.Probe = make.Mutated(amplicon.substr(static_cast<std::size_t>(make.Uniform(0, static_cast<int>(length) - lp)),
                                                    static_cast<std::size_t>(lp)),
                                    make.Uniform(0, 2));
         if (make.Uniform(0, 1) == 0) assay.Probe = ReverseComplement(assay.Probe);
+        if (a == 6 || a == 8) assay.Probe = make.Degenerate(assay.Probe, make.Uniform(1, 4));
       }
       assays.push_back(assay);
     }

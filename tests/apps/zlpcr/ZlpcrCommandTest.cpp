@@ -271,6 +271,82 @@ TEST(ZlpcrRun, FastaHoldsEachProductReadFromItsForwardPrimer) {
                          "\n>p chrT:121-190 - FR\n" + kAmplicon + "\n");
 }
 
+// Degenerate primers of the 16S V4 kind on 16S-like targets, each written with one variant of
+// them. Read as their sets of bases the primers pair fully with s1 and s2 and make their
+// products at no mismatch, each duplex's dG and Tm those of the variant the target holds;
+// s3 holds at one degenerate position of each primer a base outside its letter's set, and so
+// takes one mismatch there.
+TEST(ZlpcrRun, DegeneratePrimersPairWithEveryBaseOfTheirLetters) {
+  const std::string forward = "GTGYCAGCMGCCGCGGTAA";
+  const std::string reverse = "GGACTACNVGGGTWTCTAAT";
+  struct TTargetCase {
+    std::string Name;
+    std::string Forward;  // the variant the target holds, and the reverse primer's
+    std::string Reverse;
+  };
+  const std::vector<TTargetCase> targets = {
+      {"s1", "GTGTCAGCAGCCGCGGTAA", "GGACTACACGGGTATCTAAT"},
+      {"s2", "GTGCCAGCCGCCGCGGTAA", "GGACTACTGGGGTTTCTAAT"},
+      // G at 9 outside M's A and C; T at 9 outside V's A, C and G.
+      {"s3", "GTGCCAGCGGCCGCGGTAA", "GGACTACGTGGGTATCTAAT"},
+  };
+  TTempDir dir("zlpcr_degenerate");
+  std::string fasta;
+  std::string variants;
+  for (std::size_t t = 0; t < targets.size(); ++t) {
+    const TTargetCase& target = targets[t];
+    // 30 + 19 + 234 + 20 + 30: the product runs from 31 to 303, 273 bases.
+    fasta += ">" + target.Name + " 16S-like\n" + Filler(30, 11 + static_cast<unsigned>(t)) + target.Forward +
+             Filler(234, 21 + static_cast<unsigned>(t)) + Complemented(target.Reverse) +
+             Filler(30, 31 + static_cast<unsigned>(t)) + "\n";
+    variants += "v" + target.Name + "\t" + target.Forward + "\t" + target.Reverse + "\n";
+  }
+  const std::string targetPath = dir.Write("16s.fa", fasta);
+  const std::string pairs = dir.Write("v4.tsv", "v4\t" + forward + "\t" + reverse + "\n");
+  const std::string variantPairs = dir.Write("variants.tsv", variants);
+
+  const auto exact = RunZlpcrInProcess({"--mismatches", "0", pairs, targetPath});
+  ASSERT_EQ(exact.Status, 0) << exact.Err;
+  const std::vector<std::string> rows = SplitLines(exact.Out);
+  ASSERT_EQ(rows.size(), 3u) << exact.Out;
+  const auto plain = RunZlpcrInProcess({"--mismatches", "0", variantPairs, targetPath});
+  ASSERT_EQ(plain.Status, 0) << plain.Err;
+  const std::vector<std::string> plainRows = SplitLines(plain.Out);
+  ASSERT_EQ(plainRows.size(), 4u) << plain.Out;
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    const auto f = Fields(rows[r]);
+    const auto v = Fields(plainRows[r]);
+    ASSERT_EQ(f.size(), 24u);
+    EXPECT_EQ(f[1], targets[r - 1].Name);
+    EXPECT_EQ(rows[r].rfind("v4\t" + f[1] + "\t31\t303\t273\tFR\td\t31\t0\t.\t", 0), 0u) << rows[r];
+    EXPECT_EQ(f[12] + f[13] + f[14] + f[15], "c2840.") << rows[r];
+    // The same row as the variant's own, but for the pair's name.
+    EXPECT_EQ(std::vector<std::string>(f.begin() + 1, f.end()), std::vector<std::string>(v.begin() + 1, v.end()))
+        << rows[r] << "\n" << plainRows[r];
+  }
+  // Each variant its own temperatures.
+  EXPECT_NE(Fields(rows[1])[11], Fields(rows[2])[11]);
+
+  // One mismatch allowed: s3 too, at position 9 of each primer, counted from its 5' end.
+  const auto one = RunZlpcrInProcess({"--mismatches", "1", pairs, targetPath});
+  ASSERT_EQ(one.Status, 0) << one.Err;
+  const std::vector<std::string> oneRows = SplitLines(one.Out);
+  ASSERT_EQ(oneRows.size(), 4u) << one.Out;
+  EXPECT_EQ(oneRows[1], rows[1]);
+  EXPECT_EQ(oneRows[2], rows[2]);
+  const auto s3 = Fields(oneRows[3]);
+  EXPECT_EQ(s3[1], "s3");
+  EXPECT_EQ(s3[8] + " " + s3[9] + " " + s3[14] + " " + s3[15], "1 9 1 9") << oneRows[3];
+  // The 3' end rule counts degenerate positions as any other: position 9 of the 19-mer lies
+  // among its last 11 bases, not its last 10.
+  const auto end3 = RunZlpcrInProcess({"--mismatches", "1", "--end3", "10", pairs, targetPath});
+  ASSERT_EQ(end3.Status, 0) << end3.Err;
+  EXPECT_EQ(SplitLines(end3.Out).size(), 4u) << end3.Out;
+  const auto end3Far = RunZlpcrInProcess({"--mismatches", "1", "--end3", "11", pairs, targetPath});
+  ASSERT_EQ(end3Far.Status, 0) << end3Far.Err;
+  EXPECT_EQ(SplitLines(end3Far.Out).size(), 3u) << end3Far.Out;
+}
+
 TEST(ZlpcrRun, AnUnreadableTargetIsSaidAndTheOthersStillSearched) {
   TWorkspace work;
   const std::string missing = (work.Dir.Path() / "missing.fa").string();
@@ -357,93 +433,113 @@ TEST(ZlpcrProgram, WritesItsOutputFileBesideItsEnergyFilesAndZlbedReadsIt) {
 // conditions.
 TEST(ZlpcrProgram, SitesAgreeWithZl5cmdlTable) {
   TWorkspace work;
+  struct TOligos {
+    std::string Forward, Reverse, Probe;
+    bool Iupac = false;  // zl5cmdl's -IUPAC
+  };
   // Primers and a probe with mismatches (none at the primers' 3' ends), so that the mismatch
   // model's stacks count.
-  std::string forward = kForward;
-  forward[4] = 'A';
-  std::string reverse = kReverse;
-  reverse[1] = 'C';
-  reverse[9] = 'T';
-  std::string probe = kProbe;
-  probe[10] = 'A';
-  const std::string pairs =
-      work.Dir.Write("mismatched.tsv", "q\t" + forward + "\t" + reverse + "\t" + probe + "\n");
+  TOligos mismatched{kForward, kReverse, kProbe};
+  mismatched.Forward[4] = 'A';
+  mismatched.Reverse[1] = 'C';
+  mismatched.Reverse[9] = 'T';
+  mismatched.Probe[10] = 'A';
+  // IUPAC letters, some standing for the base they face and some not (the mismatches): each
+  // duplex's dG and Tm are those of its variant, as zl5cmdl -IUPAC yes gives them.
+  TOligos degenerate{kForward, kReverse, kProbe, true};
+  degenerate.Forward[2] = 'K';  // G
+  degenerate.Forward[4] = 'M';  // not T
+  degenerate.Forward[7] = 'N';
+  degenerate.Reverse[1] = 'W';  // T
+  degenerate.Reverse[5] = 'Y';  // C
+  degenerate.Reverse[9] = 'B';  // not A
+  degenerate.Probe[3] = 'H';  // T
+  degenerate.Probe[10] = 'S';  // not T
+  for (const TOligos& set : {mismatched, degenerate}) {
+    SCOPED_TRACE(set.Forward + " " + set.Reverse + " " + set.Probe);
+    const std::string& forward = set.Forward;
+    const std::string& reverse = set.Reverse;
+    const std::string& probe = set.Probe;
+    const std::string pairs =
+        work.Dir.Write("pairs_q.tsv", "q\t" + forward + "\t" + reverse + "\t" + probe + "\n");
 
-  const std::string probes = work.Dir.Write("probes.txt", forward + "\n" + reverse + "\n" + probe + "\n");
-  const std::string list = work.Dir.Write("targets.txt", work.Target + "\n");
-  const std::string table = (work.Dir.Path() / "sites.tsv").string();
+    const std::string probes = work.Dir.Write("probes.txt", forward + "\n" + reverse + "\n" + probe + "\n");
+    const std::string list = work.Dir.Write("targets.txt", work.Target + "\n");
+    const std::string table = (work.Dir.Path() / "sites.tsv").string();
 
-  // The conditions as each program names them: zlpcr's option, zl5cmdl's parameter, value.
-  struct TCondition {
-    const char* Zlpcr;
-    const char* Zl5cmdl;
-    const char* Value;
-  };
-  const std::vector<std::vector<TCondition>> cases = {
-      {{"--na", "-NA", "0.05"}, {"--conc", "-CONC", "1e-6"}},
-      // Magnesium alone, part of it held by the dNTPs, the target in excess, co-solvents.
-      {{"--na", "-NA", "0"},
-       {"--mg", "-MG", "0.003"},
-       {"--dntp", "-DNTP", "0.0008"},
-       {"--conc", "-CONC", "5e-7"},
-       {"--target-conc", "-TARGETCONC", "2e-6"},
-       {"--formamide", "-FORMAMIDE", "10"},
-       {"--dmso", "-DMSO", "5"}},
-      // Both kinds of cation, the target less concentrated than the oligo.
-      {{"--na", "-NA", "0.02"}, {"--mg", "-MG", "0.0015"}, {"--target-conc", "-TARGETCONC", "1e-7"}},
-  };
-  for (const std::vector<TCondition>& conditions : cases) {
-    std::vector<std::string> pcrArgs;
-    std::vector<std::string> zlArgs = {
-        ZL5CMDL_EXE, "-PROBEFILE",  probes, "-TARGETLIST", list,   "-OUTFILE", table, "-RESULTSFORMAT",
-        "table",     "-MISMATCHES", "2",    "-STRAND",     "both", "-GCUTOFF", "1000"};
-    std::string shown;
-    for (const TCondition& condition : conditions) {
-      pcrArgs.insert(pcrArgs.end(), {condition.Zlpcr, condition.Value});
-      zlArgs.insert(zlArgs.end(), {condition.Zl5cmdl, condition.Value});
-      shown += std::string(condition.Zlpcr) + ' ' + condition.Value + ' ';
-    }
-    SCOPED_TRACE(shown);
-    pcrArgs.insert(pcrArgs.end(), {pairs, work.Target});
-    const auto run = RunZlpcrInProcess(pcrArgs);
-    ASSERT_EQ(run.Status, 0) << run.Err;
-    const auto zl = RunCommand(zlArgs, work.Dir.Path());
-    ASSERT_EQ(zl.ExitStatus, 0) << zl.Output << zl.Errors;
-
-    // zl5cmdl's rows by oligo, strand and start: mismatches, positions, dG and Tm.
-    std::map<std::string, std::string> sites;
-    const std::vector<std::string> zlRows = SplitLines(ReadWholeFile(table));
-    ASSERT_FALSE(zlRows.empty());
-    const auto header = Fields(zlRows[0]);
-    ASSERT_EQ(header.size(), 17u);
-    ASSERT_EQ(header[11], "dG");
-    ASSERT_EQ(header[14], "Tm");
-    for (std::size_t k = 1; k < zlRows.size(); ++k) {
-      const auto f = Fields(zlRows[k]);
-      ASSERT_EQ(f.size(), header.size());
-      sites[f[4] + " " + f[5] + " " + f[6]] = f[9] + " " + f[10] + " " + f[11] + " " + f[14];
-    }
-    const std::vector<std::string> rows = SplitLines(run.Out);
-    ASSERT_EQ(rows.size(), 4u) << run.Out;
-    int compared = 0;
-    for (std::size_t k = 1; k < rows.size(); ++k) {
-      const auto f = Fields(rows[k]);
-      ASSERT_EQ(f.size(), 24u);
-      const bool firstIsForward = f[5] != "RR";
-      const bool secondIsReverse = f[5] != "FF";
-      const std::string oligos[] = {firstIsForward ? forward : reverse, secondIsReverse ? reverse : forward,
-                                    probe};
-      for (int group = 0; group < 3; ++group) {
-        const std::size_t at = 6 + 6 * static_cast<std::size_t>(group);
-        if (f[at] == ".") continue;
-        const std::string key = oligos[group] + " " + f[at] + " " + f[at + 1];
-        ASSERT_TRUE(sites.count(key)) << key;
-        EXPECT_EQ(f[at + 2] + " " + f[at + 3] + " " + f[at + 4] + " " + f[at + 5], sites[key]) << key;
-        EXPECT_NE(f[at + 5], ".") << key;  // a temperature to compare
-        ++compared;
+    // The conditions as each program names them: zlpcr's option, zl5cmdl's parameter, value.
+    struct TCondition {
+      const char* Zlpcr;
+      const char* Zl5cmdl;
+      const char* Value;
+    };
+    const std::vector<std::vector<TCondition>> cases = {
+        {{"--na", "-NA", "0.05"}, {"--conc", "-CONC", "1e-6"}},
+        // Magnesium alone, part of it held by the dNTPs, the target in excess, co-solvents.
+        {{"--na", "-NA", "0"},
+         {"--mg", "-MG", "0.003"},
+         {"--dntp", "-DNTP", "0.0008"},
+         {"--conc", "-CONC", "5e-7"},
+         {"--target-conc", "-TARGETCONC", "2e-6"},
+         {"--formamide", "-FORMAMIDE", "10"},
+         {"--dmso", "-DMSO", "5"}},
+        // Both kinds of cation, the target less concentrated than the oligo.
+        {{"--na", "-NA", "0.02"}, {"--mg", "-MG", "0.0015"}, {"--target-conc", "-TARGETCONC", "1e-7"}},
+    };
+    for (const std::vector<TCondition>& conditions : cases) {
+      std::vector<std::string> pcrArgs;
+      std::vector<std::string> zlArgs = {
+          ZL5CMDL_EXE, "-PROBEFILE",  probes, "-TARGETLIST", list,   "-OUTFILE", table, "-RESULTSFORMAT",
+          "table",     "-MISMATCHES", "2",    "-STRAND",     "both", "-GCUTOFF", "1000"};
+      if (set.Iupac) zlArgs.insert(zlArgs.end(), {"-IUPAC", "yes"});
+      std::string shown;
+      for (const TCondition& condition : conditions) {
+        pcrArgs.insert(pcrArgs.end(), {condition.Zlpcr, condition.Value});
+        zlArgs.insert(zlArgs.end(), {condition.Zl5cmdl, condition.Value});
+        shown += std::string(condition.Zlpcr) + ' ' + condition.Value + ' ';
       }
+      SCOPED_TRACE(shown);
+      pcrArgs.insert(pcrArgs.end(), {pairs, work.Target});
+      const auto run = RunZlpcrInProcess(pcrArgs);
+      ASSERT_EQ(run.Status, 0) << run.Err;
+      const auto zl = RunCommand(zlArgs, work.Dir.Path());
+      ASSERT_EQ(zl.ExitStatus, 0) << zl.Output << zl.Errors;
+
+      // zl5cmdl's rows by oligo, strand and start: mismatches, positions, dG and Tm.
+      std::map<std::string, std::string> sites;
+      const std::vector<std::string> zlRows = SplitLines(ReadWholeFile(table));
+      ASSERT_FALSE(zlRows.empty());
+      const auto header = Fields(zlRows[0]);
+      ASSERT_EQ(header.size(), set.Iupac ? 18u : 17u);  // -IUPAC adds the variant's column
+      ASSERT_EQ(header[11], "dG");
+      ASSERT_EQ(header[14], "Tm");
+      for (std::size_t k = 1; k < zlRows.size(); ++k) {
+        const auto f = Fields(zlRows[k]);
+        ASSERT_EQ(f.size(), header.size());
+        sites[f[4] + " " + f[5] + " " + f[6]] = f[9] + " " + f[10] + " " + f[11] + " " + f[14];
+      }
+      const std::vector<std::string> rows = SplitLines(run.Out);
+      ASSERT_EQ(rows.size(), 4u) << run.Out;
+      int compared = 0;
+      for (std::size_t k = 1; k < rows.size(); ++k) {
+        const auto f = Fields(rows[k]);
+        ASSERT_EQ(f.size(), 24u);
+        const bool firstIsForward = f[5] != "RR";
+        const bool secondIsReverse = f[5] != "FF";
+        const std::string oligos[] = {firstIsForward ? forward : reverse, secondIsReverse ? reverse : forward,
+                                      probe};
+        for (int group = 0; group < 3; ++group) {
+          const std::size_t at = 6 + 6 * static_cast<std::size_t>(group);
+          if (f[at] == ".") continue;
+          const std::string key = oligos[group] + " " + f[at] + " " + f[at + 1];
+          ASSERT_TRUE(sites.count(key)) << key;
+          EXPECT_EQ(f[at + 2] + " " + f[at + 3] + " " + f[at + 4] + " " + f[at + 5], sites[key]) << key;
+          EXPECT_NE(f[at + 5], ".") << key;  // a temperature to compare
+          ++compared;
+        }
+      }
+      EXPECT_EQ(compared, 9);
     }
-    EXPECT_EQ(compared, 9);
   }
 }
 
