@@ -41,16 +41,19 @@ class TOligoSearch {
   TOligoSearch(TProbes oligos, std::int32_t mismatches, std::int32_t end3, std::int32_t threads);
 
   const TProbes& Oligos() const { return FOligos; }
+  const TSearchSettings& Settings() const { return FSettings; }
   // True when the search reads a target's text (see TProbeIndex::NeedsText).
   bool NeedsText() const { return FIndex.NeedsText(); }
   // Every oligo's sites on target, by oligo, each oligo's in ascending Start (then direct
-  // strand first); model evaluates the duplexes.
-  std::vector<std::vector<TOligoSite>> Find(const TTarget& target, TOligoMismatch& model) const;
+  // strand first); model evaluates the duplexes. The search's threads share the target, or
+  // with alone the calling thread searches it by itself (while others search other targets).
+  std::vector<std::vector<TOligoSite>> Find(const TTarget& target, TOligoMismatch& model, bool alone = false) const;
 
  private:
   TProbes FOligos;
   std::int32_t FEnd3;
   TSearchSettings FSettings;
+  TSearchSettings FAlone;  // FSettings on one thread
   TProbeIndex FIndex;
 };
 
