@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <new>
 #include <utility>
 
 #include "ProductText.h"
@@ -91,11 +92,25 @@ bool TPcrRun::SearchFile(const std::string& path, bool lastFile) {
   target.WithText = FOptions.Format == TPcrFormat::Fasta || FPrimers->NeedsText() ||
                     (FProbes && FProbes->NeedsText());
   target.Source = path;
+  if (!target.WithText) {
+    // Room for the file's bases at once, so a chromosome is packed without a copy; a refusal
+    // only means growing as the bases come.
+    try {
+      target.Packed.Reserve(static_cast<std::int64_t>(
+          std::min<std::uint64_t>(reader.SizeHint(), static_cast<std::uint64_t>(reader.MaxLength()))));
+    } catch (const std::bad_alloc&) {
+    }
+  }
   bool allRead = true;
+  // A record read in parts by several threads costs a setting-up that only a long one repays:
+  // the first record of a file is read so (a chromosome alone in its file), and any other
+  // when the one before it was long.
+  std::int32_t readThreads = FOptions.Threads;
   for (std::int64_t record = 1;; ++record) {
     target.ClearBases();
-    const TRecordStatus status = target.Load(reader, FOptions.Threads);
+    const TRecordStatus status = target.Load(reader, readThreads);
     if (status == TRecordStatus::End) break;
+    readThreads = target.Length() > FPrimers->Settings().WholeLength ? FOptions.Threads : 1;
     if (status == TRecordStatus::Read) {
       const bool more = !lastFile || reader.MoreRecords();
       if (FThreads > 1 &&
