@@ -172,7 +172,7 @@ void TPcrRun::Take(std::size_t a, std::string_view rows, bool last) {
 std::vector<TProduct> TPcrRun::Products(std::size_t a, const TSites& primerSites) const {
   const TAssay& assay = FAssays[a];
   const TAssayOligos& oligos = FOligos[a];
-  return FindProducts(primerSites[oligos.Forward], assay.Forward.size(), primerSites[oligos.Reverse],
+  return FindProducts(primerSites[oligos.Forward].Sites(), assay.Forward.size(), primerSites[oligos.Reverse].Sites(),
                       assay.Reverse.size(), oligos.Forward == oligos.Reverse, FRules);
 }
 
@@ -183,8 +183,8 @@ void TPcrRun::AppendAssay(std::size_t a, const TTarget& target, const TSites& pr
   const TAssayOligos& oligos = FOligos[a];
   const std::string_view word = FirstTitleWord(target.Name);
   const std::string_view targetName = word.empty() ? std::string_view(".") : word;
-  const std::span<const TOligoSite> forward = primerSites[oligos.Forward];
-  const std::span<const TOligoSite> reverse = primerSites[oligos.Reverse];
+  const std::span<const TOligoSite> forward = primerSites[oligos.Forward].Sites();
+  const std::span<const TOligoSite> reverse = primerSites[oligos.Reverse].Sites();
   for (const TProduct& product : products) {
     TProductView view;
     view.Pair = assay.Name;
@@ -197,7 +197,7 @@ void TPcrRun::AppendAssay(std::size_t a, const TTarget& target, const TSites& pr
     view.Second = {secondIsReverse ? &assay.Reverse : &assay.Forward,
                    &(secondIsReverse ? reverse : forward)[product.Second]};
     if (oligos.Probe) {
-      const std::vector<TOligoSite>& sites = (*probeSites)[*oligos.Probe];
+      const std::span<const TOligoSite> sites = (*probeSites)[*oligos.Probe].Sites();
       const bool forwardOnTop = view.First.Site->Strand == TStrand::TSDIRECT;
       if (const std::optional<std::size_t> at = ProbeInside(product, forwardOnTop, sites, assay.Probe.size()))
         view.Probe = {&assay.Probe, &sites[*at]};

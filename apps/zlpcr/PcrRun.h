@@ -50,7 +50,7 @@ class TPcrRun {
   std::vector<std::string> WithoutProduct() const;
 
  private:
-  using TSites = std::vector<std::vector<TOligoSite>>;
+  using TSites = std::vector<TOligoSites>;
   // An assay's oligos as indexes into the primer and probe searches.
   struct TAssayOligos {
     std::size_t Forward = 0;
