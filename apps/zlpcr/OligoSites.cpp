@@ -44,7 +44,11 @@ TOligoSearch::TOligoSearch(TProbes oligos, std::int32_t mismatches, std::int32_t
     : FOligos(std::move(oligos)),
       FEnd3(end3),
       FSettings(OligoSettings(mismatches, threads)),
-      FAlone(OligoSettings(mismatches, 1)),
+      FAlone([this] {
+        TSearchSettings alone = FSettings;
+        alone.Threads = 1;
+        return alone;
+      }()),
       FIndex(FOligos, FSettings) {}
 
 std::vector<TOligoSites> TOligoSearch::Find(const TTarget& target, TOligoMismatch& model, bool alone) const {
