@@ -212,6 +212,10 @@ void TPcrRun::AppendAssay(std::size_t a, const TTarget& target, const TSites& pr
 }
 
 void TPcrRun::SearchShared(const TTarget& target, bool last) {
+  if (FThreads == 1) {
+    SearchInTurn(target, last);
+    return;
+  }
   const TSites primerSites = FPrimers->Find(target, *FModels[0]);
   const std::size_t assays = FAssays.size();
   const std::size_t pieces = (assays + kAssaysPerPiece - 1) / kAssaysPerPiece;
@@ -255,6 +259,23 @@ void TPcrRun::SearchShared(const TTarget& target, bool last) {
   for (std::size_t piece = 0; piece < pieces; ++piece) stage->Add(1);
   stage->Start(FThreads - 1);
   stage->Finish();
+}
+
+void TPcrRun::SearchInTurn(const TTarget& target, bool last) {
+  TOligoMismatch& model = *FModels[0];
+  const TSites primerSites = FPrimers->Find(target, model);
+  if (last) WriteHeader();
+  std::optional<TSites> probeSites;
+  std::string text;
+  std::string bases;
+  for (std::size_t a = 0; a < FAssays.size(); ++a) {
+    const std::vector<TProduct> products = Products(a, primerSites);
+    // The probes are searched only on a target where some product may hold them.
+    if (!products.empty() && FOligos[a].Probe && !probeSites) probeSites = FProbes->Find(target, model);
+    text.clear();
+    AppendAssay(a, target, primerSites, probeSites ? &*probeSites : nullptr, products, model, text, bases);
+    Take(a, text, last);
+  }
 }
 
 void TPcrRun::SearchAlone(TRecordWork& work, std::size_t slot) const {

@@ -65,6 +65,8 @@ class TPcrRun {
 
   // The target by all the threads; last: the run's last target.
   void SearchShared(const TTarget& target, bool last);
+  // The same on the calling thread alone: each assay in turn.
+  void SearchInTurn(const TTarget& target, bool last);
   // The record by one thread (of slot), beside the others.
   void SearchAlone(TRecordWork& work, std::size_t slot) const;
   void Queue(const TTarget& loaded);
