@@ -53,17 +53,31 @@ const char* KindName(TProductKind kind) {
 std::vector<TProduct> FindProducts(std::span<const TOligoSite> forward, std::size_t forwardLength,
                                    std::span<const TOligoSite> reverse, std::size_t reverseLength,
                                    bool samePrimer, const TProductRules& rules) {
-  std::vector<TProduct> products;
-  Face(forward, reverse, reverseLength, TProductKind::FR, false, rules, products);
-  // With one sequence for both primers, its sites on either strand are already all paired.
-  if (!samePrimer) {
-    Face(reverse, forward, forwardLength, TProductKind::FR, true, rules, products);
-    Face(forward, forward, forwardLength, TProductKind::FF, false, rules, products);
-    Face(reverse, reverse, reverseLength, TProductKind::RR, false, rules, products);
-  }
-  std::sort(products.begin(), products.end(), [](const TProduct& a, const TProduct& b) {
+  // Each facing lists its products in order already (its rightward sites by Start, each one's
+  // leftward sites by Start) unless two sites of a strand share a Start: the lists are
+  // merged, each sorted first when it is not in order.
+  const auto order = [](const TProduct& a, const TProduct& b) {
     return std::tie(a.Start, a.End, a.Kind, a.First, a.Second) < std::tie(b.Start, b.End, b.Kind, b.First, b.Second);
-  });
+  };
+  std::vector<TProduct> products;
+  const auto merge = [&](std::size_t from) {
+    const auto middle = products.begin() + static_cast<std::ptrdiff_t>(from);
+    if (!std::is_sorted(middle, products.end(), order)) std::sort(middle, products.end(), order);
+    std::inplace_merge(products.begin(), middle, products.end(), order);
+  };
+  Face(forward, reverse, reverseLength, TProductKind::FR, false, rules, products);
+  merge(0);
+  // With one sequence for both primers, its sites on either strand are already all paired.
+  if (samePrimer) return products;
+  std::size_t from = products.size();
+  Face(reverse, forward, forwardLength, TProductKind::FR, true, rules, products);
+  merge(from);
+  from = products.size();
+  Face(forward, forward, forwardLength, TProductKind::FF, false, rules, products);
+  merge(from);
+  from = products.size();
+  Face(reverse, reverse, reverseLength, TProductKind::RR, false, rules, products);
+  merge(from);
   return products;
 }
 
