@@ -185,6 +185,7 @@ void TPcrRun::AppendAssay(std::size_t a, const TTarget& target, const TSites& pr
   const std::string_view targetName = word.empty() ? std::string_view(".") : word;
   const std::span<const TOligoSite> forward = primerSites[oligos.Forward].Sites();
   const std::span<const TOligoSite> reverse = primerSites[oligos.Reverse].Sites();
+  TSiteTms tms;
   for (const TProduct& product : products) {
     TProductView view;
     view.Pair = assay.Name;
@@ -203,7 +204,7 @@ void TPcrRun::AppendAssay(std::size_t a, const TTarget& target, const TSites& pr
         view.Probe = {&assay.Probe, &sites[*at]};
     }
     if (FOptions.Format == TPcrFormat::Table) {
-      AppendProductRow(text, view, model, FOptions.Conditions);
+      AppendProductRow(text, view, model, FOptions.Conditions, tms);
     } else {
       Bases(target, product.Start, product.Length(), bases);
       AppendProductFasta(text, view, bases);

@@ -19,7 +19,7 @@ void AppendFixed(std::string& text, double value) {
 }
 
 void AppendOligo(std::string& text, const TPlacedOligo& placed, TOligoMismatch& model,
-                 const TConditions& conditions) {
+                 const TConditions& conditions, TSiteTms& tms) {
   if (placed.Site == nullptr) {
     text += ".\t.\t.\t.\t.\t.";
     return;
@@ -39,12 +39,7 @@ void AppendOligo(std::string& text, const TPlacedOligo& placed, TOligoMismatch& 
   text += '\t';
   AppendFixed(text, site.G);
   text += '\t';
-  // The duplex as the search evaluated it: the same strands, frayed ends taken out, and for
-  // an oligo with IUPAC letters the variant whose free energy the search gave.
-  const std::string& oligo = *placed.Oligo;
-  const double tm = IsDegenerateProbe(oligo)
-                        ? SiteTm(model, ResolveVariant(model, oligo, site.Sequence), site.Sequence, conditions)
-                        : SiteTm(model, oligo, site.Sequence, conditions);
+  const double tm = tms.Of(placed, model, conditions);
   if (std::isfinite(tm))
     AppendFixed(text, tm);
   else
@@ -53,8 +48,20 @@ void AppendOligo(std::string& text, const TPlacedOligo& placed, TOligoMismatch& 
 
 }  // namespace
 
+double TSiteTms::Of(const TPlacedOligo& placed, TOligoMismatch& model, const TConditions& conditions) {
+  const auto [at, added] = FTms.try_emplace(placed.Site, 0.0);
+  if (!added) return at->second;
+  // The duplex as the search evaluated it: the same strands, frayed ends taken out, and for
+  // an oligo with IUPAC letters the variant whose free energy the search gave.
+  const std::string& oligo = *placed.Oligo;
+  const std::string_view facing = placed.Site->Sequence;
+  at->second = IsDegenerateProbe(oligo) ? SiteTm(model, ResolveVariant(model, oligo, facing), facing, conditions)
+                                        : SiteTm(model, oligo, facing, conditions);
+  return at->second;
+}
+
 void AppendProductRow(std::string& text, const TProductView& view, TOligoMismatch& model,
-                      const TConditions& conditions) {
+                      const TConditions& conditions, TSiteTms& tms) {
   const TProduct& product = *view.Product;
   text += view.Pair;
   text += '\t';
@@ -68,11 +75,11 @@ void AppendProductRow(std::string& text, const TProductView& view, TOligoMismatc
   text += '\t';
   text += KindName(product.Kind);
   text += '\t';
-  AppendOligo(text, view.First, model, conditions);
+  AppendOligo(text, view.First, model, conditions, tms);
   text += '\t';
-  AppendOligo(text, view.Second, model, conditions);
+  AppendOligo(text, view.Second, model, conditions, tms);
   text += '\t';
-  AppendOligo(text, view.Probe, model, conditions);
+  AppendOligo(text, view.Probe, model, conditions, tms);
   text += '\n';
 }
 

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "OligoSites.h"
 #include "Products.h"
@@ -36,6 +37,19 @@ struct TProductView {
   TPlacedOligo Probe;
 };
 
+// The melting temperatures of the oligo sites of products, each worked out once: a site of a
+// repeat family is in many products (every pair of its sites in range makes one). Keyed by
+// the site, which belongs to one oligo's list; one per thread.
+class TSiteTms {
+ public:
+  // SiteTm of the placed oligo at its site (see AppendProductRow).
+  double Of(const TPlacedOligo& placed, TOligoMismatch& model, const TConditions& conditions);
+  void Clear() { FTms.clear(); }
+
+ private:
+  std::unordered_map<const TOligoSite*, double> FTms;
+};
+
 // Appends the product's table row and its line end to text: the product, then for each of
 // its first and second primer site and its probe site the strand (d top, c other), start
 // (1-based on the top strand), mismatches, their positions (1-based from the oligo's 5' end,
@@ -44,9 +58,9 @@ struct TProductView {
 // cannot give. The free energy is the search's; the temperature is the site's under
 // conditions (SiteTm), as every program of the suite reports it, for an oligo with IUPAC
 // letters that of the variant ResolveVariant picks for the site (the one whose free energy
-// the search gave); model evaluates the duplex.
+// the search gave); model evaluates the duplex, tms keeps the temperatures.
 void AppendProductRow(std::string& text, const TProductView& view, TOligoMismatch& model,
-                      const TConditions& conditions);
+                      const TConditions& conditions, TSiteTms& tms);
 
 // Appends the product's FASTA record: a title ">pair target:start-end strand kind", then the
 // product's bases on one line, read from the forward end: the top strand ("+") when the first
