@@ -11,6 +11,9 @@ TSearchSettings SearchSettingsOf(const TZLparameters& parameters) {
   settings.ResultStorage = parameters.ResultStorage;
   settings.Threads = parameters.Threads;
   settings.Iupac = parameters.Iupac;
+  // A probe without a site on a target leaves nothing in any format (the summary counts
+  // only sites): the writer need not hear of it.
+  settings.HandBackEmpty = false;
   return settings;
 }
 

@@ -21,6 +21,8 @@ TSearchSettings OligoSettings(std::int32_t mismatches, std::int32_t threads) {
   settings.Allowed = TAllowed::MINOREQUAL;
   settings.ResultStorage = TResultStorage::RSALLSITES;
   settings.Threads = threads;
+  // The sites are gathered per oligo: one without a site on the target has nothing to give.
+  settings.HandBackEmpty = false;
   // Primers are written with IUPAC letters for the bases a position may hold: a letter pairs
   // with every base of its set.
   settings.Iupac = true;

@@ -35,6 +35,8 @@ TTargetQueue::TTargetQueue(const TOligoMismatch& model, const TProbes& probes,
              [this](std::size_t item, std::size_t slot) { FStage.Deliver(item, Search(Pending(item), slot)); },
              [this](std::size_t item, std::exception_ptr& error) { Write(item, error); }) {
   FSettings.Threads = 1;
+  // The writer is handed only what it writes something for (see Search).
+  FSettings.HandBackEmpty = false;
   const auto count = static_cast<std::size_t>(std::max(threads, 1));
   for (std::size_t k = 0; k < count; ++k) FModels.push_back(std::make_unique<TOligoMismatch>(model));
   // Those that cannot start leave their share to the others; the caller's thread searches

@@ -477,7 +477,10 @@ TProbeIndex::TProbeIndex(const TProbes& probes, const TSearchSettings& settings)
         }
         if (expanded) FGroups.push_back(seeded.size());
         return TSeedScan(seeded, settings.Mismatches, settings.Strand, settings.SeedJoinProbes);
-      }()) {}
+      }()) {
+  for (const TSearchUnit& unit : FPlan.Units)
+    (unit.Method == TSearchMethod::SEEDS ? FSeededProbes : FOtherProbes).push_back(unit.Probe);
+}
 
 TSeedScanSites TProbeIndex::SeededSites(TSeedScanSites&& found) const {
   return FGroups.empty() ? std::move(found) : found.Merged(FGroups);
@@ -530,6 +533,22 @@ void SearchTarget(const TTarget& target, TOligoMismatch& model, const TProbes& p
     if (prepare) prepare(k, outcome);
     sink(k, outcome);
   };
+  if (!settings.HandBackEmpty) {
+    // Only the probes of the seed scan with a site, with the others in probe order.
+    const std::vector<std::size_t>& seededProbes = index.SeededProbes();
+    const std::vector<std::size_t>& others = index.OtherProbes();
+    std::size_t other = 0;
+    for (std::size_t i = 0; i < seededProbes.size(); ++i) {
+      if (searchedTarget.Seeded.Count(i) == 0) continue;
+      const std::size_t k = seededProbes[i];
+      for (; other < others.size() && others[other] < k; ++other)
+        worker.Run(searchedTarget, probes, plan.Units[others[other]], settings, handBack);
+      worker.Run(searchedTarget, probes, plan.Units[k], settings, handBack);
+    }
+    for (; other < others.size(); ++other)
+      worker.Run(searchedTarget, probes, plan.Units[others[other]], settings, handBack);
+    return;
+  }
   // The outcome of a probe the seed scan found nowhere on the target: most probes of a
   // database of short records, for each record.
   TProbeOutcome noSite;

@@ -59,10 +59,16 @@ class TProbeIndex {
   // The sites of the probes of the seed scan from what Seeds().Find gives: a degenerate
   // probe's variants merged into one list (TSeedScanSites::Merged), in SeedIndexOf order.
   TSeedScanSites SeededSites(TSeedScanSites&& found) const;
+  // The probe at each place among the seed scan's probes (the inverse of SeedIndexOf), and
+  // the probes searched another way, each in ascending order.
+  const std::vector<std::size_t>& SeededProbes() const { return FSeededProbes; }
+  const std::vector<std::size_t>& OtherProbes() const { return FOtherProbes; }
 
  private:
   TSearchPlan FPlan;
   std::vector<std::int64_t> FSeedIndex;
+  std::vector<std::size_t> FSeededProbes;
+  std::vector<std::size_t> FOtherProbes;
   // Per probe of the seed scan, its first probe of the scan (a variant or itself), and the
   // scan's probe count last; empty when every probe is searched as itself.
   std::vector<std::size_t> FGroups;
@@ -81,7 +87,9 @@ class TProbeIndex {
 // spread over the threads like any probe's. Each word table the probes need is built once
 // for the target, when the first probe needing it is searched, and dropped after the last
 // one. At most settings.AheadPerThread pieces of work per thread are taken ahead of the
-// first probe not yet handed back, besides that probe's own. One thread evaluates with model
+// first probe not yet handed back, besides that probe's own. Under settings.HandBackEmpty
+// false with one thread, a probe of the seed scan without a site is left out of the hand-back
+// (the others keep their order). One thread evaluates with model
 // itself, several each with a copy of their own. An exception of the
 // search or of sink ends the search (every thread stopped) and is thrown on.
 void SearchTarget(const TTarget& target, TOligoMismatch& model, const TProbes& probes,
