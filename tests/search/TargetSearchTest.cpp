@@ -210,6 +210,44 @@ TEST(SearchTargetTest, EveryProbeAsSearchedAloneWhateverTheThreads) {
   }
 }
 
+// A caller that writes nothing for a probe without sites may be spared its hand-back: the
+// probes of the seed scan without a site are left out, every other outcome comes as before,
+// in probe order.
+TEST(SearchTargetTest, ProbesWithoutSitesLeftOutWhenAsked) {
+  std::mt19937 rng(20261214);
+  const std::string target = RandomBases(rng, 2000);
+  const TTarget text = TextTarget(target);
+  const auto model = Model();
+  std::vector<std::string> probes = MixedProbes(rng, target, 80);
+  probes[5] = "";  // a control probe
+  for (const std::int32_t mismatches : {0, 2}) {
+    TSearchSettings s;
+    s.Mismatches = mismatches;
+    s.Strand = TStrand::TSBOTH;
+    s.GCutoff = 1000;
+    const std::vector<TProbeOutcome> all = RunSearch(text, *model, probes, s);
+    ASSERT_EQ(all.size(), probes.size());
+    s.HandBackEmpty = false;
+    std::vector<std::size_t> handed;
+    std::vector<TProbeOutcome> got;
+    SearchTarget(text, *model, probes, s, TProbeIndex(probes, s), [&](std::size_t k, const TProbeOutcome& outcome) {
+      handed.push_back(k);
+      got.push_back(outcome);
+    });
+    std::vector<std::size_t> expected;
+    for (std::size_t k = 0; k < probes.size(); ++k)
+      if (all[k].Method != TSearchMethod::SEEDS || !all[k].Sites.empty()) expected.push_back(k);
+    ASSERT_EQ(handed, expected) << "m=" << mismatches;
+    std::size_t withSites = 0;
+    for (std::size_t i = 0; i < handed.size(); ++i) {
+      ExpectSame(got[i], all[handed[i]], "m=" + std::to_string(mismatches) + " probe " + probes[handed[i]]);
+      if (all[handed[i]].Method == TSearchMethod::SEEDS) ++withSites;
+    }
+    EXPECT_GT(withSites, 0U);
+    EXPECT_LT(handed.size(), probes.size());
+  }
+}
+
 // A probe with tens of thousands of sites (a repeat family) is evaluated in pieces by all
 // the threads: its sites, their order, the most stable one and the filter stay as one thread
 // gives them.
