@@ -47,12 +47,17 @@ def primersearch_products(path, length):
     return products
 
 
-def seqkit_products(path):
+def seqkit_products(path, length):
+    """seqkit's BED lines; a "-" line counts its coordinates on the other strand, from the
+    target's far end."""
     products = set()
     with open(path) as handle:
         for line in handle:
-            f = line.split("\t")
-            products.add((f[3], int(f[1]) + 1, int(f[2])))
+            f = line.rstrip("\n").split("\t")
+            start, end = int(f[1]) + 1, int(f[2])
+            if len(f) > 5 and f[5] == "-":
+                start, end = length - end + 1, length - start + 1
+            products.add((f[3], start, end))
     return products
 
 
@@ -80,7 +85,7 @@ def main():
     if args.primersearch:
         report("primersearch", primersearch_products(args.primersearch, args.length), ours)
     if args.seqkit:
-        report("seqkit", seqkit_products(args.seqkit), ours)
+        report("seqkit", seqkit_products(args.seqkit, args.length), ours)
 
 
 if __name__ == "__main__":
