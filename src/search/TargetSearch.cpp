@@ -468,7 +468,8 @@ TProbeIndex::TProbeIndex(const TProbes& probes, const TSearchSettings& settings)
           ++degenerate;
         }
         if (expanded) FGroups.push_back(seeded.size());
-        return TSeedScan(seeded, settings.Mismatches, settings.Strand, settings.SeedJoinProbes);
+        return TSeedScan(seeded, settings.Mismatches, settings.Strand, settings.SeedJoinProbes,
+                         settings.SeedPieceProbes);
       }()) {}
 
 TSeedScanSites TProbeIndex::SeededSites(TSeedScanSites&& found) const {

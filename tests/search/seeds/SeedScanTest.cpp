@@ -147,8 +147,12 @@ TEST(TSeedScan, FindsTheCountingSearchsCloseSitesInSetAndOrder) {
           TSeedScan(ScanProbes(applied, mismatches), mismatches, strand).Find(packed, 1);
       const TSeedScanSites joined =
           TSeedScan(ScanProbes(applied, mismatches), mismatches, strand, 1).Find(packed, 1);
+      // And those long enough by their pieces (a threshold of 1 probe forces that path).
+      const TSeedScanSites pieced =
+          TSeedScan(ScanProbes(applied, mismatches), mismatches, strand, 1, 1).Find(packed, 1);
       ASSERT_EQ(found.Probes(), applied.size());
       ASSERT_EQ(joined.Probes(), applied.size());
+      ASSERT_EQ(pieced.Probes(), applied.size());
       for (std::size_t p = 0; p < applied.size(); ++p) {
         SCOPED_TRACE("round " + std::to_string(round) + " probe " + applied[p] +
                      " m=" + std::to_string(mismatches) +
@@ -156,6 +160,7 @@ TEST(TSeedScan, FindsTheCountingSearchsCloseSitesInSetAndOrder) {
         const std::vector<TSite> expected = CountingSearch(c.Target, applied[p], mismatches, strand);
         ASSERT_EQ(SitesOf(found, p), expected);
         ASSERT_EQ(SitesOf(joined, p), expected);
+        ASSERT_EQ(SitesOf(pieced, p), expected);
         sites += expected.size();
       }
     }
@@ -205,12 +210,14 @@ TEST(TSeedScan, LargeProbeSetsSharingSeedsFindTheCountingSearchsSites) {
     const TSeedScanSites joined = TSeedScan(scanned, k.Mismatches, k.Strand, 1).Find(packed, 2);
     const TSeedScanSites direct =
         TSeedScan(scanned, k.Mismatches, k.Strand, applied.size() + 1).Find(packed, 1);
+    const TSeedScanSites pieced = TSeedScan(scanned, k.Mismatches, k.Strand, 1, 1).Find(packed, 2);
     std::size_t sites = 0;
     for (std::size_t p = 0; p < applied.size(); ++p) {
       SCOPED_TRACE("probe " + applied[p]);
       const std::vector<TSite> expected = CountingSearch(c.Target, applied[p], k.Mismatches, k.Strand);
       ASSERT_EQ(SitesOf(joined, p), expected);
       ASSERT_EQ(SitesOf(direct, p), expected);
+      ASSERT_EQ(SitesOf(pieced, p), expected);
       sites += expected.size();
     }
     EXPECT_GT(sites, 1000U);

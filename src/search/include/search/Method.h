@@ -41,6 +41,9 @@ struct TSearchSettings {
   // Probes of the seed scan from which it sorts its hits into buckets before looking them up
   // (TSeedScan); lowered by tests to reach that path on small inputs.
   std::size_t SeedJoinProbes = TSeedScan::kJoinProbes;
+  // Probes of the seed scan from which it indexes the pieces of those long enough (TSeedScan);
+  // lowered by tests to reach that path on small inputs.
+  std::size_t SeedPieceProbes = TSeedScan::kPieceProbes;
 };
 
 enum class TSearchMethod : std::uint8_t {
