@@ -69,7 +69,7 @@ inline std::uint64_t MixKey(std::uint64_t key) {
 }  // namespace seeds
 
 struct TSeedScan::TPieceIndex {
-  // An entry: the pattern's number among the pieced ones (kPatternBits), the piece's rank
+  // An entry: the pattern's number in FPatterns (kPatternBits), the piece's rank
   // (kPieceBits), and the low bits of the variant's mixed key as a tag (the rest).
   static constexpr unsigned kPatternBits = 24;
   static constexpr unsigned kPieceBits = 2;
@@ -85,8 +85,7 @@ struct TSeedScan::TPieceIndex {
   seeds::THugeArray<std::uint64_t> Filter;
   seeds::THugeArray<std::uint32_t> First;  // per bucket its first entry, one more at the end
   seeds::THugeArray<std::uint64_t> Entries;
-  std::vector<std::uint32_t> Patterns;     // per pieced pattern, its number in FPatterns
-  std::vector<std::uint64_t> PieceCodes;   // per pieced pattern, its pieces' codes
+  std::vector<std::uint64_t> PieceCodes;   // per pattern of FPatterns, its pieces' codes
 };
 
 struct TSeedScan::TPieceScratch {
@@ -94,6 +93,12 @@ struct TSeedScan::TPieceScratch {
   std::vector<std::uint32_t> Passed;   // the positions the bitmap lets through
   std::vector<std::uint32_t> Begin;    // their entries
   std::vector<std::uint32_t> End;
+  // An entry whose tag a position's key gives, and the 0-based position.
+  struct TCandidate {
+    std::int64_t At;
+    std::uint64_t Entry;
+  };
+  std::vector<TCandidate> Candidates;
   TScratch Check;
 };
 

@@ -48,11 +48,10 @@ void TSeedScan::IndexPieces(const std::vector<std::uint32_t>& patterns, std::int
   x.Pieces = PiecesFor(FMismatches);
   x.Radius = FMismatches / x.Pieces;
   x.KeyMask = pieceLength >= 32 ? ~std::uint64_t{0} : (std::uint64_t{1} << (2 * pieceLength)) - 1;
-  x.Patterns = patterns;
   const auto pieces = static_cast<std::size_t>(x.Pieces);
-  x.PieceCodes.resize(patterns.size() * pieces);
-  for (std::size_t t = 0; t < patterns.size(); ++t) {
-    const TPattern& pattern = FPatterns[patterns[t]];
+  x.PieceCodes.assign(FPatterns.size() * pieces, 0);
+  for (const std::uint32_t t : patterns) {
+    const TPattern& pattern = FPatterns[t];
     for (std::size_t q = 0; q < pieces; ++q) {
       const std::size_t offset = q * static_cast<std::size_t>(pieceLength);
       const std::size_t word = pattern.CodesAt + offset / 32;
@@ -68,7 +67,7 @@ void TSeedScan::IndexPieces(const std::vector<std::uint32_t>& patterns, std::int
   const std::size_t variants = x.Radius == 0 ? 1 : 3 * length + 1;
   const std::size_t total = patterns.size() * pieces * variants;
   const auto forEach = [&](auto&& use) {
-    for (std::size_t t = 0; t < patterns.size(); ++t)
+    for (const std::uint64_t t : patterns)
       for (std::size_t q = 0; q < pieces; ++q) {
         const std::uint64_t codes = x.PieceCodes[t * pieces + q];
         const std::uint64_t entry = (std::uint64_t{q} << TPieceIndex::kPatternBits) | t;
@@ -92,17 +91,55 @@ void TSeedScan::IndexPieces(const std::vector<std::uint32_t>& patterns, std::int
   std::memset(x.First.data(), 0, x.First.size() * sizeof(std::uint32_t));
   x.Entries = seeds::THugeArray<std::uint64_t>(total);
   // Counted per bucket, the counts summed to each bucket's end, and each entry placed
-  // before its bucket's end, which leaves the end at the bucket's start.
-  forEach([&](std::uint64_t mixed, std::uint64_t) {
-    const std::uint64_t bit = mixed >> x.FilterShift;
-    x.Filter[bit >> 6] |= std::uint64_t{1} << (bit & 63);
-    ++x.First[mixed >> x.BucketShift];
+  // before its bucket's end, which leaves the end at the bucket's start. The variants come
+  // a batch at a time, whose places are asked for in one pass and written in the next: one
+  // by one, each would wait for the memory.
+  std::vector<std::uint64_t> batchMixed;
+  std::vector<std::uint64_t> batchEntry;
+  std::vector<std::uint32_t> batchAt;
+  constexpr std::size_t kBatch = 1024;
+  batchMixed.reserve(kBatch);
+  batchEntry.reserve(kBatch);
+  batchAt.resize(kBatch);
+  const auto batched = [&](auto&& apply) {
+    forEach([&](std::uint64_t mixed, std::uint64_t entry) {
+      batchMixed.push_back(mixed);
+      batchEntry.push_back(entry);
+      if (batchMixed.size() == kBatch) {
+        apply();
+        batchMixed.clear();
+        batchEntry.clear();
+      }
+    });
+    apply();
+    batchMixed.clear();
+    batchEntry.clear();
+  };
+  std::uint64_t* filter = x.Filter.data();
+  std::uint32_t* first = x.First.data();
+  std::uint64_t* entries = x.Entries.data();
+  batched([&] {
+    for (const std::uint64_t mixed : batchMixed) {
+      __builtin_prefetch(filter + (mixed >> x.FilterShift >> 6), 1);
+      __builtin_prefetch(first + (mixed >> x.BucketShift), 1);
+    }
+    for (const std::uint64_t mixed : batchMixed) {
+      const std::uint64_t bit = mixed >> x.FilterShift;
+      filter[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+      ++first[mixed >> x.BucketShift];
+    }
   });
   std::uint32_t sum = 0;
-  for (std::size_t b = 0; b < buckets; ++b) x.First[b] = sum += x.First[b];
-  x.First[buckets] = sum;
-  forEach([&](std::uint64_t mixed, std::uint64_t entry) {
-    x.Entries[--x.First[mixed >> x.BucketShift]] = ((mixed & TPieceIndex::kTagMask) << TPieceIndex::kTagShift) | entry;
+  for (std::size_t b = 0; b < buckets; ++b) first[b] = sum += first[b];
+  first[buckets] = sum;
+  batched([&] {
+    for (const std::uint64_t mixed : batchMixed) __builtin_prefetch(first + (mixed >> x.BucketShift), 1);
+    for (std::size_t i = 0; i < batchMixed.size(); ++i) {
+      batchAt[i] = --first[batchMixed[i] >> x.BucketShift];
+      __builtin_prefetch(entries + batchAt[i], 1);
+    }
+    for (std::size_t i = 0; i < batchMixed.size(); ++i)
+      entries[batchAt[i]] = ((batchMixed[i] & TPieceIndex::kTagMask) << TPieceIndex::kTagShift) | batchEntry[i];
   });
   FPieces = std::move(built);
 }
@@ -145,44 +182,56 @@ void TSeedScan::ScanPieces(const TPackedTarget& target, std::int64_t from, std::
       begin[y] = first[bucket];
       end[y] = first[bucket + 1];
     }
+    // The entries whose tag is the position's: candidates, whose patterns are asked for.
+    std::vector<TPieceScratch::TCandidate>& candidates = scratch.Candidates;
+    candidates.clear();
     for (std::size_t y = 0; y < through; ++y) {
       if (y + kAhead < through) __builtin_prefetch(entries + begin[y + kAhead]);
       const std::uint64_t tag = mixed[passed[y]] & TPieceIndex::kTagMask;
-      const std::int64_t j = block + passed[y];
       for (std::uint32_t e = begin[y]; e < end[y]; ++e) {
         const std::uint64_t entry = entries[e];
         if ((entry >> TPieceIndex::kTagShift) != tag) continue;
         const std::size_t t = entry & kPatternMask;
-        const auto q = static_cast<std::int64_t>((entry >> TPieceIndex::kPatternBits) & 3U);
-        const std::int64_t start = j - q * x.Length;
-        if (start < 0) continue;
-        const TPattern& pattern = FPatterns[x.Patterns[t]];
-        if (start + pattern.Length > n) continue;
-        // The tag may stand for other bases: the piece itself must lie within the radius.
-        // A site is reported through the first of its pieces that does (those positions
-        // read as bases where the target holds none, as the lookup reads them).
-        const std::uint64_t* codes = x.PieceCodes.data() + t * pieces;
-        if (Distance(target.Codes(j) & x.KeyMask, codes[q]) > x.Radius) continue;
-        bool earlier = false;
-        for (std::int64_t r = 0; r < q && !earlier; ++r)
-          earlier = Distance(target.Codes(start + r * x.Length) & x.KeyMask, codes[r]) <= x.Radius;
-        if (earlier) continue;
-        std::vector<std::uint64_t>& words = scratch.Check.Differs;
-        words.clear();
-        std::int32_t differ = 0;
-        for (std::int64_t done = 0; done < pattern.Length && differ <= FMismatches; done += 32) {
-          const std::int64_t bases = std::min<std::int64_t>(pattern.Length - done, 32);
-          const std::uint64_t diff =
-              target.Codes(start + done) ^ FCodes[pattern.CodesAt + static_cast<std::size_t>(done / 32)];
-          std::uint64_t differs = (diff | (diff >> 1)) & kLowBits;
-          if (marks) differs |= target.NonBaseMarks(start + done);
-          if (bases < 32) differs &= (std::uint64_t{1} << (2 * bases)) - 1;
-          differ += CountMarks(differs);
-          words.push_back(differs);
-        }
-        if (differ > FMismatches) continue;
-        Report(pattern, start, n, scratch.Check, found);
+        __builtin_prefetch(FPatterns.data() + t);
+        __builtin_prefetch(x.PieceCodes.data() + t * pieces);
+        candidates.push_back({block + passed[y], entry});
       }
+    }
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+      if (c + kAhead < candidates.size())
+        __builtin_prefetch(FCodes.data() + FPatterns[candidates[c + kAhead].Entry & kPatternMask].CodesAt);
+      const std::int64_t j = candidates[c].At;
+      const std::uint64_t entry = candidates[c].Entry;
+      const std::size_t t = entry & kPatternMask;
+      const auto q = static_cast<std::int64_t>((entry >> TPieceIndex::kPatternBits) & 3U);
+      const std::int64_t start = j - q * x.Length;
+      if (start < 0) continue;
+      const TPattern& pattern = FPatterns[t];
+      if (start + pattern.Length > n) continue;
+      // The tag may stand for other bases: the piece itself must lie within the radius.
+      // A site is reported through the first of its pieces that does (those positions
+      // read as bases where the target holds none, as the lookup reads them).
+      const std::uint64_t* codes = x.PieceCodes.data() + t * pieces;
+      if (Distance(target.Codes(j) & x.KeyMask, codes[q]) > x.Radius) continue;
+      bool earlier = false;
+      for (std::int64_t r = 0; r < q && !earlier; ++r)
+        earlier = Distance(target.Codes(start + r * x.Length) & x.KeyMask, codes[r]) <= x.Radius;
+      if (earlier) continue;
+      std::vector<std::uint64_t>& words = scratch.Check.Differs;
+      words.clear();
+      std::int32_t differ = 0;
+      for (std::int64_t done = 0; done < pattern.Length && differ <= FMismatches; done += 32) {
+        const std::int64_t bases = std::min<std::int64_t>(pattern.Length - done, 32);
+        const std::uint64_t diff =
+            target.Codes(start + done) ^ FCodes[pattern.CodesAt + static_cast<std::size_t>(done / 32)];
+        std::uint64_t differs = (diff | (diff >> 1)) & kLowBits;
+        if (marks) differs |= target.NonBaseMarks(start + done);
+        if (bases < 32) differs &= (std::uint64_t{1} << (2 * bases)) - 1;
+        differ += CountMarks(differs);
+        words.push_back(differs);
+      }
+      if (differ > FMismatches) continue;
+      Report(pattern, start, n, scratch.Check, found);
     }
   }
 }

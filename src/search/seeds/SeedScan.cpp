@@ -144,15 +144,13 @@ TSeedScan::TSeedScan(const std::vector<TSeedScanProbe>& probes, std::int32_t mis
   std::vector<bool> pieced(probes.size(), false);
   std::int32_t pieceLength = 32;
   if (!probes.empty() && probes.size() >= pieceProbes) {
-    std::size_t count = 0;
     for (std::size_t p = 0; p < probes.size(); ++p) {
       const std::int32_t length = PieceLength(static_cast<std::int64_t>(probes[p].Sequence.size()), mismatches);
       if (length == 0) continue;
       pieced[p] = true;
       pieceLength = std::min(pieceLength, length);
-      ++count;
     }
-    if (count * strands >= (std::size_t{1} << TPieceIndex::kPatternBits)) pieced.assign(probes.size(), false);
+    if (probes.size() * strands >= (std::size_t{1} << TPieceIndex::kPatternBits)) pieced.assign(probes.size(), false);
   }
   std::vector<TSeedScanProbe> seeded;
   for (std::size_t p = 0; p < probes.size(); ++p)
