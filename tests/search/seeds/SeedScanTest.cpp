@@ -218,6 +218,7 @@ TEST(TSeedScan, LargeProbeSetsSharingSeedsFindTheCountingSearchsSites) {
       ASSERT_EQ(SitesOf(joined, p), expected);
       ASSERT_EQ(SitesOf(direct, p), expected);
       ASSERT_EQ(SitesOf(pieced, p), expected);
+      ASSERT_EQ(pieced.Count(p), expected.size());  // no site held twice
       sites += expected.size();
     }
     EXPECT_GT(sites, 1000U);
@@ -234,6 +235,55 @@ TEST(TSeedScan, ProbesLongerThanASeedWindowAndManyMismatches) {
       SCOPED_TRACE("probe " + c.Probes[p] + " m=" + std::to_string(mismatches));
       ASSERT_EQ(SitesOf(found, p), CountingSearch(c.Target, c.Probes[p], mismatches, TStrand::TSBOTH));
     }
+  }
+}
+
+TEST(TSeedScan, ProbesCutIntoPiecesOfEveryLengthAndCount) {
+  // Pieces of 32 bases (the longest key), of 16 (the shortest), 2 to 4 of them up to 7
+  // mismatches; probes long enough and too short for pieces in one set. Sites lie at the
+  // target ends, across letters other than bases, and close enough to one another that one
+  // site is met through several pieces and several variants.
+  EXPECT_EQ(PieceLength(40, 3), 20);
+  EXPECT_EQ(PieceLength(31, 3), 0);
+  EXPECT_EQ(PieceLength(80, 1), 32);
+  EXPECT_EQ(PieceLength(15, 0), 0);
+  EXPECT_EQ(PieceLength(48, 4), 16);
+  EXPECT_EQ(PieceLength(200, 8), 0);
+  const struct {
+    std::int32_t Mismatches, MinLen, MaxLen;
+    std::size_t MinSites;
+  } cases[] = {{0, 16, 40, 40},   {1, 30, 70, 100}, {2, 32, 64, 100}, {3, 60, 70, 100},
+               {3, 25, 45, 100}, {4, 48, 66, 100}, {7, 64, 70, 100}};
+  std::mt19937 rng(8080);
+  for (const auto& k : cases) {
+    SCOPED_TRACE("m=" + std::to_string(k.Mismatches) + ", " + std::to_string(k.MinLen) + " to " +
+                 std::to_string(k.MaxLen) + " bases");
+    // Four copies of a target, each with its own substitutions (some of them N): each
+    // probe's site recurs with other mismatches.
+    TCase c = RandomCase(rng, 800, 150, k.MinLen, k.MaxLen);
+    const std::string piece = c.Target;
+    for (int copy = 0; copy < 3; ++copy) c.Target += piece;
+    for (char& letter : c.Target)
+      if (rng() % 40 == 0) letter = "ACGTN"[rng() % 5];
+    std::vector<std::string> applied;
+    for (const std::string& probe : c.Probes) {
+      const auto len = static_cast<std::int32_t>(probe.size());
+      const std::int32_t w = CalculateWordSize(len, k.Mismatches);
+      if (SeedScanApplies(probe, w, CalculateHitCutoff(len, w, k.Mismatches), k.Mismatches))
+        applied.push_back(probe);
+    }
+    const TPackedTarget packed(c.Target);
+    const TSeedScanSites pieced =
+        TSeedScan(ScanProbes(applied, k.Mismatches), k.Mismatches, TStrand::TSBOTH, 1, 1).Find(packed, 2);
+    std::size_t sites = 0;
+    for (std::size_t p = 0; p < applied.size(); ++p) {
+      SCOPED_TRACE("probe " + applied[p]);
+      const std::vector<TSite> expected = CountingSearch(c.Target, applied[p], k.Mismatches, TStrand::TSBOTH);
+      ASSERT_EQ(SitesOf(pieced, p), expected);
+      ASSERT_EQ(pieced.Count(p), expected.size());  // no site held twice
+      sites += expected.size();
+    }
+    EXPECT_GT(sites, k.MinSites);
   }
 }
 
