@@ -70,11 +70,12 @@ inline std::uint64_t MixKey(std::uint64_t key) {
 
 struct TSeedScan::TPieceIndex {
   // An entry: the pattern's number in FPatterns (kPatternBits), the piece's rank
-  // (kPieceBits), and the low bits of the variant's mixed key as a tag (the rest).
+  // (kPieceBits), and above them the high bits of the variant's mixed key, which hold its
+  // bitmap bit and its bucket: entries sorted as numbers are sorted by bucket.
   static constexpr unsigned kPatternBits = 24;
   static constexpr unsigned kPieceBits = 2;
   static constexpr unsigned kTagShift = kPatternBits + kPieceBits;
-  static constexpr std::uint64_t kTagMask = (std::uint64_t{1} << (64 - kTagShift)) - 1;
+  static constexpr unsigned kMaxFilterBits = 64 - kTagShift;
 
   std::int32_t Length = 0;  // bases of a piece: the key
   std::int32_t Pieces = 0;  // pieces of each pattern, from its start on

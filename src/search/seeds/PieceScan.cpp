@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "PieceIndex.h"
 #include "SeedIndex.h"
@@ -31,6 +32,54 @@ std::int32_t PiecesFor(std::int32_t mismatches) { return (mismatches + 2) / 2; }
 std::int32_t Distance(std::uint64_t a, std::uint64_t b) {
   const std::uint64_t diff = a ^ b;
   return CountMarks((diff | (diff >> 1)) & kLowBits);
+}
+
+// Sorts values by their `bits` high bits (at most 32), the order among equal ones left
+// open: in place by the first 10 of them (each value swapped straight to its group, whose
+// write positions stay in the cache), then each group, small enough for the cache, by the
+// rest a byte at a time.
+void SortByHighBits(std::uint64_t* values, std::size_t count, unsigned bits) {
+  const unsigned top = std::min(bits, 10U);
+  const unsigned shift = 64 - top;
+  const std::size_t groups = std::size_t{1} << top;
+  std::vector<std::size_t> head(groups + 1, 0);
+  for (std::size_t k = 0; k < count; ++k) ++head[(values[k] >> shift) + 1];
+  for (std::size_t g = 0; g < groups; ++g) head[g + 1] += head[g];
+  const std::vector<std::size_t> start(head);
+  for (std::size_t g = 0; g < groups; ++g) {
+    while (head[g] < start[g + 1]) {
+      std::uint64_t value = values[head[g]];
+      std::size_t to = value >> shift;
+      while (to != g) {
+        std::swap(value, values[head[to]++]);
+        to = value >> shift;
+      }
+      values[head[g]++] = value;
+    }
+  }
+  if (bits <= top) return;
+  std::vector<std::uint64_t> room;
+  std::vector<std::size_t> at(256);
+  for (std::size_t g = 0; g < groups; ++g) {
+    std::uint64_t* from = values + start[g];
+    const std::size_t n = start[g + 1] - start[g];
+    if (n < 2) continue;
+    room.resize(std::max(room.size(), n));
+    std::uint64_t* to = room.data();
+    bool inRoom = false;
+    for (unsigned low = 64 - bits; low < shift; low += 8) {
+      const unsigned width = std::min(8U, shift - low);
+      const std::uint64_t mask = (std::uint64_t{1} << width) - 1;
+      std::fill(at.begin(), at.end(), 0);
+      for (std::size_t k = 0; k < n; ++k) ++at[(from[k] >> low) & mask];
+      std::size_t sum = 0;
+      for (std::size_t& a : at) sum += std::exchange(a, sum);
+      for (std::size_t k = 0; k < n; ++k) to[at[(from[k] >> low) & mask]++] = from[k];
+      std::swap(from, to);
+      inRoom = !inRoom;
+    }
+    if (inRoom) std::copy(from, from + n, to);
+  }
 }
 
 }  // namespace
@@ -80,7 +129,7 @@ void TSeedScan::IndexPieces(const std::vector<std::uint32_t>& patterns, std::int
   // A bitmap of 16 bits per variant lets about one position in 16 through by chance; the
   // directory has a bucket per 4 variants.
   const auto bits = static_cast<unsigned>(std::bit_width(std::max<std::size_t>(total, 2) - 1));
-  const unsigned filterBits = std::clamp(bits + 4, 12U, 32U);
+  const unsigned filterBits = std::clamp(bits + 4, 12U, std::min(32U, TPieceIndex::kMaxFilterBits));
   const unsigned bucketBits = std::clamp(bits, 8U, 28U) - 2;
   x.FilterShift = 64 - filterBits;
   x.BucketShift = 64 - bucketBits;
@@ -90,57 +139,26 @@ void TSeedScan::IndexPieces(const std::vector<std::uint32_t>& patterns, std::int
   x.First = seeds::THugeArray<std::uint32_t>(buckets + 1);
   std::memset(x.First.data(), 0, x.First.size() * sizeof(std::uint32_t));
   x.Entries = seeds::THugeArray<std::uint64_t>(total);
-  // Counted per bucket, the counts summed to each bucket's end, and each entry placed
-  // before its bucket's end, which leaves the end at the bucket's start. The variants come
-  // a batch at a time, whose places are asked for in one pass and written in the next: one
-  // by one, each would wait for the memory.
-  std::vector<std::uint64_t> batchMixed;
-  std::vector<std::uint64_t> batchEntry;
-  std::vector<std::uint32_t> batchAt;
-  constexpr std::size_t kBatch = 1024;
-  batchMixed.reserve(kBatch);
-  batchEntry.reserve(kBatch);
-  batchAt.resize(kBatch);
-  const auto batched = [&](auto&& apply) {
+  // The entries written in the order of the patterns, then sorted by bucket, and the
+  // bitmap and directory read off them in order: each step reads and writes the memory
+  // in order, where placing each entry in its bucket at once would wait for the memory at
+  // every entry.
+  {
+    std::uint64_t* entries = x.Entries.data();
+    std::size_t at = 0;
     forEach([&](std::uint64_t mixed, std::uint64_t entry) {
-      batchMixed.push_back(mixed);
-      batchEntry.push_back(entry);
-      if (batchMixed.size() == kBatch) {
-        apply();
-        batchMixed.clear();
-        batchEntry.clear();
-      }
+      entries[at++] = ((mixed >> TPieceIndex::kTagShift) << TPieceIndex::kTagShift) | entry;
     });
-    apply();
-    batchMixed.clear();
-    batchEntry.clear();
-  };
-  std::uint64_t* filter = x.Filter.data();
-  std::uint32_t* first = x.First.data();
-  std::uint64_t* entries = x.Entries.data();
-  batched([&] {
-    for (const std::uint64_t mixed : batchMixed) {
-      __builtin_prefetch(filter + (mixed >> x.FilterShift >> 6), 1);
-      __builtin_prefetch(first + (mixed >> x.BucketShift), 1);
-    }
-    for (const std::uint64_t mixed : batchMixed) {
-      const std::uint64_t bit = mixed >> x.FilterShift;
+    SortByHighBits(entries, total, bucketBits);
+    std::uint64_t* filter = x.Filter.data();
+    std::uint32_t* first = x.First.data();
+    for (std::size_t k = 0; k < total; ++k) {
+      const std::uint64_t bit = entries[k] >> x.FilterShift;
       filter[bit >> 6] |= std::uint64_t{1} << (bit & 63);
-      ++first[mixed >> x.BucketShift];
+      ++first[(entries[k] >> x.BucketShift) + 1];
     }
-  });
-  std::uint32_t sum = 0;
-  for (std::size_t b = 0; b < buckets; ++b) first[b] = sum += first[b];
-  first[buckets] = sum;
-  batched([&] {
-    for (const std::uint64_t mixed : batchMixed) __builtin_prefetch(first + (mixed >> x.BucketShift), 1);
-    for (std::size_t i = 0; i < batchMixed.size(); ++i) {
-      batchAt[i] = --first[batchMixed[i] >> x.BucketShift];
-      __builtin_prefetch(entries + batchAt[i], 1);
-    }
-    for (std::size_t i = 0; i < batchMixed.size(); ++i)
-      entries[batchAt[i]] = ((batchMixed[i] & TPieceIndex::kTagMask) << TPieceIndex::kTagShift) | batchEntry[i];
-  });
+    for (std::size_t b = 0; b < buckets; ++b) first[b + 1] += first[b];
+  }
   FPieces = std::move(built);
 }
 
@@ -187,7 +205,7 @@ void TSeedScan::ScanPieces(const TPackedTarget& target, std::int64_t from, std::
     candidates.clear();
     for (std::size_t y = 0; y < through; ++y) {
       if (y + kAhead < through) __builtin_prefetch(entries + begin[y + kAhead]);
-      const std::uint64_t tag = mixed[passed[y]] & TPieceIndex::kTagMask;
+      const std::uint64_t tag = mixed[passed[y]] >> TPieceIndex::kTagShift;
       for (std::uint32_t e = begin[y]; e < end[y]; ++e) {
         const std::uint64_t entry = entries[e];
         if ((entry >> TPieceIndex::kTagShift) != tag) continue;
