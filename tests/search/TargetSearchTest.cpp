@@ -200,7 +200,8 @@ TEST(SearchTargetTest, EveryProbeAsSearchedAloneWhateverTheThreads) {
       s.SeedJoinProbes = join;
       s.SeedPieceProbes = pieces;
       const std::string what = "m=" + std::to_string(c.mismatches) + " threads=" + std::to_string(threads) +
-                               " join from " + std::to_string(join) + " pieces from " + std::to_string(pieces);
+                               " join from " + std::to_string(join) + " pieces from " +
+                               std::to_string(pieces);
       const std::vector<TProbeOutcome> got = RunSearch(text, *model, probes, s);
       const std::vector<TProbeOutcome> gotPacked = RunPackedSearch(target, probes, s);
       const std::vector<TProbeOutcome> gotTextFree = RunPackedSearch(target, textFree, s);

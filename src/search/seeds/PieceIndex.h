@@ -86,13 +86,13 @@ struct TSeedScan::TPieceIndex {
   seeds::THugeArray<std::uint64_t> Filter;
   seeds::THugeArray<std::uint32_t> First;  // per bucket its first entry, one more at the end
   seeds::THugeArray<std::uint64_t> Entries;
-  std::vector<std::uint64_t> PieceCodes;   // per pattern of FPatterns, its pieces' codes
+  std::vector<std::uint64_t> PieceCodes;  // per pattern of FPatterns, its pieces' codes
 };
 
 struct TSeedScan::TPieceScratch {
-  std::vector<std::uint64_t> Mixed;    // per position of a block, its bases' mixed key
-  std::vector<std::uint32_t> Passed;   // the positions the bitmap lets through
-  std::vector<std::uint32_t> Begin;    // their entries
+  std::vector<std::uint64_t> Mixed;   // per position of a block, its bases' mixed key
+  std::vector<std::uint32_t> Passed;  // the positions the bitmap lets through
+  std::vector<std::uint32_t> Begin;   // their entries
   std::vector<std::uint32_t> End;
   // An entry whose tag a position's key gives, and the 0-based position.
   struct TCandidate {

@@ -106,7 +106,8 @@ void TSeedScan::IndexPieces(const std::vector<std::uint32_t>& patterns, std::int
       const std::size_t word = pattern.CodesAt + offset / 32;
       const unsigned shift = 2 * static_cast<unsigned>(offset % 32);
       std::uint64_t codes = FCodes[word] >> shift;
-      if (shift != 0 && offset % 32 + static_cast<std::size_t>(pieceLength) > 32) codes |= FCodes[word + 1] << (64 - shift);
+      if (shift != 0 && offset % 32 + static_cast<std::size_t>(pieceLength) > 32)
+        codes |= FCodes[word + 1] << (64 - shift);
       x.PieceCodes[t * pieces + q] = codes & x.KeyMask;
     }
   }

@@ -123,7 +123,6 @@ TSeedScanSites TSeedScanSites::Merged(const std::vector<std::size_t>& groups) co
   return merged;
 }
 
-
 TSeedScan::~TSeedScan() = default;
 TSeedScan::TSeedScan(TSeedScan&&) noexcept = default;
 TSeedScan& TSeedScan::operator=(TSeedScan&&) noexcept = default;
@@ -145,12 +144,14 @@ TSeedScan::TSeedScan(const std::vector<TSeedScanProbe>& probes, std::int32_t mis
   std::int32_t pieceLength = 32;
   if (!probes.empty() && probes.size() >= pieceProbes) {
     for (std::size_t p = 0; p < probes.size(); ++p) {
-      const std::int32_t length = PieceLength(static_cast<std::int64_t>(probes[p].Sequence.size()), mismatches);
+      const std::int32_t length =
+          PieceLength(static_cast<std::int64_t>(probes[p].Sequence.size()), mismatches);
       if (length == 0) continue;
       pieced[p] = true;
       pieceLength = std::min(pieceLength, length);
     }
-    if (probes.size() * strands >= (std::size_t{1} << TPieceIndex::kPatternBits)) pieced.assign(probes.size(), false);
+    if (probes.size() * strands >= (std::size_t{1} << TPieceIndex::kPatternBits))
+      pieced.assign(probes.size(), false);
   }
   std::vector<TSeedScanProbe> seeded;
   for (std::size_t p = 0; p < probes.size(); ++p)
@@ -290,7 +291,6 @@ TSeedScan::TSeedScan(const std::vector<TSeedScanProbe>& probes, std::int32_t mis
   }
   if (!piecePatterns.empty()) IndexPieces(piecePatterns, pieceLength);
 }
-
 
 void TSeedScan::Check(const TIndex& index, const TPackedTarget& target, std::int64_t j, std::uint32_t begin,
                       std::uint32_t end, TScratch& scratch, TFound& found) const {

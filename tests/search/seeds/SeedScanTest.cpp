@@ -252,7 +252,7 @@ TEST(TSeedScan, ProbesCutIntoPiecesOfEveryLengthAndCount) {
   const struct {
     std::int32_t Mismatches, MinLen, MaxLen;
     std::size_t MinSites;
-  } cases[] = {{0, 16, 40, 40},   {1, 30, 70, 100}, {2, 32, 64, 100}, {3, 60, 70, 100},
+  } cases[] = {{0, 16, 40, 40},  {1, 30, 70, 100}, {2, 32, 64, 100}, {3, 60, 70, 100},
                {3, 25, 45, 100}, {4, 48, 66, 100}, {7, 64, 70, 100}};
   std::mt19937 rng(8080);
   for (const auto& k : cases) {
