@@ -55,6 +55,9 @@ THugeArray<T>::THugeArray(std::size_t count) : FCount(count) {
 #endif
 }
 
+// Entries of one pattern: its pieces of pieceLength bases, each with its variants.
+std::size_t PieceVariants(std::int32_t pieceLength, std::int32_t mismatches);
+
 // A bijective mix of a piece's codes: its high bits pick the bitmap bit and the directory
 // bucket, its low bits are the entry's tag.
 inline std::uint64_t MixKey(std::uint64_t key) {

@@ -84,6 +84,12 @@ void SortByHighBits(std::uint64_t* values, std::size_t count, unsigned bits) {
 
 }  // namespace
 
+std::size_t seeds::PieceVariants(std::int32_t pieceLength, std::int32_t mismatches) {
+  const std::int32_t pieces = PiecesFor(mismatches);
+  const auto variants = static_cast<std::size_t>(mismatches / pieces == 0 ? 1 : 3 * pieceLength + 1);
+  return static_cast<std::size_t>(pieces) * variants;
+}
+
 std::int32_t PieceLength(std::int64_t length, std::int32_t mismatches) {
   if (mismatches < 0 || mismatches > 7) return 0;
   const std::int64_t piece = std::min<std::int64_t>(32, length / PiecesFor(mismatches));
@@ -114,8 +120,7 @@ void TSeedScan::IndexPieces(const std::vector<std::uint32_t>& patterns, std::int
 
   // Each piece and, with a radius of 1, its 3 substitutions at each position.
   const auto length = static_cast<unsigned>(pieceLength);
-  const std::size_t variants = x.Radius == 0 ? 1 : 3 * length + 1;
-  const std::size_t total = patterns.size() * pieces * variants;
+  const std::size_t total = patterns.size() * seeds::PieceVariants(pieceLength, FMismatches);
   const auto forEach = [&](auto&& use) {
     for (const std::uint64_t t : patterns)
       for (std::size_t q = 0; q < pieces; ++q) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -150,7 +151,11 @@ TSeedScan::TSeedScan(const std::vector<TSeedScanProbe>& probes, std::int32_t mis
       pieced[p] = true;
       pieceLength = std::min(pieceLength, length);
     }
-    if (probes.size() * strands >= (std::size_t{1} << TPieceIndex::kPatternBits))
+    // Pattern numbers and entry places must fit their fields; a set beyond that is left to
+    // the seeds.
+    const std::size_t patterns = probes.size() * strands;
+    if (patterns >= (std::size_t{1} << TPieceIndex::kPatternBits) ||
+        patterns * seeds::PieceVariants(pieceLength, mismatches) >= std::numeric_limits<std::uint32_t>::max())
       pieced.assign(probes.size(), false);
   }
   std::vector<TSeedScanProbe> seeded;
