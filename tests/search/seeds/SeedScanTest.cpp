@@ -294,7 +294,8 @@ TEST(TSeedScan, ThreadCountNeverChangesTheSites) {
   // thread reads: their target repeats a piece of 61 bases, so that sites start at about
   // every position, also within a step of each border. The last target is longer than the
   // part of a stretch whose hits are sorted into buckets at once, so that one thread's
-  // stretch holds several such parts.
+  // stretch holds several such parts. Searched by pieces too, the probes of 16 bases and
+  // more have sites whose pieces lie on both sides of a border.
   const struct {
     std::int32_t Mismatches, MinLen, MaxLen;
     std::size_t Probes, Repeat, MinSites, Length;
@@ -313,18 +314,19 @@ TEST(TSeedScan, ThreadCountNeverChangesTheSites) {
     }
     const TSeedScan scan(ScanProbes(c.Probes, k.Mismatches), k.Mismatches, TStrand::TSBOTH);
     const TSeedScan joined(ScanProbes(c.Probes, k.Mismatches), k.Mismatches, TStrand::TSBOTH, 1);
+    const TSeedScan pieced(ScanProbes(c.Probes, k.Mismatches), k.Mismatches, TStrand::TSBOTH, 1, 1);
     const TPackedTarget packed(c.Target);
     const TSeedScanSites one = scan.Find(packed, 1);
     std::size_t sites = 0;
     for (std::size_t p = 0; p < c.Probes.size(); ++p) sites += one.Count(p);
     EXPECT_GT(sites, k.MinSites);
     for (const std::int32_t threads : {1, 2, 7}) {
-      for (const TSeedScan* way : {&scan, &joined}) {
+      for (const TSeedScan* way : {&scan, &joined, &pieced}) {
         if (way == &scan && threads == 1) continue;
         const TSeedScanSites many = way->Find(packed, threads);
         for (std::size_t p = 0; p < c.Probes.size(); ++p) {
           SCOPED_TRACE(std::to_string(threads) + " threads, probe " + c.Probes[p] +
-                       (way == &joined ? ", hits in buckets" : ""));
+                       (way == &joined ? ", hits in buckets" : way == &pieced ? ", by pieces" : ""));
           ASSERT_EQ(SitesOf(many, p), SitesOf(one, p));
         }
       }
