@@ -297,8 +297,11 @@ TSeedScan::TSeedScan(const std::vector<TSeedScanProbe>& probes, std::int32_t mis
   if (!piecePatterns.empty()) IndexPieces(piecePatterns, pieceLength);
 }
 
-void TSeedScan::Check(const TIndex& index, const TPackedTarget& target, std::int64_t j, std::uint32_t begin,
-                      std::uint32_t end, TScratch& scratch, TFound& found) const {
+// Report is taken into the check of every seed hit: a call per site would cost the scan of
+// a small probe set more than the site's own work.
+[[gnu::flatten]] void TSeedScan::Check(const TIndex& index, const TPackedTarget& target, std::int64_t j,
+                                       std::uint32_t begin, std::uint32_t end, TScratch& scratch,
+                                       TFound& found) const {
   const std::int64_t n = target.Length();
   const bool marks = target.HasNonBases();
   for (std::uint32_t e = begin; e < end; ++e) {
