@@ -476,7 +476,8 @@ TProbeIndex::TProbeIndex(const TProbes& probes, const TSearchSettings& settings)
           ++degenerate;
         }
         if (expanded) FGroups.push_back(seeded.size());
-        return TSeedScan(seeded, settings.Mismatches, settings.Strand, settings.SeedJoinProbes);
+        return TSeedScan(seeded, settings.Mismatches, settings.Strand, settings.SeedJoinProbes,
+                         settings.SeedPieceProbes);
       }()) {
   for (const TSearchUnit& unit : FPlan.Units)
     (unit.Method == TSearchMethod::SEEDS ? FSeededProbes : FOtherProbes).push_back(unit.Probe);

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -186,14 +187,21 @@ TEST(SearchTargetTest, EveryProbeAsSearchedAloneWhateverTheThreads) {
       }
     }
     ASSERT_FALSE(TProbeIndex(textFree, s).NeedsText());
-    // The last run has the seed scan sort its hits into buckets, as a large probe set does.
-    const std::pair<std::int32_t, std::size_t> runs[] = {
-        {1, TSeedScan::kJoinProbes}, {2, TSeedScan::kJoinProbes}, {7, TSeedScan::kJoinProbes}, {2, 1}};
-    for (const auto& [threads, join] : runs) {
+    // The last runs have the seed scan sort its hits into buckets, and index the probes'
+    // pieces, as large probe sets do.
+    const std::tuple<std::int32_t, std::size_t, std::size_t> runs[] = {
+        {1, TSeedScan::kJoinProbes, TSeedScan::kPieceProbes},
+        {2, TSeedScan::kJoinProbes, TSeedScan::kPieceProbes},
+        {7, TSeedScan::kJoinProbes, TSeedScan::kPieceProbes},
+        {2, 1, TSeedScan::kPieceProbes},
+        {2, 1, 1}};
+    for (const auto& [threads, join, pieces] : runs) {
       s.Threads = threads;
       s.SeedJoinProbes = join;
+      s.SeedPieceProbes = pieces;
       const std::string what = "m=" + std::to_string(c.mismatches) + " threads=" + std::to_string(threads) +
-                               " join from " + std::to_string(join);
+                               " join from " + std::to_string(join) + " pieces from " +
+                               std::to_string(pieces);
       const std::vector<TProbeOutcome> got = RunSearch(text, *model, probes, s);
       const std::vector<TProbeOutcome> gotPacked = RunPackedSearch(target, probes, s);
       const std::vector<TProbeOutcome> gotTextFree = RunPackedSearch(target, textFree, s);

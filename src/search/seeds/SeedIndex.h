@@ -24,6 +24,23 @@ inline std::int32_t CountBits(std::uint64_t bits) {
 
 }  // namespace seeds
 
+// One pattern (a probe or its reverse complement, as it lies on the stored target).
+struct TSeedScan::TPattern {
+  std::uint32_t Probe = 0;
+  bool Complementary = false;
+  std::int32_t Length = 0;
+  std::int32_t WordSize = 0;
+  std::int32_t HitCutoff = 0;
+  std::size_t CodesAt = 0;   // first word in FCodes
+  std::uint32_t Design = 0;  // its design's placements in FReporting
+};
+
+// The sites found in one stretch of the target: probe numbers and sort keys side by side.
+struct TSeedScan::TFound {
+  std::vector<std::uint32_t> Probes;
+  std::vector<std::uint64_t> Keys;
+};
+
 // The probes' keys under one seed shape.
 struct TSeedScan::TIndex {
   struct TEntry {

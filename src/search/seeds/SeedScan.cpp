@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <unordered_set>
 #include <utility>
 
+#include "PieceIndex.h"
 #include "SeedIndex.h"
 #include "concurrency/ParallelFor.h"
 #include "search/counting/HitSearch.h"
@@ -122,30 +124,44 @@ TSeedScanSites TSeedScanSites::Merged(const std::vector<std::size_t>& groups) co
   return merged;
 }
 
-// One pattern (a probe or its reverse complement, as it lies on the stored target).
-struct TSeedScan::TPattern {
-  std::uint32_t Probe = 0;
-  bool Complementary = false;
-  std::int32_t Length = 0;
-  std::int32_t WordSize = 0;
-  std::int32_t HitCutoff = 0;
-  std::size_t CodesAt = 0;   // first word in FCodes
-  std::uint32_t Design = 0;  // its design's placements in FReporting
-};
-
 TSeedScan::~TSeedScan() = default;
 TSeedScan::TSeedScan(TSeedScan&&) noexcept = default;
 TSeedScan& TSeedScan::operator=(TSeedScan&&) noexcept = default;
 
 TSeedScan::TSeedScan(const std::vector<TSeedScanProbe>& probes, std::int32_t mismatches, TStrand strand,
-                     std::size_t joinProbes)
+                     std::size_t joinProbes, std::size_t pieceProbes)
     : FProbes(probes.size()), FMismatches(mismatches), FJoin(!probes.empty() && probes.size() >= joinProbes) {
   for (const TSeedScanProbe& probe : probes)
     if (!SeedScanApplies(probe.Sequence, probe.WordSize, probe.HitCutoff, mismatches))
       throw std::invalid_argument("seed scan: probe " + std::string(probe.Sequence) +
                                   " is not searched by seeds with " + std::to_string(mismatches) +
                                   " mismatches");
-  const std::map<std::int32_t, const TSeedDesign*> designs = DesignsFor(probes, mismatches);
+  const bool direct = strand != TStrand::TSCOMPLEMENTARY;
+  const bool complementary = strand != TStrand::TSDIRECT;
+  const std::size_t strands = (direct ? 1 : 0) + (complementary ? 1 : 0);
+  // A large set's probes that are long enough are searched by their pieces, all of one
+  // length (the shortest any of them allows); the others by seeds.
+  std::vector<bool> pieced(probes.size(), false);
+  std::int32_t pieceLength = 32;
+  if (!probes.empty() && probes.size() >= pieceProbes) {
+    for (std::size_t p = 0; p < probes.size(); ++p) {
+      const std::int32_t length =
+          PieceLength(static_cast<std::int64_t>(probes[p].Sequence.size()), mismatches);
+      if (length == 0) continue;
+      pieced[p] = true;
+      pieceLength = std::min(pieceLength, length);
+    }
+    // Pattern numbers and entry places must fit their fields; a set beyond that is left to
+    // the seeds.
+    const std::size_t patterns = probes.size() * strands;
+    if (patterns >= (std::size_t{1} << TPieceIndex::kPatternBits) ||
+        patterns * seeds::PieceVariants(pieceLength, mismatches) >= std::numeric_limits<std::uint32_t>::max())
+      pieced.assign(probes.size(), false);
+  }
+  std::vector<TSeedScanProbe> seeded;
+  for (std::size_t p = 0; p < probes.size(); ++p)
+    if (!pieced[p]) seeded.push_back(probes[p]);
+  const std::map<std::int32_t, const TSeedDesign*> designs = DesignsFor(seeded, mismatches);
   // The designs in use, each with its placements' compared bases (in FReporting) and the
   // indexes of its shapes.
   std::map<const TSeedDesign*, std::pair<std::uint32_t, std::vector<std::size_t>>> used;
@@ -185,8 +201,6 @@ TSeedScan::TSeedScan(const std::vector<TSeedScanProbe>& probes, std::int32_t mis
 
   // The patterns: each probe as written for the direct strand, its reverse complement for
   // the complementary one.
-  const bool direct = strand != TStrand::TSCOMPLEMENTARY;
-  const bool complementary = strand != TStrand::TSDIRECT;
   struct TKeyed {
     std::uint32_t Key;
     TIndex::TEntry Entry;
@@ -196,8 +210,7 @@ TSeedScan::TSeedScan(const std::vector<TSeedScanProbe>& probes, std::int32_t mis
   // copied to fresh memory again and again (a fifth of building the index).
   {
     std::vector<std::size_t> entries(FIndexes.size(), 0);
-    const std::size_t strands = (direct ? 1 : 0) + (complementary ? 1 : 0);
-    for (const TSeedScanProbe& probe : probes) {
+    for (const TSeedScanProbe& probe : seeded) {
       const TSeedDesign* design = designs.at(std::min(static_cast<std::int32_t>(probe.Sequence.size()), kMaxWindow));
       const std::vector<std::size_t>& indexes = used.at(design).second;
       for (const TSeedDesign::TPlacement& placement : design->Placements)
@@ -206,11 +219,10 @@ TSeedScan::TSeedScan(const std::vector<TSeedScanProbe>& probes, std::int32_t mis
     for (std::size_t i = 0; i < FIndexes.size(); ++i) keyed[i].reserve(entries[i]);
     FPatterns.reserve(strands * probes.size());
   }
+  std::vector<std::uint32_t> piecePatterns;
   for (std::size_t p = 0; p < probes.size(); ++p) {
     const TSeedScanProbe& probe = probes[p];
     const auto length = static_cast<std::int32_t>(probe.Sequence.size());
-    const TSeedDesign* design = designs.at(std::min(length, kMaxWindow));
-    const auto& [care, indexes] = used.at(design);
     for (const bool reverse : {false, true}) {
       if (reverse ? !complementary : !direct) continue;
       const std::vector<std::uint64_t> codes =
@@ -222,9 +234,16 @@ TSeedScan::TSeedScan(const std::vector<TSeedScanProbe>& probes, std::int32_t mis
       pattern.WordSize = probe.WordSize;
       pattern.HitCutoff = probe.HitCutoff;
       pattern.CodesAt = FCodes.size();
-      pattern.Design = care;
       FCodes.insert(FCodes.end(), codes.begin(), codes.end());
       const auto patternIndex = static_cast<std::uint32_t>(FPatterns.size());
+      if (pieced[p]) {
+        FPatterns.push_back(pattern);
+        piecePatterns.push_back(patternIndex);
+        continue;
+      }
+      const TSeedDesign* design = designs.at(std::min(length, kMaxWindow));
+      const auto& [care, indexes] = used.at(design);
+      pattern.Design = care;
       FPatterns.push_back(pattern);
       for (std::size_t r = 0; r < design->Placements.size(); ++r) {
         const TSeedDesign::TPlacement& placement = design->Placements[r];
@@ -275,16 +294,14 @@ TSeedScan::TSeedScan(const std::vector<TSeedScanProbe>& probes, std::int32_t mis
       held += static_cast<std::uint32_t>(std::popcount(index.Bits[w]));
     }
   }
+  if (!piecePatterns.empty()) IndexPieces(piecePatterns, pieceLength);
 }
 
-// The sites found in one stretch of the target: probe numbers and sort keys side by side.
-struct TSeedScan::TFound {
-  std::vector<std::uint32_t> Probes;
-  std::vector<std::uint64_t> Keys;
-};
-
-void TSeedScan::Check(const TIndex& index, const TPackedTarget& target, std::int64_t j, std::uint32_t begin,
-                      std::uint32_t end, TScratch& scratch, TFound& found) const {
+// Report is taken into the check of every seed hit: a call per site would cost the scan of
+// a small probe set more than the site's own work.
+[[gnu::flatten]] void TSeedScan::Check(const TIndex& index, const TPackedTarget& target, std::int64_t j,
+                                       std::uint32_t begin, std::uint32_t end, TScratch& scratch,
+                                       TFound& found) const {
   const std::int64_t n = target.Length();
   const bool marks = target.HasNonBases();
   for (std::uint32_t e = begin; e < end; ++e) {
@@ -331,22 +348,29 @@ void TSeedScan::Check(const TIndex& index, const TPackedTarget& target, std::int
       words.push_back(moreDiffers);
     }
     if (count > FMismatches) continue;
-    // The mismatches in probe positions, ascending, give the site its place in the order.
-    std::vector<std::int32_t>& at = scratch.MismatchAt;
-    at.clear();
-    for (std::size_t w = 0; w < words.size(); ++w)
-      for (std::uint64_t bits = words[w]; bits != 0; bits &= bits - 1)
-        at.push_back(static_cast<std::int32_t>(32 * w) + std::countr_zero(bits) / 2);
-    if (pattern.Complementary) {
-      for (std::int32_t& p : at) p = static_cast<std::int32_t>(length - 1 - p);
-      std::reverse(at.begin(), at.end());
-    }
-    const std::int32_t reached = ReachingOffset(at, length, pattern.WordSize, std::max(pattern.HitCutoff, 1));
-    if (reached <= 0) continue;
-    const std::int64_t start = pattern.Complementary ? n - first - length + 1 : first + 1;
-    found.Probes.push_back(pattern.Probe);
-    found.Keys.push_back(SortKey(reached, pattern.Complementary, start));
+    Report(pattern, first, n, scratch, found);
   }
+}
+
+void TSeedScan::Report(const TPattern& pattern, std::int64_t first, std::int64_t n, TScratch& scratch,
+                       TFound& found) const {
+  const std::vector<std::uint64_t>& words = scratch.Differs;
+  const std::int64_t length = pattern.Length;
+  // The mismatches in probe positions, ascending, give the site its place in the order.
+  std::vector<std::int32_t>& at = scratch.MismatchAt;
+  at.clear();
+  for (std::size_t w = 0; w < words.size(); ++w)
+    for (std::uint64_t bits = words[w]; bits != 0; bits &= bits - 1)
+      at.push_back(static_cast<std::int32_t>(32 * w) + std::countr_zero(bits) / 2);
+  if (pattern.Complementary) {
+    for (std::int32_t& p : at) p = static_cast<std::int32_t>(length - 1 - p);
+    std::reverse(at.begin(), at.end());
+  }
+  const std::int32_t reached = ReachingOffset(at, length, pattern.WordSize, std::max(pattern.HitCutoff, 1));
+  if (reached <= 0) return;
+  const std::int64_t start = pattern.Complementary ? n - first - length + 1 : first + 1;
+  found.Probes.push_back(pattern.Probe);
+  found.Keys.push_back(SortKey(reached, pattern.Complementary, start));
 }
 
 void TSeedScan::Scan(const TPackedTarget& target, std::int64_t from, std::int64_t to, TFound& found) const {
@@ -495,15 +519,19 @@ TSeedScanSites TSeedScan::Find(const TPackedTarget& target, std::int32_t threads
   // What each thread found, by its slot.
   std::vector<TFound> found(workers);
   std::vector<TJoinScratch> join(FJoin ? workers : 0);
+  std::vector<TPieceScratch> pieces(FPieces ? workers : 0);
   ParallelFor(static_cast<std::size_t>(chunks), workers, [&](std::size_t c, std::size_t slot) {
     const auto chunk = static_cast<std::int64_t>(c);
     const std::int64_t to = std::min(n, (chunk + 1) * perChunk);
+    if (FPieces) ScanPieces(target, chunk * perChunk, to, pieces[slot], found[slot]);
+    if (FIndexes.empty()) return;
     if (FJoin)
       ScanJoined(target, chunk * perChunk, to, join[slot], found[slot]);
     else
       Scan(target, chunk * perChunk, to, found[slot]);
   });
   join.clear();
+  pieces.clear();
 
   // Each probe's sites side by side, then sorted into the search order (which makes the
   // order in which the threads found them irrelevant). Each thread counts its sites per

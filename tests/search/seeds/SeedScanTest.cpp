@@ -147,8 +147,12 @@ TEST(TSeedScan, FindsTheCountingSearchsCloseSitesInSetAndOrder) {
           TSeedScan(ScanProbes(applied, mismatches), mismatches, strand).Find(packed, 1);
       const TSeedScanSites joined =
           TSeedScan(ScanProbes(applied, mismatches), mismatches, strand, 1).Find(packed, 1);
+      // And those long enough by their pieces (a threshold of 1 probe forces that path).
+      const TSeedScanSites pieced =
+          TSeedScan(ScanProbes(applied, mismatches), mismatches, strand, 1, 1).Find(packed, 1);
       ASSERT_EQ(found.Probes(), applied.size());
       ASSERT_EQ(joined.Probes(), applied.size());
+      ASSERT_EQ(pieced.Probes(), applied.size());
       for (std::size_t p = 0; p < applied.size(); ++p) {
         SCOPED_TRACE("round " + std::to_string(round) + " probe " + applied[p] +
                      " m=" + std::to_string(mismatches) +
@@ -156,6 +160,7 @@ TEST(TSeedScan, FindsTheCountingSearchsCloseSitesInSetAndOrder) {
         const std::vector<TSite> expected = CountingSearch(c.Target, applied[p], mismatches, strand);
         ASSERT_EQ(SitesOf(found, p), expected);
         ASSERT_EQ(SitesOf(joined, p), expected);
+        ASSERT_EQ(SitesOf(pieced, p), expected);
         sites += expected.size();
       }
     }
@@ -205,12 +210,15 @@ TEST(TSeedScan, LargeProbeSetsSharingSeedsFindTheCountingSearchsSites) {
     const TSeedScanSites joined = TSeedScan(scanned, k.Mismatches, k.Strand, 1).Find(packed, 2);
     const TSeedScanSites direct =
         TSeedScan(scanned, k.Mismatches, k.Strand, applied.size() + 1).Find(packed, 1);
+    const TSeedScanSites pieced = TSeedScan(scanned, k.Mismatches, k.Strand, 1, 1).Find(packed, 2);
     std::size_t sites = 0;
     for (std::size_t p = 0; p < applied.size(); ++p) {
       SCOPED_TRACE("probe " + applied[p]);
       const std::vector<TSite> expected = CountingSearch(c.Target, applied[p], k.Mismatches, k.Strand);
       ASSERT_EQ(SitesOf(joined, p), expected);
       ASSERT_EQ(SitesOf(direct, p), expected);
+      ASSERT_EQ(SitesOf(pieced, p), expected);
+      ASSERT_EQ(pieced.Count(p), expected.size());  // no site held twice
       sites += expected.size();
     }
     EXPECT_GT(sites, 1000U);
@@ -230,6 +238,55 @@ TEST(TSeedScan, ProbesLongerThanASeedWindowAndManyMismatches) {
   }
 }
 
+TEST(TSeedScan, ProbesCutIntoPiecesOfEveryLengthAndCount) {
+  // Pieces of 32 bases (the longest key), of 16 (the shortest), 2 to 4 of them up to 7
+  // mismatches; probes long enough and too short for pieces in one set. Sites lie at the
+  // target ends, across letters other than bases, and close enough to one another that one
+  // site is met through several pieces and several variants.
+  EXPECT_EQ(PieceLength(40, 3), 20);
+  EXPECT_EQ(PieceLength(31, 3), 0);
+  EXPECT_EQ(PieceLength(80, 1), 32);
+  EXPECT_EQ(PieceLength(15, 0), 0);
+  EXPECT_EQ(PieceLength(48, 4), 16);
+  EXPECT_EQ(PieceLength(200, 8), 0);
+  const struct {
+    std::int32_t Mismatches, MinLen, MaxLen;
+    std::size_t MinSites;
+  } cases[] = {{0, 16, 40, 40},  {1, 30, 70, 100}, {2, 32, 64, 100}, {3, 60, 70, 100},
+               {3, 25, 45, 100}, {4, 48, 66, 100}, {7, 64, 70, 100}};
+  std::mt19937 rng(8080);
+  for (const auto& k : cases) {
+    SCOPED_TRACE("m=" + std::to_string(k.Mismatches) + ", " + std::to_string(k.MinLen) + " to " +
+                 std::to_string(k.MaxLen) + " bases");
+    // Four copies of a target, each with its own substitutions (some of them N): each
+    // probe's site recurs with other mismatches.
+    TCase c = RandomCase(rng, 800, 150, k.MinLen, k.MaxLen);
+    const std::string piece = c.Target;
+    for (int copy = 0; copy < 3; ++copy) c.Target += piece;
+    for (char& letter : c.Target)
+      if (rng() % 40 == 0) letter = "ACGTN"[rng() % 5];
+    std::vector<std::string> applied;
+    for (const std::string& probe : c.Probes) {
+      const auto len = static_cast<std::int32_t>(probe.size());
+      const std::int32_t w = CalculateWordSize(len, k.Mismatches);
+      if (SeedScanApplies(probe, w, CalculateHitCutoff(len, w, k.Mismatches), k.Mismatches))
+        applied.push_back(probe);
+    }
+    const TPackedTarget packed(c.Target);
+    const TSeedScanSites pieced =
+        TSeedScan(ScanProbes(applied, k.Mismatches), k.Mismatches, TStrand::TSBOTH, 1, 1).Find(packed, 2);
+    std::size_t sites = 0;
+    for (std::size_t p = 0; p < applied.size(); ++p) {
+      SCOPED_TRACE("probe " + applied[p]);
+      const std::vector<TSite> expected = CountingSearch(c.Target, applied[p], k.Mismatches, TStrand::TSBOTH);
+      ASSERT_EQ(SitesOf(pieced, p), expected);
+      ASSERT_EQ(pieced.Count(p), expected.size());  // no site held twice
+      sites += expected.size();
+    }
+    EXPECT_GT(sites, k.MinSites);
+  }
+}
+
 TEST(TSeedScan, ThreadCountNeverChangesTheSites) {
   // Long enough for seven stretches. Short probes with a mismatch give sites everywhere,
   // some across the stretches' borders. Longer ones are read at every step-th position
@@ -237,7 +294,8 @@ TEST(TSeedScan, ThreadCountNeverChangesTheSites) {
   // thread reads: their target repeats a piece of 61 bases, so that sites start at about
   // every position, also within a step of each border. The last target is longer than the
   // part of a stretch whose hits are sorted into buckets at once, so that one thread's
-  // stretch holds several such parts.
+  // stretch holds several such parts. Searched by pieces too, the probes of 16 bases and
+  // more have sites whose pieces lie on both sides of a border.
   const struct {
     std::int32_t Mismatches, MinLen, MaxLen;
     std::size_t Probes, Repeat, MinSites, Length;
@@ -256,18 +314,19 @@ TEST(TSeedScan, ThreadCountNeverChangesTheSites) {
     }
     const TSeedScan scan(ScanProbes(c.Probes, k.Mismatches), k.Mismatches, TStrand::TSBOTH);
     const TSeedScan joined(ScanProbes(c.Probes, k.Mismatches), k.Mismatches, TStrand::TSBOTH, 1);
+    const TSeedScan pieced(ScanProbes(c.Probes, k.Mismatches), k.Mismatches, TStrand::TSBOTH, 1, 1);
     const TPackedTarget packed(c.Target);
     const TSeedScanSites one = scan.Find(packed, 1);
     std::size_t sites = 0;
     for (std::size_t p = 0; p < c.Probes.size(); ++p) sites += one.Count(p);
     EXPECT_GT(sites, k.MinSites);
     for (const std::int32_t threads : {1, 2, 7}) {
-      for (const TSeedScan* way : {&scan, &joined}) {
+      for (const TSeedScan* way : {&scan, &joined, &pieced}) {
         if (way == &scan && threads == 1) continue;
         const TSeedScanSites many = way->Find(packed, threads);
         for (std::size_t p = 0; p < c.Probes.size(); ++p) {
           SCOPED_TRACE(std::to_string(threads) + " threads, probe " + c.Probes[p] +
-                       (way == &joined ? ", hits in buckets" : ""));
+                       (way == &joined ? ", hits in buckets" : way == &pieced ? ", by pieces" : ""));
           ASSERT_EQ(SitesOf(many, p), SitesOf(one, p));
         }
       }

@@ -42,6 +42,9 @@ struct TSearchSettings {
   // Probes of the seed scan from which it sorts its hits into buckets before looking them up
   // (TSeedScan); lowered by tests to reach that path on small inputs.
   std::size_t SeedJoinProbes = TSeedScan::kJoinProbes;
+  // Probes of the seed scan from which it indexes the pieces of those long enough (TSeedScan);
+  // lowered by tests to reach that path on small inputs.
+  std::size_t SeedPieceProbes = TSeedScan::kPieceProbes;
   // False: a probe of the seed scan without a site on the target is not handed back at all
   // (one thread only). A database of short records searched with thousands of probes has few
   // of them with a site on any one record; a caller that writes nothing for the others is

@@ -29,6 +29,12 @@ struct TSeedScanProbe {
 bool SeedScanApplies(std::string_view probe, std::int32_t wordSize, std::int32_t hitCutoff,
                      std::int32_t mismatches);
 
+// The bases of each piece when a probe of length bases is searched by pieces with
+// `mismatches` mismatches (TSeedScan, from its piece threshold on): pieces of at least 16
+// bases (so that an exact key is selective) and at most 32, so many that one of them holds
+// at most one mismatch of every site; 0 when the probe is too short for that.
+std::int32_t PieceLength(std::int64_t length, std::int32_t mismatches);
+
 // The sites of every probe of a scan, each probe's in search order.
 class TSeedScanSites {
  public:
@@ -68,14 +74,25 @@ class TSeedScanSites {
 // part of the index staying in the cache; most candidates are rejected on the hit's own
 // codes. The sites are the same, only the order in which they are found changes (and that
 // is sorted away). That costs 16 bytes per position and seed shape, twice, per thread.
+//
+// From pieceProbes probes on, the spaced seeds of a very large set would give each target
+// position many candidates to verify. The probes long enough for it (PieceLength) are then
+// cut into pieces instead, so many that at least one piece of every site differs from the
+// target in at most one position; every pattern with at most that many substitutions of
+// each piece is indexed, and each target position looks up its own bases exactly (a bitmap
+// filters first): nearly every candidate is a site. A site is reported through the first
+// of its pieces that lies that close. The index costs 8 bytes per variant (about 61 per
+// piece of 20 bases at one substitution) plus a bitmap and directory of at most 768 MB.
 class TSeedScan {
  public:
   // Probe count from which the hits are looked up bucket by bucket (see above).
   static constexpr std::size_t kJoinProbes = 20000;
+  // Probe count from which the probes are indexed by their pieces' variants (see above).
+  static constexpr std::size_t kPieceProbes = 200000;
 
   // Throws std::invalid_argument when a probe fails SeedScanApplies.
   TSeedScan(const std::vector<TSeedScanProbe>& probes, std::int32_t mismatches, TStrand strand,
-            std::size_t joinProbes = kJoinProbes);
+            std::size_t joinProbes = kJoinProbes, std::size_t pieceProbes = kPieceProbes);
   ~TSeedScan();
   TSeedScan(TSeedScan&&) noexcept;
   TSeedScan& operator=(TSeedScan&&) noexcept;
@@ -88,6 +105,8 @@ class TSeedScan {
 
   // The index of one seed shape (defined in SeedScan.cpp).
   struct TIndex;
+  // The index of the pieces' variants (defined in PieceIndex.h).
+  struct TPieceIndex;
 
  private:
   struct TFound;
@@ -108,9 +127,22 @@ class TSeedScan {
   // entries are begin..end-1.
   void Check(const TIndex& index, const TPackedTarget& target, std::int64_t j, std::uint32_t begin,
              std::uint32_t end, TScratch& scratch, TFound& found) const;
+  struct TPattern;
+  // Adds the site of pattern at 0-based position first of an n-base target when the counting
+  // search would reach it: its differing positions are in scratch.Differs, one low bit per
+  // position and 32 positions a word.
+  void Report(const TPattern& pattern, std::int64_t first, std::int64_t n, TScratch& scratch,
+              TFound& found) const;
+  // Buffers one thread reuses from block to block of the piece lookup.
+  struct TPieceScratch;
+  // Indexes the pieces of the patterns given (numbers in FPatterns), pieceLength bases each.
+  void IndexPieces(const std::vector<std::uint32_t>& patterns, std::int32_t pieceLength);
+  // The sites reported through a piece whose target bases start in from..to-1 (0-based).
+  void ScanPieces(const TPackedTarget& target, std::int64_t from, std::int64_t to, TPieceScratch& scratch,
+                  TFound& found) const;
 
   std::vector<TIndex> FIndexes;
-  struct TPattern;
+  std::unique_ptr<TPieceIndex> FPieces;  // null when no probe is searched by its pieces
   std::vector<TPattern> FPatterns;
   std::vector<std::uint64_t> FCodes;  // every pattern's codes, 32 bases a word
   // Per design, its placements' compared positions, one low bit per 2-bit code, and their
