@@ -10,18 +10,13 @@
 #include "thermo/OligoMismatch.h"
 #include "thermo/SiteMelting.h"
 #include "thermo/TestFiles.h"
+#include "bases/Bases.h"
 
 namespace dnasuite {
 namespace {
 
 using testing_thermo::ShippedInitFile;
 using testing_thermo::ShippedNNFile;
-
-std::string ReverseComplement(const std::string& seq) {
-  std::string out(seq.rbegin(), seq.rend());
-  for (char& c : out) c = c == 'A' ? 'T' : c == 'T' ? 'A' : c == 'G' ? 'C' : 'G';
-  return out;
-}
 
 // The reference table of tests/data/thermo/biopython_tm_cases.py, run by the first python3
 // that has Biopython; empty, with why in reason, where none has.
@@ -67,7 +62,7 @@ TEST(SiteMeltingTest, PerfectSitesAgreeWithBiopython) {
     ASSERT_TRUE(fields) << line;
     withMagnesium += c.Magnesium > 0.0 ? 1 : 0;
     targetAbove += c.TargetConc > c.ProbeConc ? 1 : 0;
-    const double tm = SiteTm(*model, probe, ReverseComplement(probe), c);
+    const double tm = SiteTm(*model, probe, bases::ReverseComplement(probe), c);
     EXPECT_NEAR(tm, expected, 0.05) << line;
     worst = std::max(worst, std::fabs(tm - expected));
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/RunCommand.h"
+#include "bases/Bases.h"
 
 namespace dnasuite {
 namespace {
@@ -22,12 +23,6 @@ using testutil::SplitLines;
 using testutil::TCommandResult;
 using testutil::TTempDir;
 using testutil::WriteWholeFile;
-
-std::string ReverseComplement(const std::string& bases) {
-  std::string out(bases.rbegin(), bases.rend());
-  for (char& c : out) c = c == 'A' ? 'T' : c == 'T' ? 'A' : c == 'C' ? 'G' : 'C';
-  return out;
-}
 
 std::vector<std::string> Tabs(const std::string& line) {
   std::vector<std::string> fields;
@@ -66,7 +61,7 @@ class SummaryFormatTest : public ::testing::Test {
         record += bases(150 + random() % 400);
         std::string repeat = families[random() % families.size()];
         for (unsigned n = random() % 5; n > 0; --n) repeat[random() % repeat.size()] = "ACGT"[random() % 4];
-        record += random() % 2 == 0 ? repeat : ReverseComplement(repeat);
+        record += random() % 2 == 0 ? repeat : bases::ReverseComplement(repeat);
       }
       record += bases(200);
     }
@@ -98,7 +93,7 @@ class SummaryFormatTest : public ::testing::Test {
     add("XCONTROLPROBE");
     add(bases(20));
     add("EMARKER");
-    add(ReverseComplement(families[3].substr(170, 20)));
+    add(bases::ReverseComplement(families[3].substr(170, 20)));
     WriteWholeFile(dir.Path() / "probes.fa", probes);
   }
 

@@ -16,6 +16,7 @@
 #include "common/FileText.h"
 #include "common/TempDir.h"
 #include "ZlpcrRun.h"
+#include "bases/Bases.h"
 
 namespace dnasuite {
 namespace {
@@ -23,12 +24,6 @@ namespace {
 using testutil::ReadWholeFile;
 using testutil::RunZlpcrInProcess;
 using testutil::TTempDir;
-
-std::string ReverseComplement(const std::string& seq) {
-  std::string out(seq.rbegin(), seq.rend());
-  for (char& c : out) c = c == 'A' ? 'T' : c == 'C' ? 'G' : c == 'G' ? 'C' : 'A';
-  return out;
-}
 
 class TMaker {
  public:
@@ -122,7 +117,7 @@ void Build(const TLayout& layout, TWorkload& work) {
     const auto at = static_cast<std::size_t>(make.Uniform(0, static_cast<int>(source.size() - length)));
     const std::string amplicon = source.substr(at, length);
     std::string forward = make.Mutated(amplicon.substr(0, 20), 2);
-    std::string reverse = make.Mutated(ReverseComplement(amplicon.substr(length - 18)), 2);
+    std::string reverse = make.Mutated(bases::ReverseComplement(amplicon.substr(length - 18)), 2);
     if (a % 2 == 1) std::swap(forward, reverse);  // the product on the other strand
     if (a == 7) reverse = forward;
     pairs += "pair" + std::to_string(a + 1) + "\t" + forward + "\t" + reverse;
@@ -132,7 +127,7 @@ void Build(const TLayout& layout, TWorkload& work) {
     }
     pairs += "\n";
   }
-  if (layout.WithLong) pairs += "repeat\t" + kUnit.substr(0, 20) + "\t" + ReverseComplement(kUnit.substr(15, 20)) + "\n";
+  if (layout.WithLong) pairs += "repeat\t" + kUnit.substr(0, 20) + "\t" + bases::ReverseComplement(kUnit.substr(15, 20)) + "\n";
   pairs += "nothing\tACGTACGTACGTACGTACGT\tTTTTTTTTTTGGGGGGGGGG\n";
   work.Pairs = work.Dir.Write("pairs.tsv", pairs);
 

@@ -61,6 +61,17 @@ std::vector<TSite> CountingSearch(const std::string& target, const std::string& 
   return close;
 }
 
+// The probes the seed scan takes at the mismatch limit (the others go to another search).
+std::vector<std::string> SeedScanned(const std::vector<std::string>& probes, std::int32_t mismatches) {
+  std::vector<std::string> applied;
+  for (const std::string& probe : probes) {
+    const auto len = static_cast<std::int32_t>(probe.size());
+    const std::int32_t w = CalculateWordSize(len, mismatches);
+    if (SeedScanApplies(probe, w, CalculateHitCutoff(len, w, mismatches), mismatches)) applied.push_back(probe);
+  }
+  return applied;
+}
+
 std::vector<TSeedScanProbe> ScanProbes(const std::vector<std::string>& probes, std::int32_t mismatches) {
   std::vector<TSeedScanProbe> scanned;
   for (const std::string& probe : probes) {
@@ -133,13 +144,7 @@ TEST(TSeedScan, FindsTheCountingSearchsCloseSitesInSetAndOrder) {
       const auto maxLen = static_cast<std::int32_t>(minLen + rng() % family.SpreadValues);
       const TCase c = RandomCase(rng, 300 + rng() % 900, 1 + rng() % 12, minLen, maxLen);
       const auto strand = static_cast<TStrand>(rng() % 3);
-      std::vector<std::string> applied;
-      for (const std::string& probe : c.Probes) {
-        const auto len = static_cast<std::int32_t>(probe.size());
-        const std::int32_t w = CalculateWordSize(len, mismatches);
-        if (SeedScanApplies(probe, w, CalculateHitCutoff(len, w, mismatches), mismatches))
-          applied.push_back(probe);
-      }
+      const std::vector<std::string> applied = SeedScanned(c.Probes, mismatches);
       // The hits looked up as they come, and sorted into buckets first (as a large probe
       // set has them).
       const TPackedTarget packed(c.Target);
@@ -197,13 +202,7 @@ TEST(TSeedScan, LargeProbeSetsSharingSeedsFindTheCountingSearchsSites) {
       for (std::size_t m = pick(2); m > 0; --m) probe[pick(probe.size())] = "ACGT"[pick(4)];
       if (static_cast<std::int32_t>(probe.size()) >= k.MinLen) c.Probes.push_back(probe);
     }
-    std::vector<std::string> applied;
-    for (const std::string& probe : c.Probes) {
-      const auto len = static_cast<std::int32_t>(probe.size());
-      const std::int32_t w = CalculateWordSize(len, k.Mismatches);
-      if (SeedScanApplies(probe, w, CalculateHitCutoff(len, w, k.Mismatches), k.Mismatches))
-        applied.push_back(probe);
-    }
+    const std::vector<std::string> applied = SeedScanned(c.Probes, k.Mismatches);
     ASSERT_GT(applied.size(), 9000U);
     const std::vector<TSeedScanProbe> scanned = ScanProbes(applied, k.Mismatches);
     const TPackedTarget packed(c.Target);
@@ -265,13 +264,7 @@ TEST(TSeedScan, ProbesCutIntoPiecesOfEveryLengthAndCount) {
     for (int copy = 0; copy < 3; ++copy) c.Target += piece;
     for (char& letter : c.Target)
       if (rng() % 40 == 0) letter = "ACGTN"[rng() % 5];
-    std::vector<std::string> applied;
-    for (const std::string& probe : c.Probes) {
-      const auto len = static_cast<std::int32_t>(probe.size());
-      const std::int32_t w = CalculateWordSize(len, k.Mismatches);
-      if (SeedScanApplies(probe, w, CalculateHitCutoff(len, w, k.Mismatches), k.Mismatches))
-        applied.push_back(probe);
-    }
+    const std::vector<std::string> applied = SeedScanned(c.Probes, k.Mismatches);
     const TPackedTarget packed(c.Target);
     const TSeedScanSites pieced =
         TSeedScan(ScanProbes(applied, k.Mismatches), k.Mismatches, TStrand::TSBOTH, 1, 1).Find(packed, 2);
