@@ -90,8 +90,12 @@ void TProbeSummary::Add(std::size_t k, std::span<const THybSite> sites, const TS
   const THybSite* best = nullptr;                // a site of this target that became the most stable
   ++tally.Targets;
   const bool degenerate = FIupac && IsDegenerateProbe(probe);
+  // The search counts the mismatches of the probe as given: they are this count unless the
+  // probe was upper-cased here.
   for (const THybSite& site : sites) {
-    const std::int32_t mismatches = degenerate ? CompareIupac(probe, site.Sequence) : Compare(probe, site.Sequence);
+    const std::int32_t mismatches = site.Mismatches >= 0 && probe.data() == given.data() ? site.Mismatches
+                                    : degenerate ? CompareIupac(probe, site.Sequence)
+                                                 : Compare(probe, site.Sequence);
     ++counts[std::min(mismatches, beyond)];
     const double g = site.G;
     // A site ranks by its shown energy, which is never lower for a higher exact one: the

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "seqmodel/DNAClass.h"
 #include "seqmodel/Target.h"
 #include "thermo/OligoMismatch.h"
+#include "thermo/ProbeDuplexes.h"
 
 namespace dnasuite {
 
@@ -160,6 +162,7 @@ std::string SetBases(char letter) {
 
 // Free energy of the duplex of oligo with section under model, frayed ends checked.
 double DuplexGibbs(TOligoMismatch& model, std::string_view oligo, std::string_view section) {
+  if (oligo.size() == section.size()) return model.DuplexGibbs(oligo, section);
   model.SetOligonucleotide(oligo);
   model.SetComplement(section);
   model.SetCheckEnds(true);
@@ -251,6 +254,13 @@ std::string ResolveVariant(TOligoMismatch& model, std::string_view probe, std::s
 void EvaluateSites(const TTarget& target, TOligoMismatch& oligo, TSitesList& sites, std::string_view probe,
                    std::int32_t mismatches, double gCutoff, TAllowed allowed, TResultStorage resultStorage,
                    THybSitesList& hybSites, bool iupac) {
+  TProbeDuplexes duplexes;
+  EvaluateSites(target, oligo, duplexes, sites, probe, mismatches, gCutoff, allowed, resultStorage, hybSites, iupac);
+}
+
+void EvaluateSites(const TTarget& target, TOligoMismatch& oligo, TProbeDuplexes& duplexes, TSitesList& sites,
+                   std::string_view probe, std::int32_t mismatches, double gCutoff, TAllowed allowed,
+                   TResultStorage resultStorage, THybSitesList& hybSites, bool iupac) {
   // Most probes have no site on most small targets (a database of many records): the
   // cutter's set-up is skipped for them.
   if (sites.Count() == 0) {
@@ -260,48 +270,81 @@ void EvaluateSites(const TTarget& target, TOligoMismatch& oligo, TSitesList& sit
   const auto lenSec = static_cast<std::int32_t>(probe.size());
   // A degenerate probe under the IUPAC reading: each site is worked out with its own variant.
   const bool degenerate = iupac && IsDegenerateProbe(probe);
+  // A count can only exceed a limit below the probe's length.
+  const bool limited = allowed != TAllowed::ALLSITES && mismatches < lenSec;
   std::string variant;
   TSectionCutter cutter(target);
   const auto candidates = sites.Items();
   std::optional<THybSite> mostStable;
+
+  const auto keep = [&](THybSite&& site) {
+    if (!(site.G < gCutoff)) return;  // strict, and false for a NaN
+    if (resultStorage == TResultStorage::RSMORESTABLESITE) {
+      if (!mostStable || site.G < mostStable->G) mostStable = std::move(site);
+    } else {
+      hybSites.Insert(std::move(site));
+    }
+  };
+
+  // Sites of an A/C/G/T probe facing A/C/G/T bases are worked out a batch at a time; the
+  // others (and every site of another probe) one by one by the model, in candidate order.
+  if (!degenerate) duplexes.Prepare(oligo, probe);
+  const bool batched = !degenerate && duplexes.Usable();
+  std::array<THybSite, TProbeDuplexes::kBatch> pending;
+  std::array<double, TProbeDuplexes::kBatch> energies{};
+  std::size_t loaded = 0;
+  const auto flush = [&] {
+    if (loaded == 0) return;
+    duplexes.Gibbs(std::span<double>(energies.data(), loaded));
+    for (std::size_t slot = 0; slot < loaded; ++slot) {
+      pending[slot].G = energies[slot];
+      keep(std::move(pending[slot]));
+    }
+    loaded = 0;
+  };
 
   std::size_t index = 0;
   for (sites.First(); sites.Status() != TStatus::EOL; sites.Next(), ++index) {
     const TSite site = sites.GetSite();
     if (index + 4 < candidates.size()) cutter.Prefetch(candidates[index + 4], lenSec);
     const std::string_view section = cutter.Cut(site, lenSec);
-    // A count can only exceed a limit below the probe's length.
-    const bool limited = allowed != TAllowed::ALLSITES && mismatches < lenSec;
+    if (batched && section.size() == probe.size()) {
+      const int unpaired = duplexes.Load(loaded, section);
+      if (unpaired >= 0) {
+        if (limited && unpaired > mismatches) continue;
+        pending[loaded] = THybSite{site.Position, site.Strand, std::string(section), 0.0, unpaired};
+        if (++loaded == TProbeDuplexes::kBatch) flush();
+        continue;
+      }
+    }
+    flush();
+    double g = 0.0;
+    std::int32_t counted = -1;
+    std::string_view duplexSection = section;
     if (section.size() == probe.size()) {
       // Equal lengths: the model would hold probe and section unchanged, so the count is
-      // taken before loading it, and a site with too many mismatches never touches it.
+      // taken first, and the free energy is worked out without loading them into it.
       if (degenerate) {
-        if (limited && CompareIupac(probe, section) > mismatches) continue;
+        if (limited && (counted = CompareIupac(probe, section)) > mismatches) continue;
         variant = ResolveVariant(oligo, probe, section);
-        oligo.SetOligonucleotide(variant);
-        oligo.SetComplement(section);
+        g = oligo.DuplexGibbs(variant, section);
       } else {
-        if (limited && Compare(probe, section) > mismatches) continue;
-        oligo.SetOligonucleotide(probe);
-        oligo.SetComplement(section);
+        if (limited && (counted = Compare(probe, section)) > mismatches) continue;
+        g = oligo.DuplexGibbs(probe, section);
       }
     } else {
       // The model shortens the longer strand; count on what it holds.
       oligo.SetOligonucleotide(probe);
       oligo.SetComplement(section);
       if (allowed != TAllowed::ALLSITES && Compare(oligo.Sequence(), oligo.GetComplement()) > mismatches) continue;
+      oligo.SetCheckEnds(true);
+      oligo.CheckPairingProperties();
+      g = oligo.GetGibbs();
+      duplexSection = oligo.GetComplement();
     }
-    oligo.SetCheckEnds(true);
-    oligo.CheckPairingProperties();
-    const double g = oligo.GetGibbs();
-    if (!(g < gCutoff)) continue;  // strict, and false for a NaN
-    if (resultStorage == TResultStorage::RSMORESTABLESITE) {
-      if (!mostStable || g < mostStable->G)
-        mostStable = THybSite{site.Position, site.Strand, oligo.GetComplement(), g};
-    } else {
-      hybSites.Insert(THybSite{site.Position, site.Strand, oligo.GetComplement(), g});
-    }
+    keep(THybSite{site.Position, site.Strand, std::string(duplexSection), g, counted});
   }
+  flush();
   if (mostStable) hybSites.Insert(std::move(*mostStable));
 }
 

@@ -26,6 +26,7 @@
 #include "seqmodel/Target.h"
 #include "concurrency/OrderedStage.h"
 #include "thermo/OligoMismatch.h"
+#include "thermo/ProbeDuplexes.h"
 
 namespace dnasuite {
 
@@ -164,6 +165,7 @@ class TWorker {
 
   std::unique_ptr<TOligoMismatch> FOwned;
   TOligoMismatch& FModel;
+  TProbeDuplexes FDuplexes;
   THashTablaclass FPosD;
   THashTablaclass FPosC;
   TSitesList FSites;
@@ -198,7 +200,7 @@ const TSitesSink& TWorker::Evaluator(const TSearched& target, std::string_view p
     FEvaluate = [this](TSitesList& batch) {
       const TSearched& on = *FEvaluated.Target;
       const TSearchSettings& with = *FEvaluated.Settings;
-      EvaluateSites(on.Target, FModel, batch, FEvaluated.Probe, with.Mismatches, with.GCutoff, with.Allowed,
+      EvaluateSites(on.Target, FModel, FDuplexes, batch, FEvaluated.Probe, with.Mismatches, with.GCutoff, with.Allowed,
                     with.ResultStorage, FHybSites, with.Iupac);
       batch.Clear();
     };
@@ -285,7 +287,9 @@ void TWorker::Finish(std::string_view probe, const TSearchSettings& settings, TP
   const bool iupac = settings.Iupac && IsDegenerateProbe(probe);
   if (!passesAll)
     std::erase_if(sites, [&](const THybSite& site) {
-      const std::int32_t noMis = iupac ? CompareIupac(probe, site.Sequence) : Compare(probe, site.Sequence);
+      const std::int32_t noMis = site.Mismatches >= 0 ? site.Mismatches
+                                 : iupac                ? CompareIupac(probe, site.Sequence)
+                                                        : Compare(probe, site.Sequence);
       return !Reported(settings.Allowed, noMis, mismatches);
     });
   if (outcome.Sites.empty())

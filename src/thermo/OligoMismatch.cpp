@@ -1,6 +1,7 @@
 #include "thermo/OligoMismatch.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <utility>
@@ -312,6 +313,92 @@ void TOligoMismatch::CheckPairingProperties() {
     CheckUntied5();
     CheckUntied3();
   }
+}
+
+double TOligoMismatch::DuplexGibbs(std::string_view probe, std::string_view partner) const {
+  const int length = static_cast<int>(std::min(probe.size(), partner.size()));
+  const int steps = std::max(length - 1, 0);
+  // Each step's class and counted free energy, 1-based as the step array; the frayed-end
+  // walks below rewrite them as DeleteNNPropertyAt does.
+  std::array<TSubstructure, kInlineSteps + 1> inlineClasses;
+  std::array<double, kInlineSteps + 1> inlineGibbs;
+  std::vector<TSubstructure> heapClasses;
+  std::vector<double> heapGibbs;
+  TSubstructure* classes = inlineClasses.data();
+  double* energies = inlineGibbs.data();
+  if (static_cast<std::size_t>(steps) > kInlineSteps) {
+    heapClasses.resize(static_cast<std::size_t>(steps) + 1);
+    heapGibbs.resize(static_cast<std::size_t>(steps) + 1);
+    classes = heapClasses.data();
+    energies = heapGibbs.data();
+  }
+
+  // The totals are summed in step order and the frayed steps taken out afterwards, the
+  // order CheckPairingProperties uses, so that the sum is the same to the last bit.
+  double gibbs = 0.0;
+  const char* p = probe.data();
+  const char* q = partner.data();
+  bool match2 = length > 0 && CheckBasePair(p[0], q[length - 1]);
+  for (int m = 1; m <= steps; ++m) {
+    const char probe1 = p[m - 1];
+    const char probe2 = p[m];
+    const char partner1 = q[length - m];
+    const char partner2 = q[length - m - 1];
+    const bool match1 = match2;
+    match2 = CheckBasePair(probe2, partner2);
+    const TSubstructure substructure = GetSubstructure(StepFlag(m, steps, match1, match2));
+    const int index = KeyIndex(probe1, probe2, partner1, partner2);
+    const double g = IsCounted(substructure, index) ? FTableNN[static_cast<std::size_t>(index)].Gibbs : 0.0;
+    classes[m] = substructure;
+    energies[m] = g;
+    gibbs += g;
+  }
+  if (steps < 1) return gibbs;
+
+  const auto remove = [&](int m, TSubstructure to) {
+    classes[m] = to;
+    gibbs -= energies[m];
+    energies[m] = 0.0;
+  };
+  // From the 5' end (CheckUntied5).
+  bool goOn = classes[1] == TSubstructure::DOUBEX5 || classes[1] == TSubstructure::PENSING5;
+  for (int m = 1; goOn && m < steps;) {
+    ++m;
+    switch (classes[m]) {
+      case TSubstructure::DOUBINT:
+        remove(m, TSubstructure::DOUBEX5);
+        break;
+      case TSubstructure::SINGMIS5:
+        remove(m, TSubstructure::ENDMIS5);
+        break;
+      case TSubstructure::SINGMIS3:
+        if (energies[m] > 0.0) remove(m, TSubstructure::PENSING5);
+        break;
+      default:
+        goOn = false;
+        break;
+    }
+  }
+  // From the 3' end (CheckUntied3).
+  goOn = classes[steps] == TSubstructure::DOUBEX3 || classes[steps] == TSubstructure::PENSING3;
+  for (int m = steps; goOn && m > 1;) {
+    --m;
+    switch (classes[m]) {
+      case TSubstructure::DOUBINT:
+        remove(m, TSubstructure::DOUBEX3);
+        break;
+      case TSubstructure::SINGMIS3:
+        remove(m, TSubstructure::ENDMIS3);
+        break;
+      case TSubstructure::SINGMIS5:
+        if (energies[m] > 0.0) remove(m, TSubstructure::PENSING3);
+        break;
+      default:
+        goOn = false;
+        break;
+    }
+  }
+  return gibbs;
 }
 
 double TOligoMismatch::GetEntropy() {

@@ -13,6 +13,7 @@ namespace dnasuite {
 
 struct TTarget;
 class TOligoMismatch;
+class TProbeDuplexes;
 
 // Positions of seq1 that do not form a Watson-Crick pair (A-T, T-A, G-C, C-G, upper case
 // only) with seq2 read backwards: seq1[i] faces seq2[len(seq1)-1-i] (0-based), seq2 being
@@ -60,13 +61,18 @@ std::string ResolveVariant(TOligoMismatch& model, std::string_view probe, std::s
 // with ALLSITES) has its free energy G computed (kcal/mol, frayed ends checked) and passes
 // when G < gCutoff, strictly; a NaN never passes. RSALLSITES appends every passing site to
 // hybSites in candidate order; RSMORESTABLESITE appends only the passing site of lowest G,
-// the first one among equals. The model keeps the duplex of the last site evaluated; the
-// target is only read, so several evaluations, each with a model of its own, may run side
+// the first one among equals. The model is left holding some duplex; the target is only
+// read, so several evaluations, each with a model of its own, may run side
 // by side on one target.
 // With iupac, a degenerate probe counts its mismatches by CompareIupac and each site's free
 // energy is that of its ResolveVariant; a probe without a degenerate letter is unaffected.
 void EvaluateSites(const TTarget& target, TOligoMismatch& model, TSitesList& sites, std::string_view probe,
                    std::int32_t mismatches, double gCutoff, TAllowed allowed, TResultStorage resultStorage,
                    THybSitesList& hybSites, bool iupac = false);
+// The same with the batch evaluator of a caller that evaluates many batches of sites (kept
+// prepared for the last probe it saw, so a probe's batches set it up once).
+void EvaluateSites(const TTarget& target, TOligoMismatch& model, TProbeDuplexes& duplexes, TSitesList& sites,
+                   std::string_view probe, std::int32_t mismatches, double gCutoff, TAllowed allowed,
+                   TResultStorage resultStorage, THybSitesList& hybSites, bool iupac = false);
 
 }  // namespace dnasuite

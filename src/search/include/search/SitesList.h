@@ -31,8 +31,14 @@ struct THybSite {
   TStrand Strand = TStrand::TSDIRECT;
   std::string Sequence;
   double G = 0.0;
+  // The mismatches the evaluation counted (Compare, or CompareIupac for a degenerate probe
+  // under the IUPAC reading), so that a reader need not count them again; -1 where it did
+  // not count them. Not part of the site's identity.
+  std::int32_t Mismatches = -1;
 
-  friend bool operator==(const THybSite&, const THybSite&) = default;
+  friend bool operator==(const THybSite& a, const THybSite& b) {
+    return a.Position == b.Position && a.Strand == b.Strand && a.Sequence == b.Sequence && a.G == b.G;
+  }
 };
 
 // An append-only list with one built-in read cursor. Fill it completely, then read it:

@@ -116,6 +116,14 @@ class TOligoMismatch : public TOligoDoublet {
   // is set): fills SecondaryStrc() and the totals. Allocates nothing once the strings
   // and the step array have grown to the duplex.
   void CheckPairingProperties();
+  // The free energy CheckPairingProperties with frayed ends checked gives for probe against
+  // partner (both 5'->3', probe position i facing partner position L + 1 - i), to the last
+  // bit, without touching the model: the steps are not stored, nothing is allocated for
+  // duplexes of up to kInlineSteps steps. The strands are of the same length.
+  double DuplexGibbs(std::string_view probe, std::string_view partner) const;
+  // Whether a step of that class counts the table values of the entry at index.
+  bool IsCounted(TSubstructure substructure, int index) const;
+  static constexpr std::size_t kInlineSteps = 127;
 
   // Totals of the last evaluation; a total of exactly 0.0 evaluates first.
   double GetEntropy() override;
@@ -123,8 +131,6 @@ class TOligoMismatch : public TOligoDoublet {
   double GetGibbs() override;
 
  private:
-  // Whether a step of that class counts the table values of the entry at index.
-  bool IsCounted(TSubstructure substructure, int index) const;
   void StoreEntry(const std::string& key, const TEnergies& values);
   TStructureNN& Step(int m) { return FSecondaryStrc[static_cast<std::size_t>(m - 1)]; }
 
