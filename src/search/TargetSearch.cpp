@@ -481,7 +481,7 @@ TProbeIndex::TProbeIndex(const TProbes& probes, const TSearchSettings& settings)
         }
         if (expanded) FGroups.push_back(seeded.size());
         return TSeedScan(seeded, settings.Mismatches, settings.Strand, settings.SeedJoinProbes,
-                         settings.SeedPieceProbes);
+                         settings.SeedPieceProbes, settings.Threads);
       }()) {
   for (const TSearchUnit& unit : FPlan.Units)
     (unit.Method == TSearchMethod::SEEDS ? FSeededProbes : FOtherProbes).push_back(unit.Probe);

@@ -194,7 +194,8 @@ TEST(SearchTargetTest, EveryProbeAsSearchedAloneWhateverTheThreads) {
         {2, TSeedScan::kJoinProbes, TSeedScan::kPieceProbes},
         {7, TSeedScan::kJoinProbes, TSeedScan::kPieceProbes},
         {2, 1, TSeedScan::kPieceProbes},
-        {2, 1, 1}};
+        {2, 1, 1},
+        {7, 1, 1}};
     for (const auto& [threads, join, pieces] : runs) {
       s.Threads = threads;
       s.SeedJoinProbes = join;

@@ -97,6 +97,7 @@ struct TSeedScan::TPieceScratch {
   std::vector<std::uint32_t> Passed;  // the positions the bitmap lets through
   std::vector<std::uint32_t> Begin;   // their entries
   std::vector<std::uint32_t> End;
+  std::vector<std::uint64_t> Placed;  // a partitioned stretch's positions, by partition
   // An entry whose tag a position's key gives, and the 0-based position.
   struct TCandidate {
     std::int64_t At;

@@ -64,6 +64,8 @@ constexpr std::int64_t kBlock = 4096;
 constexpr std::int64_t kMinStretch = std::int64_t{1} << 16;
 // Chunks of the target per scanning thread.
 constexpr std::int64_t kChunksPerThread = 32;
+// Longest chunk of the piece lookup: its positions' words take 8 bytes each.
+constexpr std::int64_t kPieceStretch = std::int64_t{1} << 25;
 
 // The design each window length uses: lengths whose own design is at most one base heavier
 // than that of a shorter length in the group share the shorter one's, so that a group of
@@ -129,7 +131,7 @@ TSeedScan::TSeedScan(TSeedScan&&) noexcept = default;
 TSeedScan& TSeedScan::operator=(TSeedScan&&) noexcept = default;
 
 TSeedScan::TSeedScan(const std::vector<TSeedScanProbe>& probes, std::int32_t mismatches, TStrand strand,
-                     std::size_t joinProbes, std::size_t pieceProbes)
+                     std::size_t joinProbes, std::size_t pieceProbes, std::int32_t threads)
     : FProbes(probes.size()), FMismatches(mismatches), FJoin(!probes.empty() && probes.size() >= joinProbes) {
   for (const TSeedScanProbe& probe : probes)
     if (!SeedScanApplies(probe.Sequence, probe.WordSize, probe.HitCutoff, mismatches))
@@ -294,7 +296,7 @@ TSeedScan::TSeedScan(const std::vector<TSeedScanProbe>& probes, std::int32_t mis
       held += static_cast<std::uint32_t>(std::popcount(index.Bits[w]));
     }
   }
-  if (!piecePatterns.empty()) IndexPieces(piecePatterns, pieceLength);
+  if (!piecePatterns.empty()) IndexPieces(piecePatterns, pieceLength, threads);
 }
 
 // Report is taken into the check of every seed hit: a call per site would cost the scan of
@@ -511,10 +513,15 @@ TSeedScanSites TSeedScan::Find(const TPackedTarget& target, std::int32_t threads
   // blocks at least.
   const auto workers = static_cast<std::size_t>(
       std::clamp<std::int64_t>(std::min<std::int64_t>(threads, n / kMinStretch), 1, 1024));
-  const std::int64_t perChunk =
+  std::int64_t perChunk =
       workers == 1 ? std::max<std::int64_t>(n, 1)
                    : std::max(kMinStretch, (n / static_cast<std::int64_t>(workers * kChunksPerThread) + kBlock - 1) /
                                                kBlock * kBlock);
+  // The piece lookup partitions its stretches (see ScanPieces), which pays where a stretch
+  // holds many positions per line of the index's bitmap: a few long chunks per thread.
+  if (FPieces)
+    perChunk = std::clamp<std::int64_t>((n / static_cast<std::int64_t>(workers * 2) + kBlock - 1) / kBlock * kBlock,
+                                        kMinStretch, kPieceStretch);
   const std::int64_t chunks = (n + perChunk - 1) / perChunk;
   // What each thread found, by its slot.
   std::vector<TFound> found(workers);

@@ -288,14 +288,16 @@ TEST(TSeedScan, ThreadCountNeverChangesTheSites) {
   // every position, also within a step of each border. The last target is longer than the
   // part of a stretch whose hits are sorted into buckets at once, so that one thread's
   // stretch holds several such parts. Searched by pieces too, the probes of 16 bases and
-  // more have sites whose pieces lie on both sides of a border.
+  // more have sites whose pieces lie on both sides of a border; on the last target, with 1
+  // and 2 threads, in stretches long enough to be looked up partition by partition.
   const struct {
     std::int32_t Mismatches, MinLen, MaxLen;
     std::size_t Probes, Repeat, MinSites, Length;
   } cases[] = {{1, 8, 14, 30, 0, 2500, 600000},
                {0, 20, 40, 120, 61, 200000, 600000},
                {1, 32, 40, 120, 61, 80000, 600000},
-               {1, 10, 14, 30, 0, 4000, (std::size_t{1} << 23) + 3000}};
+               {1, 10, 14, 30, 0, 4000, (std::size_t{1} << 23) + 3000},
+               {3, 36, 44, 200, 0, 150, (std::size_t{1} << 22) + 5000}};
   std::mt19937 rng(31337);
   for (const auto& k : cases) {
     SCOPED_TRACE(std::to_string(k.Mismatches) + " mismatches, " + std::to_string(k.MinLen) + " to " +

@@ -91,8 +91,9 @@ class TSeedScan {
   static constexpr std::size_t kPieceProbes = 200000;
 
   // Throws std::invalid_argument when a probe fails SeedScanApplies.
+  // threads: how many may build the index (the results do not depend on it).
   TSeedScan(const std::vector<TSeedScanProbe>& probes, std::int32_t mismatches, TStrand strand,
-            std::size_t joinProbes = kJoinProbes, std::size_t pieceProbes = kPieceProbes);
+            std::size_t joinProbes = kJoinProbes, std::size_t pieceProbes = kPieceProbes, std::int32_t threads = 1);
   ~TSeedScan();
   TSeedScan(TSeedScan&&) noexcept;
   TSeedScan& operator=(TSeedScan&&) noexcept;
@@ -135,8 +136,9 @@ class TSeedScan {
               TFound& found) const;
   // Buffers one thread reuses from block to block of the piece lookup.
   struct TPieceScratch;
-  // Indexes the pieces of the patterns given (numbers in FPatterns), pieceLength bases each.
-  void IndexPieces(const std::vector<std::uint32_t>& patterns, std::int32_t pieceLength);
+  // Indexes the pieces of the patterns given (numbers in FPatterns), pieceLength bases each,
+  // on up to threads threads.
+  void IndexPieces(const std::vector<std::uint32_t>& patterns, std::int32_t pieceLength, std::int32_t threads);
   // The sites reported through a piece whose target bases start in from..to-1 (0-based).
   void ScanPieces(const TPackedTarget& target, std::int64_t from, std::int64_t to, TPieceScratch& scratch,
                   TFound& found) const;
