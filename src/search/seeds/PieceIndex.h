@@ -98,6 +98,8 @@ struct TSeedScan::TPieceScratch {
   std::vector<std::uint32_t> Begin;   // their entries
   std::vector<std::uint32_t> End;
   std::vector<std::uint64_t> Placed;  // a partitioned stretch's positions, by partition
+  std::vector<std::uint32_t> PartStart;  // where each partition starts in Placed
+  std::vector<std::uint32_t> PartNext;
   // An entry whose tag a position's key gives, and the 0-based position.
   struct TCandidate {
     std::int64_t At;

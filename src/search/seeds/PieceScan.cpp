@@ -255,17 +255,48 @@ void TSeedScan::ScanPieces(const TPackedTarget& target, std::int64_t from, std::
       Report(pattern, start, n, scratch.Check, found);
     }
   };
-  // The entries of a position's bucket whose tag its key gives become candidates.
-  const auto collect = [&](std::int64_t at, std::uint64_t key, std::uint32_t begin, std::uint32_t end) {
-    const std::uint64_t tag = key >> TPieceIndex::kTagShift;
-    for (std::uint32_t e = begin; e < end; ++e) {
-      const std::uint64_t entry = entries[e];
-      if ((entry >> TPieceIndex::kTagShift) != tag) continue;
-      const std::size_t t = entry & kPatternMask;
-      __builtin_prefetch(FPatterns.data() + t);
-      __builtin_prefetch(x.PieceCodes.data() + t * pieces);
-      candidates.push_back({at, entry});
+  // Looks up count positions by their keys (only the bits from kTagShift up are read),
+  // atOf(i) giving the target position of key i, and verifies the candidates. The bitmap
+  // bits, then the buckets, then the entries are asked for a pass ahead of their use, so
+  // that the memory serves many at once.
+  const auto lookUp = [&](const std::uint64_t* keys, std::size_t count, auto&& atOf) {
+    if (scratch.Passed.size() < count) {
+      scratch.Passed.resize(count);
+      scratch.Begin.resize(count);
+      scratch.End.resize(count);
     }
+    std::uint32_t* passed = scratch.Passed.data();
+    std::uint32_t* begin = scratch.Begin.data();
+    std::uint32_t* end = scratch.End.data();
+    // The positions whose bit is set, gathered without a branch.
+    std::size_t through = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i + kAhead < count) __builtin_prefetch(filter + (keys[i + kAhead] >> x.FilterShift >> 6));
+      const std::uint64_t bit = keys[i] >> x.FilterShift;
+      passed[through] = static_cast<std::uint32_t>(i);
+      through += (filter[bit >> 6] >> (bit & 63)) & 1U;
+    }
+    for (std::size_t y = 0; y < through; ++y) {
+      if (y + kAhead < through) __builtin_prefetch(first + (keys[passed[y + kAhead]] >> x.BucketShift));
+      const std::uint64_t bucket = keys[passed[y]] >> x.BucketShift;
+      begin[y] = first[bucket];
+      end[y] = first[bucket + 1];
+    }
+    // The entries whose tag is the position's: candidates, whose patterns are asked for.
+    candidates.clear();
+    for (std::size_t y = 0; y < through; ++y) {
+      if (y + kAhead < through) __builtin_prefetch(entries + begin[y + kAhead]);
+      const std::uint64_t tag = keys[passed[y]] >> TPieceIndex::kTagShift;
+      for (std::uint32_t e = begin[y]; e < end[y]; ++e) {
+        const std::uint64_t entry = entries[e];
+        if ((entry >> TPieceIndex::kTagShift) != tag) continue;
+        const std::size_t t = entry & kPatternMask;
+        __builtin_prefetch(FPatterns.data() + t);
+        __builtin_prefetch(x.PieceCodes.data() + t * pieces);
+        candidates.push_back({atOf(passed[y]), entry});
+      }
+    }
+    verify();
   };
 
   // A long stretch is looked up partition by partition: its positions are first placed by
@@ -278,12 +309,12 @@ void TSeedScan::ScanPieces(const TPackedTarget& target, std::int64_t from, std::
     const auto count = static_cast<std::size_t>(to - from);
     constexpr std::size_t kParts = std::size_t{1} << kPartitionBits;
     constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kOffsetBits) - 1;
-    std::vector<std::uint32_t>& start = scratch.Begin;
+    std::vector<std::uint32_t>& start = scratch.PartStart;
     start.assign(kParts + 1, 0);
     for (std::size_t i = 0; i < count; ++i)
       ++start[(MixKey(target.Codes(from + static_cast<std::int64_t>(i)) & x.KeyMask) >> (64 - kPartitionBits)) + 1];
     for (std::size_t p = 0; p < kParts; ++p) start[p + 1] += start[p];
-    std::vector<std::uint32_t>& next = scratch.End;
+    std::vector<std::uint32_t>& next = scratch.PartNext;
     next.assign(start.begin(), start.end());
     scratch.Placed.resize(count);
     std::uint64_t* placed = scratch.Placed.data();
@@ -292,52 +323,20 @@ void TSeedScan::ScanPieces(const TPackedTarget& target, std::int64_t from, std::
       placed[next[key >> (64 - kPartitionBits)]++] = (key & ~kOffsetMask) | i;
     }
     for (std::size_t p = 0; p < kParts; ++p) {
-      candidates.clear();
-      const std::size_t last = start[p + 1];
-      for (std::size_t k = start[p]; k < last; ++k) {
-        const std::uint64_t word = placed[k];
-        const std::uint64_t bit = word >> x.FilterShift;
-        if (((filter[bit >> 6] >> (bit & 63)) & 1U) == 0) continue;
-        const std::uint64_t bucket = word >> x.BucketShift;
-        collect(from + static_cast<std::int64_t>(word & kOffsetMask), word, first[bucket], first[bucket + 1]);
-      }
-      verify();
+      const std::uint64_t* keys = placed + start[p];
+      lookUp(keys, start[p + 1] - start[p],
+             [&](std::uint32_t i) { return from + static_cast<std::int64_t>(keys[i] & kOffsetMask); });
     }
     return;
   }
 
   scratch.Mixed.resize(kBlock);
-  scratch.Passed.resize(kBlock);
-  scratch.Begin.resize(kBlock);
-  scratch.End.resize(kBlock);
   std::uint64_t* mixed = scratch.Mixed.data();
-  std::uint32_t* passed = scratch.Passed.data();
-  std::uint32_t* begin = scratch.Begin.data();
-  std::uint32_t* end = scratch.End.data();
   for (std::int64_t block = from; block < to; block += static_cast<std::int64_t>(kBlock)) {
     const auto count = static_cast<std::size_t>(std::min(to - block, static_cast<std::int64_t>(kBlock)));
     for (std::size_t i = 0; i < count; ++i)
       mixed[i] = MixKey(target.Codes(block + static_cast<std::int64_t>(i)) & x.KeyMask);
-    // The positions whose bit is set, gathered without a branch.
-    std::size_t through = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-      if (i + kAhead < count) __builtin_prefetch(filter + (mixed[i + kAhead] >> x.FilterShift >> 6));
-      const std::uint64_t bit = mixed[i] >> x.FilterShift;
-      passed[through] = static_cast<std::uint32_t>(i);
-      through += (filter[bit >> 6] >> (bit & 63)) & 1U;
-    }
-    for (std::size_t y = 0; y < through; ++y) {
-      if (y + kAhead < through) __builtin_prefetch(first + (mixed[passed[y + kAhead]] >> x.BucketShift));
-      const std::uint64_t bucket = mixed[passed[y]] >> x.BucketShift;
-      begin[y] = first[bucket];
-      end[y] = first[bucket + 1];
-    }
-    candidates.clear();
-    for (std::size_t y = 0; y < through; ++y) {
-      if (y + kAhead < through) __builtin_prefetch(entries + begin[y + kAhead]);
-      collect(block + passed[y], mixed[passed[y]], begin[y], end[y]);
-    }
-    verify();
+    lookUp(mixed, count, [block](std::uint32_t i) { return block + static_cast<std::int64_t>(i); });
   }
 }
 
