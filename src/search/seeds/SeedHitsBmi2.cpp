@@ -35,23 +35,37 @@ __attribute__((target("bmi2"))) void GatherKeys(const TSeedScan::TIndex& index, 
   hits.Count = count;
 }
 
-// The windows of two indexes at every position from..last-1, their offsets from block only
-// (the keys of the few that pass are taken again afterwards): a word's 32 windows are cut
-// from two code words read once, with shifts known when compiled.
+// The windows of two indexes at every position, their offsets from the block start only (the
+// keys of the few that pass are taken again afterwards).
+struct TPairGather {
+  std::uint64_t Care0;
+  std::uint64_t Care1;
+  const std::uint64_t* Bits0;
+  const std::uint64_t* Bits1;
+  std::uint32_t* Offsets0;
+  std::uint32_t* Offsets1;
+  std::size_t Count0;
+  std::size_t Count1;
+};
+
+__attribute__((target("bmi2"), always_inline)) inline void GatherWindow(TPairGather& g, std::uint64_t codes,
+                                                                        std::uint32_t at) {
+  const auto key0 = static_cast<std::uint64_t>(__builtin_ia32_pext_di(codes, g.Care0));
+  const auto key1 = static_cast<std::uint64_t>(__builtin_ia32_pext_di(codes, g.Care1));
+  g.Offsets0[g.Count0] = at;
+  g.Count0 += (g.Bits0[key0 >> 6] >> (key0 & 63)) & 1U;
+  g.Offsets1[g.Count1] = at;
+  g.Count1 += (g.Bits1[key1 >> 6] >> (key1 & 63)) & 1U;
+}
+
+// The 32 windows of a word, cut from it (low) and the next one (high) with shifts known when
+// compiled.
 template <std::size_t... kAt>
-__attribute__((target("bmi2"), always_inline)) inline void PairWord(
-    std::uint64_t low, std::uint64_t high, std::uint32_t offset, std::uint64_t care0, std::uint64_t care1,
-    const std::uint64_t* bits0, const std::uint64_t* bits1, std::uint32_t* offsets0, std::uint32_t* offsets1,
-    std::size_t& count0, std::size_t& count1, std::index_sequence<kAt...>) {
-  const auto one = [&](std::uint64_t codes, std::uint32_t at) {
-    const auto key0 = static_cast<std::uint64_t>(__builtin_ia32_pext_di(codes, care0));
-    const auto key1 = static_cast<std::uint64_t>(__builtin_ia32_pext_di(codes, care1));
-    offsets0[count0] = at;
-    count0 += (bits0[key0 >> 6] >> (key0 & 63)) & 1U;
-    offsets1[count1] = at;
-    count1 += (bits1[key1 >> 6] >> (key1 & 63)) & 1U;
-  };
-  (one(kAt == 0 ? low : (low >> (2 * kAt)) | (high << (64 - 2 * kAt)), offset + static_cast<std::uint32_t>(kAt)),
+__attribute__((target("bmi2"), always_inline)) inline void GatherWord(TPairGather& g, std::uint64_t low,
+                                                                      std::uint64_t high, std::uint32_t offset,
+                                                                      std::index_sequence<kAt...>) {
+  (GatherWindow(g, kAt == 0 ? low : (low >> (2 * kAt)) | (high << (64 - 2 * kAt)),
+                offset + static_cast<std::uint32_t>(kAt)),
    ...);
 }
 
@@ -59,41 +73,24 @@ __attribute__((target("bmi2"))) void GatherEveryPair(const TSeedScan::TIndex& fi
                                                      const TPackedTarget& target, std::int64_t block,
                                                      std::int64_t last, TBlockHits& hitsFirst,
                                                      TBlockHits& hitsSecond) {
-  const std::uint64_t care0 = first.CareCodes;
-  const std::uint64_t care1 = second.CareCodes;
-  const std::uint64_t* bits0 = first.Bits.data();
-  const std::uint64_t* bits1 = second.Bits.data();
-  std::uint32_t* offsets0 = hitsFirst.Offsets.data();
-  std::uint32_t* offsets1 = hitsSecond.Offsets.data();
-  std::size_t count0 = hitsFirst.Count;
-  std::size_t count1 = hitsSecond.Count;
-  const std::size_t from0 = count0;
-  const std::size_t from1 = count1;
+  TPairGather g{first.CareCodes,          second.CareCodes,        first.Bits.data(), second.Bits.data(),
+                hitsFirst.Offsets.data(), hitsSecond.Offsets.data(), hitsFirst.Count,  hitsSecond.Count};
   std::int64_t j = block;
-  const auto single = [&](std::int64_t at) {
-    const std::uint64_t codes = target.Codes(at);
-    const auto key0 = static_cast<std::uint64_t>(__builtin_ia32_pext_di(codes, care0));
-    const auto key1 = static_cast<std::uint64_t>(__builtin_ia32_pext_di(codes, care1));
-    offsets0[count0] = static_cast<std::uint32_t>(at - block);
-    count0 += (bits0[key0 >> 6] >> (key0 & 63)) & 1U;
-    offsets1[count1] = static_cast<std::uint32_t>(at - block);
-    count1 += (bits1[key1 >> 6] >> (key1 & 63)) & 1U;
-  };
-  for (; j < last && (j & 31) != 0; ++j) single(j);
-  // Whole words while the next word's windows lie on the target too (Codes reads a word
-  // at a multiple of 32 as it is stored).
+  for (; j < last && (j & 31) != 0; ++j) GatherWindow(g, target.Codes(j), static_cast<std::uint32_t>(j - block));
+  // Whole words while the next word's windows lie on the target too (Codes reads a word at a
+  // multiple of 32 as it is stored).
   for (; j + 32 < last; j += 32)
-    PairWord(target.Codes(j), target.Codes(j + 32), static_cast<std::uint32_t>(j - block), care0, care1, bits0,
-             bits1, offsets0, offsets1, count0, count1, std::make_index_sequence<32>());
-  for (; j < last; ++j) single(j);
+    GatherWord(g, target.Codes(j), target.Codes(j + 32), static_cast<std::uint32_t>(j - block),
+               std::make_index_sequence<32>());
+  for (; j < last; ++j) GatherWindow(g, target.Codes(j), static_cast<std::uint32_t>(j - block));
   std::uint32_t* keys0 = hitsFirst.Keys.data();
   std::uint32_t* keys1 = hitsSecond.Keys.data();
-  for (std::size_t k = from0; k < count0; ++k)
-    keys0[k] = static_cast<std::uint32_t>(__builtin_ia32_pext_di(target.Codes(block + offsets0[k]), care0));
-  for (std::size_t k = from1; k < count1; ++k)
-    keys1[k] = static_cast<std::uint32_t>(__builtin_ia32_pext_di(target.Codes(block + offsets1[k]), care1));
-  hitsFirst.Count = count0;
-  hitsSecond.Count = count1;
+  for (std::size_t k = hitsFirst.Count; k < g.Count0; ++k)
+    keys0[k] = static_cast<std::uint32_t>(__builtin_ia32_pext_di(target.Codes(block + g.Offsets0[k]), g.Care0));
+  for (std::size_t k = hitsSecond.Count; k < g.Count1; ++k)
+    keys1[k] = static_cast<std::uint32_t>(__builtin_ia32_pext_di(target.Codes(block + g.Offsets1[k]), g.Care1));
+  hitsFirst.Count = g.Count0;
+  hitsSecond.Count = g.Count1;
 }
 
 // Two indexes of one step above 1, read at its multiples.
