@@ -541,8 +541,20 @@ void SearchTarget(const TTarget& target, TOligoMismatch& model, const TProbes& p
     // Only the probes of the seed scan with a site, with the others in probe order.
     const std::vector<std::size_t>& seededProbes = index.SeededProbes();
     const std::vector<std::size_t>& others = index.OtherProbes();
+    const std::vector<std::uint32_t>& withSites = searchedTarget.Seeded.WithSites();
+    // The probes with a site lie anywhere in the per-probe arrays, which the scan and the
+    // evaluation of the record before have pushed out of the cache: what each one's search
+    // reads first (its unit, its place, its text) is asked for all at once, so that the
+    // memory serves these together rather than one miss after another.
+    for (const std::uint32_t i : withSites) {
+      const std::size_t k = seededProbes[i];
+      __builtin_prefetch(plan.Units.data() + k);
+      __builtin_prefetch(probes.data() + k);
+      index.PrefetchSeedIndex(k);
+    }
+    for (const std::uint32_t i : withSites) __builtin_prefetch(probes[seededProbes[i]].data());
     std::size_t other = 0;
-    for (const std::uint32_t i : searchedTarget.Seeded.WithSites()) {
+    for (const std::uint32_t i : withSites) {
       const std::size_t k = seededProbes[i];
       for (; other < others.size() && others[other] < k; ++other)
         worker.Run(searchedTarget, probes, plan.Units[others[other]], settings, handBack);
