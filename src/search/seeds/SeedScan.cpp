@@ -61,6 +61,9 @@ TSite SiteOf(std::uint64_t key) {
 // branch, then checked.
 constexpr std::int64_t kBlock = 4096;
 
+// Patterns from which their records are asked for ahead of the check of the hits (fewer stay
+// in the cache).
+constexpr std::size_t kPatternsAhead = 4096;
 // Shortest stretch of the target worth a thread of its own.
 constexpr std::int64_t kMinStretch = std::int64_t{1} << 16;
 // Chunks of the target per scanning thread.
@@ -419,6 +422,12 @@ void TSeedScan::Scan(const TPackedTarget& target, std::int64_t from, std::int64_
       }
       for (std::size_t k = 0; k < h.Count; ++k)
         __builtin_prefetch(index.Entries.data() + index.First[held[k]]);
+      // A candidate that passes its first 32 bases reads its pattern, which in a large probe
+      // set lies anywhere too: a true site is found about every few hits in a database of
+      // related records.
+      if (FPatterns.size() >= kPatternsAhead)
+        for (std::size_t k = 0; k < h.Count; ++k)
+          __builtin_prefetch(FPatterns.data() + index.Entries[index.First[held[k]]].Pattern);
       for (std::size_t k = 0; k < h.Count; ++k)
         Check(index, target, block + h.Offsets[k], index.First[held[k]], index.First[held[k] + 1], scratch,
               found);
