@@ -68,7 +68,8 @@ constexpr std::size_t kPatternsAhead = 4096;
 constexpr std::int64_t kMinStretch = std::int64_t{1} << 16;
 // Chunks of the target per scanning thread.
 constexpr std::int64_t kChunksPerThread = 32;
-// Sites of one thread's scan sorted as (probe, key) pairs even when the probes are fewer.
+// The sites of a scan by one thread are sorted as (probe, key) pairs up to this many, or up
+// to the probe count when that is larger; beyond, they are counted out per probe.
 constexpr std::size_t kFewSites = std::size_t{1} << 16;
 
 // The design each window length uses: lengths whose own design is at most one base heavier

@@ -114,7 +114,9 @@ class TSeedScan {
   TSeedScan& operator=(const TSeedScan&) = delete;
 
   // Scans target with `threads` threads (at least 1; they take chunks of the target in
-  // turn). The result does not depend on the thread count.
+  // turn). The result does not depend on the thread count. A target of at most 65,536 bases
+  // is scanned by the calling thread alone, with buffers it keeps for its next such target
+  // (a database's records, one after another): a few hundred KB per thread.
   TSeedScanSites Find(const TPackedTarget& target, std::int32_t threads) const;
 
   // The index of one seed shape (defined in SeedScan.cpp).
