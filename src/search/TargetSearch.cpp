@@ -70,6 +70,9 @@ class TWordTables {
  public:
   // The tables of the probes of plan that read one, built on text.
   TWordTables(std::string_view text, const TSearchPlan& plan) : FText(text) {
+    // A plan without such probes (a database searched by seeds) has nothing to count, for
+    // each of its records.
+    if (!plan.ReadsWordTables()) return;
     for (const TSearchUnit& unit : plan.Units)
       if (ReadsWordTable(unit.Method) && unit.WordSize >= 0 && unit.WordSize <= TLookupTable::kMaxWordSize)
         ++FSlots[static_cast<std::size_t>(unit.WordSize)].Remaining;
@@ -542,9 +545,20 @@ void SearchTarget(const TTarget& target, TOligoMismatch& model, const TProbes& p
     // Only the probes of the seed scan with a site, with the others in probe order.
     const std::vector<std::size_t>& seededProbes = index.SeededProbes();
     const std::vector<std::size_t>& others = index.OtherProbes();
+    const std::vector<std::uint32_t>& withSites = searchedTarget.Seeded.WithSites();
+    // The probes with a site lie anywhere in the per-probe arrays, which the scan and the
+    // evaluation of the record before have pushed out of the cache: what each one's search
+    // reads first (its unit, its place, its text) is asked for all at once, so that the
+    // memory serves these together rather than one miss after another.
+    for (const std::uint32_t i : withSites) {
+      const std::size_t k = seededProbes[i];
+      __builtin_prefetch(plan.Units.data() + k);
+      __builtin_prefetch(probes.data() + k);
+      index.PrefetchSeedIndex(k);
+    }
+    for (const std::uint32_t i : withSites) __builtin_prefetch(probes[seededProbes[i]].data());
     std::size_t other = 0;
-    for (std::size_t i = 0; i < seededProbes.size(); ++i) {
-      if (searchedTarget.Seeded.Count(i) == 0) continue;
+    for (const std::uint32_t i : withSites) {
       const std::size_t k = seededProbes[i];
       for (; other < others.size() && others[other] < k; ++other)
         worker.Run(searchedTarget, probes, plan.Units[others[other]], settings, handBack);
@@ -558,11 +572,18 @@ void SearchTarget(const TTarget& target, TOligoMismatch& model, const TProbes& p
   // database of short records, for each record.
   TProbeOutcome noSite;
   noSite.Method = TSearchMethod::SEEDS;
+  // The seed scan's probes come in the units' order: the next one with a site is followed
+  // along instead of being looked up for each.
+  const std::vector<std::uint32_t>& withSites = searchedTarget.Seeded.WithSites();
+  std::size_t nextWith = 0;
   for (const TSearchUnit& unit : plan.Units) {
-    if (unit.Method == TSearchMethod::SEEDS &&
-        searchedTarget.Seeded.Count(static_cast<std::size_t>(index.SeedIndexOf(unit.Probe))) == 0) {
-      sink(unit.Probe, noSite);
-      continue;
+    if (unit.Method == TSearchMethod::SEEDS) {
+      const auto place = static_cast<std::size_t>(index.SeedIndexOf(unit.Probe));
+      while (nextWith < withSites.size() && withSites[nextWith] < place) ++nextWith;
+      if (nextWith == withSites.size() || withSites[nextWith] != place) {
+        sink(unit.Probe, noSite);
+        continue;
+      }
     }
     worker.Run(searchedTarget, probes, unit, settings, handBack);
   }

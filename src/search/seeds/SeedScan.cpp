@@ -4,6 +4,7 @@
 #include <bit>
 #include <limits>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_set>
@@ -60,11 +61,17 @@ TSite SiteOf(std::uint64_t key) {
 // branch, then checked.
 constexpr std::int64_t kBlock = 4096;
 
+// Patterns from which their records are asked for ahead of the check of the hits (fewer stay
+// in the cache).
+constexpr std::size_t kPatternsAhead = 4096;
 // Shortest stretch of the target worth a thread of its own.
 constexpr std::int64_t kMinStretch = std::int64_t{1} << 16;
 // Chunks of the target per scanning thread.
 constexpr std::int64_t kChunksPerThread = 32;
-// Longest chunk of the piece lookup: its positions' words take 8 bytes each.
+// The sites of a scan by one thread are sorted as (probe, key) pairs up to this many, or up
+// to the probe count when that is larger; beyond, they are counted out per probe.
+constexpr std::size_t kFewSites = std::size_t{1} << 16;
+// Longest stretch of the piece lookup: its positions' words take 8 bytes each.
 constexpr std::int64_t kPieceStretch = std::int64_t{1} << 25;
 
 // The design each window length uses: lengths whose own design is at most one base heavier
@@ -98,31 +105,43 @@ bool SeedScanApplies(std::string_view probe, std::int32_t wordSize, std::int32_t
   return !SearchBadBases(probe);
 }
 
+std::size_t TSeedScanSites::Place(std::size_t probe) const {
+  const auto it = std::lower_bound(FWith.begin(), FWith.end(), probe,
+                                   [](std::uint32_t held, std::size_t wanted) { return held < wanted; });
+  return it != FWith.end() && *it == probe ? static_cast<std::size_t>(it - FWith.begin()) : kNone;
+}
+
 void TSeedScanSites::AppendTo(std::size_t probe, std::size_t from, std::size_t count,
                               TSitesList& sites) const {
-  const std::size_t end = FFirst[probe] + std::min(from + count, Count(probe));
-  for (std::size_t k = FFirst[probe] + std::min(from, Count(probe)); k < end; ++k)
-    sites.Insert(SiteOf(FKeys[k]));
+  const std::size_t place = Place(probe);
+  if (place == kNone) return;
+  const std::size_t first = FFirst[place];
+  const std::size_t held = FFirst[place + 1] - first;
+  const std::size_t end = first + std::min(from + count, held);
+  for (std::size_t k = first + std::min(from, held); k < end; ++k) sites.Insert(SiteOf(FKeys[k]));
 }
 
 TSeedScanSites TSeedScanSites::Merged(const std::vector<std::size_t>& groups) const {
   // The strand bit and the start name a site; the bits above them only order a probe's sites.
   constexpr std::uint64_t kSiteBits = (std::uint64_t{1} << (kStartBits + 1)) - 1;
   TSeedScanSites merged;
-  const std::size_t count = groups.empty() ? 0 : groups.size() - 1;
-  merged.FFirst.assign(count + 1, 0);
-  merged.FKeys = std::make_unique<std::uint64_t[]>(FFirst.empty() ? 0 : FFirst.back());
+  merged.FProbes = groups.empty() ? 0 : groups.size() - 1;
+  if (FWith.empty()) return merged;
+  merged.FKeys = std::make_unique_for_overwrite<std::uint64_t[]>(FFirst.back());
   std::size_t next = 0;
+  std::size_t g = 0;
   std::unordered_set<std::uint64_t> seen;
-  for (std::size_t g = 0; g < count; ++g) {
-    merged.FFirst[g] = next;
+  for (std::size_t i = 0; i < FWith.size();) {
+    while (groups[g + 1] <= FWith[i]) ++g;
     const bool single = groups[g + 1] - groups[g] == 1;
     seen.clear();
-    for (std::size_t probe = groups[g]; probe < groups[g + 1]; ++probe)
-      for (std::size_t k = FFirst[probe]; k < FFirst[probe + 1]; ++k)
+    merged.FWith.push_back(static_cast<std::uint32_t>(g));
+    merged.FFirst.push_back(next);
+    for (; i < FWith.size() && FWith[i] < groups[g + 1]; ++i)
+      for (std::size_t k = FFirst[i]; k < FFirst[i + 1]; ++k)
         if (single || seen.insert(FKeys[k] & kSiteBits).second) merged.FKeys[next++] = FKeys[k];
   }
-  merged.FFirst[count] = next;
+  merged.FFirst.push_back(next);
   return merged;
 }
 
@@ -375,11 +394,24 @@ void TSeedScan::Report(const TPattern& pattern, std::int64_t first, std::int64_t
   found.Keys.push_back(SortKey(reached, pattern.Complementary, start));
 }
 
-void TSeedScan::Scan(const TPackedTarget& target, std::int64_t from, std::int64_t to, TFound& found) const {
+struct TSeedScan::TScanScratch {
+  std::vector<TBlockHits> Hits;  // per index
+  std::vector<std::uint32_t> Held;
+  TScratch Check;
+};
+
+void TSeedScan::Scan(const TPackedTarget& target, std::int64_t from, std::int64_t to, TScanScratch& buffers,
+                     TFound& found) const {
+  // Sized for the windows of a block at most, and no more than the stretch's own: a short
+  // target clears no more than it needs, and the next ones reuse that room.
   const auto windows = static_cast<std::size_t>(std::clamp<std::int64_t>(to - from, 0, kBlock));
-  std::vector<TBlockHits> hits(FIndexes.size(), TBlockHits(windows));
-  std::vector<std::uint32_t> held(windows);
-  TScratch scratch;
+  if (buffers.Hits.size() != FIndexes.size() ||
+      (!buffers.Hits.empty() && buffers.Hits.front().Offsets.size() < windows))
+    buffers.Hits.assign(FIndexes.size(), TBlockHits(windows));
+  if (buffers.Held.size() < windows) buffers.Held.resize(windows);
+  std::vector<TBlockHits>& hits = buffers.Hits;
+  std::uint32_t* held = buffers.Held.data();
+  TScratch& scratch = buffers.Check;
   for (std::int64_t block = from; block < to; block += kBlock) {
     seeds::CollectHits(FIndexes, target, block, std::min(block + kBlock, to), hits);
     for (std::size_t i = 0; i < FIndexes.size(); ++i) {
@@ -393,6 +425,12 @@ void TSeedScan::Scan(const TPackedTarget& target, std::int64_t from, std::int64_
       }
       for (std::size_t k = 0; k < h.Count; ++k)
         __builtin_prefetch(index.Entries.data() + index.First[held[k]]);
+      // A candidate that passes its first 32 bases reads its pattern, which in a large probe
+      // set lies anywhere too: a true site is found about every few hits in a database of
+      // related records.
+      if (FPatterns.size() >= kPatternsAhead)
+        for (std::size_t k = 0; k < h.Count; ++k)
+          __builtin_prefetch(FPatterns.data() + index.Entries[index.First[held[k]]].Pattern);
       for (std::size_t k = 0; k < h.Count; ++k)
         Check(index, target, block + h.Offsets[k], index.First[held[k]], index.First[held[k] + 1], scratch,
               found);
@@ -429,7 +467,8 @@ void TSeedScan::ScanJoined(const TPackedTarget& target, std::int64_t from, std::
   const std::int64_t stretch = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::bit_ceil(entries)),
                                                         std::int64_t{1} << 21, std::int64_t{1} << 23);
   const auto room = static_cast<std::size_t>(std::clamp<std::int64_t>(to - from, 0, stretch));
-  if (join.Hits.empty() || join.Hits.front().Offsets.size() < std::min<std::size_t>(room, kBlock)) {
+  if (join.Hits.size() != FIndexes.size() || join.Hits.empty() ||
+      join.Hits.front().Offsets.size() < std::min<std::size_t>(room, kBlock)) {
     join.Hits.assign(FIndexes.size(), TBlockHits(std::min<std::size_t>(room, kBlock)));
     join.Buckets.assign(FIndexes.size(), std::vector<std::uint32_t>(std::size_t{1} << kBucketBits));
   }
@@ -503,62 +542,74 @@ void TSeedScan::ScanJoined(const TPackedTarget& target, std::int64_t from, std::
   }
 }
 
-TSeedScanSites TSeedScan::Find(const TPackedTarget& target, std::int32_t threads) const {
-  const std::int64_t n = target.Length();
-  if (n > static_cast<std::int64_t>(kStartMask))
-    throw std::invalid_argument("seed scan: target of " + std::to_string(n) + " bases is too long");
-  // The target is read in chunks that the threads take one after another, so a thread slowed
-  // down (a core shared with other work, a stretch dense in hits) leaves more of them to the
-  // others instead of holding up the end of the scan: several chunks per thread, each a few
-  // blocks at least.
-  const auto workers = static_cast<std::size_t>(
-      std::clamp<std::int64_t>(std::min<std::int64_t>(threads, n / kMinStretch), 1, 1024));
-  std::int64_t perChunk =
-      workers == 1 ? std::max<std::int64_t>(n, 1)
-                   : std::max(kMinStretch, (n / static_cast<std::int64_t>(workers * kChunksPerThread) + kBlock - 1) /
-                                               kBlock * kBlock);
-  // The piece lookup partitions its stretches (see ScanPieces), which pays where a stretch
-  // holds many positions per line of the index's bitmap: a few long chunks per thread.
-  if (FPieces)
-    perChunk = std::clamp<std::int64_t>((n / static_cast<std::int64_t>(workers * 2) + kBlock - 1) / kBlock * kBlock,
-                                        kMinStretch, kPieceStretch);
-  const std::int64_t chunks = (n + perChunk - 1) / perChunk;
-  // What each thread found, by its slot.
-  std::vector<TFound> found(workers);
-  std::vector<TJoinScratch> join(FJoin ? workers : 0);
-  std::vector<TPieceScratch> pieces(FPieces ? workers : 0);
-  ParallelFor(static_cast<std::size_t>(chunks), workers, [&](std::size_t c, std::size_t slot) {
-    const auto chunk = static_cast<std::int64_t>(c);
-    const std::int64_t to = std::min(n, (chunk + 1) * perChunk);
-    if (FPieces) ScanPieces(target, chunk * perChunk, to, pieces[slot], found[slot]);
-    if (FIndexes.empty()) return;
-    if (FJoin)
-      ScanJoined(target, chunk * perChunk, to, join[slot], found[slot]);
-    else
-      Scan(target, chunk * perChunk, to, found[slot]);
-  });
-  join.clear();
-  pieces.clear();
+// Everything one thread's scan of a stretch uses, kept from stretch to stretch.
+struct TSeedScan::TThreadScratch {
+  TScanScratch Scan;
+  TJoinScratch Join;
+  TPieceScratch Pieces;
+  TFound Found;
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> Order;  // (probe, key) of FewSites
+};
 
+void TSeedScan::ScanStretch(const TPackedTarget& target, std::int64_t from, std::int64_t to,
+                            TThreadScratch& scratch, TFound& found) const {
+  if (FPieces)
+    for (std::int64_t at = from; at < to; at += kPieceStretch)
+      ScanPieces(target, at, std::min(to, at + kPieceStretch), scratch.Pieces, found);
+  if (FIndexes.empty()) return;
+  if (FJoin)
+    ScanJoined(target, from, to, scratch.Join, found);
+  else
+    Scan(target, from, to, scratch.Scan, found);
+}
+
+TSeedScanSites TSeedScan::FewSites(const TFound& found, TThreadScratch& scratch) const {
+  TSeedScanSites sites;
+  sites.FProbes = FProbes;
+  const std::size_t count = found.Probes.size();
+  if (count == 0) return sites;
+  std::vector<std::pair<std::uint32_t, std::uint64_t>>& order = scratch.Order;
+  order.resize(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = {found.Probes[i], found.Keys[i]};
+  std::sort(order.begin(), order.end());
+  std::size_t probes = 1;
+  for (std::size_t i = 1; i < count; ++i) probes += order[i].first != order[i - 1].first ? 1 : 0;
+  sites.FWith.reserve(probes);
+  sites.FFirst.reserve(probes + 1);
+  sites.FKeys = std::make_unique_for_overwrite<std::uint64_t[]>(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i == 0 || order[i].first != order[i - 1].first) {
+      sites.FWith.push_back(order[i].first);
+      sites.FFirst.push_back(i);
+    }
+    sites.FKeys[i] = order[i].second;
+  }
+  sites.FFirst.push_back(count);
+  return sites;
+}
+
+TSeedScanSites TSeedScan::ManySites(std::vector<TFound>& found) const {
+  const std::size_t workers = found.size();
   // Each probe's sites side by side, then sorted into the search order (which makes the
   // order in which the threads found them irrelevant). Each thread counts its sites per
   // probe and moves them to their places itself.
-  TSeedScanSites sites;
   std::vector<std::vector<std::size_t>> at(workers);
   ParallelFor(workers, workers, [&](std::size_t w) {
     at[w].assign(FProbes, 0);
     for (const std::uint32_t probe : found[w].Probes) ++at[w][probe];
   });
-  sites.FFirst.assign(FProbes + 1, 0);
+  std::vector<std::size_t> first(FProbes + 1, 0);
   for (std::size_t p = 0; p < FProbes; ++p) {
-    std::size_t next = sites.FFirst[p];
+    std::size_t next = first[p];
     for (std::vector<std::size_t>& counts : at) next += std::exchange(counts[p], next);
-    sites.FFirst[p + 1] = next;
+    first[p + 1] = next;
   }
+  TSeedScanSites sites;
+  sites.FProbes = FProbes;
   // Left uninitialized: every key is written below, by the thread that found it, and the
   // memory's pages are first touched there, by all threads at once (clearing millions of
   // keys first cost a twentieth of the scan).
-  sites.FKeys = std::make_unique_for_overwrite<std::uint64_t[]>(sites.FFirst[FProbes]);
+  sites.FKeys = std::make_unique_for_overwrite<std::uint64_t[]>(first[FProbes]);
   ParallelFor(workers, workers, [&](std::size_t w) {
     TFound& part = found[w];
     std::vector<std::size_t>& next = at[w];
@@ -569,12 +620,63 @@ TSeedScanSites TSeedScan::Find(const TPackedTarget& target, std::int32_t threads
   // Probes taken a few at a time: one probe may hold most of the sites.
   constexpr std::size_t kProbesAtOnce = 64;
   ParallelFor((FProbes + kProbesAtOnce - 1) / kProbesAtOnce, workers, [&](std::size_t piece) {
-    const std::size_t first = piece * kProbesAtOnce;
-    for (std::size_t p = first; p < std::min(FProbes, first + kProbesAtOnce); ++p)
-      std::sort(sites.FKeys.get() + sites.FFirst[p], sites.FKeys.get() + sites.FFirst[p + 1]);
+    const std::size_t from = piece * kProbesAtOnce;
+    for (std::size_t p = from; p < std::min(FProbes, from + kProbesAtOnce); ++p)
+      std::sort(sites.FKeys.get() + first[p], sites.FKeys.get() + first[p + 1]);
   });
+  for (std::size_t p = 0; p < FProbes; ++p) {
+    if (first[p + 1] == first[p]) continue;
+    sites.FWith.push_back(static_cast<std::uint32_t>(p));
+    sites.FFirst.push_back(first[p]);
+  }
+  sites.FFirst.push_back(first[FProbes]);
   return sites;
 }
 
-}  // namespace dnasuite
+TSeedScanSites TSeedScan::Find(const TPackedTarget& target, std::int32_t threads) const {
+  const std::int64_t n = target.Length();
+  if (n > static_cast<std::int64_t>(kStartMask))
+    throw std::invalid_argument("seed scan: target of " + std::to_string(n) + " bases is too long");
+  // The target is read in chunks that the threads take one after another, so a thread slowed
+  // down (a core shared with other work, a stretch dense in hits) leaves more of them to the
+  // others instead of holding up the end of the scan: several chunks per thread, each a few
+  // blocks at least.
+  const auto workers = static_cast<std::size_t>(
+      std::clamp<std::int64_t>(std::min<std::int64_t>(threads, n / kMinStretch), 1, 1024));
+  if (workers == 1) {
+    // The calling thread scans the whole target. A short one (a record of a database, one
+    // of thousands) does so with buffers the thread keeps for its next one, and its few
+    // sites are sorted rather than counted out per probe: set-up per record would otherwise
+    // outweigh the scan of its bases.
+    thread_local TThreadScratch kept;
+    std::optional<TThreadScratch> own;
+    TThreadScratch& scratch = n <= kMinStretch ? kept : own.emplace();
+    TFound& found = scratch.Found;
+    found.Probes.clear();
+    found.Keys.clear();
+    ScanStretch(target, 0, n, scratch, found);
+    if (found.Probes.size() <= std::max<std::size_t>(FProbes, kFewSites)) return FewSites(found, scratch);
+    std::vector<TFound> parts(1);
+    std::swap(parts.front(), found);
+    return ManySites(parts);
+  }
+  std::int64_t perChunk =
+      std::max(kMinStretch, (n / static_cast<std::int64_t>(workers * kChunksPerThread) + kBlock - 1) / kBlock * kBlock);
+  // The piece lookup partitions its stretches (see ScanPieces), which pays where a stretch
+  // holds many positions per line of the index's bitmap: a few long chunks per thread.
+  if (FPieces)
+    perChunk = std::clamp<std::int64_t>((n / static_cast<std::int64_t>(workers * 2) + kBlock - 1) / kBlock * kBlock,
+                                        kMinStretch, kPieceStretch);
+  const std::int64_t chunks = (n + perChunk - 1) / perChunk;
+  // What each thread found, by its slot.
+  std::vector<TFound> found(workers);
+  std::vector<TThreadScratch> scratch(workers);
+  ParallelFor(static_cast<std::size_t>(chunks), workers, [&](std::size_t c, std::size_t slot) {
+    const auto chunk = static_cast<std::int64_t>(c);
+    ScanStretch(target, chunk * perChunk, std::min(n, (chunk + 1) * perChunk), scratch[slot], found[slot]);
+  });
+  scratch.clear();
+  return ManySites(found);
+}
 
+}  // namespace dnasuite

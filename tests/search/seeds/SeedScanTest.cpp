@@ -331,6 +331,38 @@ TEST(TSeedScan, ThreadCountNeverChangesTheSites) {
   }
 }
 
+TEST(TSeedScan, ShortTargetsOneAfterAnotherKeepNothingOfTheLastOne) {
+  // A database's records scanned in turn by one thread, which keeps its buffers from one to
+  // the next: a record after a longer one (one of more than a block, with sites near its
+  // end), an empty one, one shorter than every probe, and scans of other probe sets (another
+  // count of seed shapes, hits sorted into buckets, pieces) in between.
+  std::mt19937 rng(4242);
+  const TCase base = RandomCase(rng, 9000, 40, 14, 24);
+  const std::int32_t mismatches = 2;
+  const std::vector<std::string> applied = SeedScanned(base.Probes, mismatches);
+  const TSeedScan scan(ScanProbes(applied, mismatches), mismatches, TStrand::TSBOTH);
+  const std::vector<std::string> others = {"ACGTTGCAACGG", "GGATCCTTAGACGTTGCAACGGATCCTTAGACGTTGCAACGG"};
+  const TSeedScan other(ScanProbes(others, 1), 1, TStrand::TSBOTH, 1, 1);
+  const TSeedScan joined(ScanProbes(applied, mismatches), mismatches, TStrand::TSDIRECT, 1);
+  std::size_t sites = 0;
+  for (const std::size_t length : {6000, 300, 4100, 0, 9000, 11, 1500, 4097, 40}) {
+    const std::string target = base.Target.substr(base.Target.size() - length);
+    const TPackedTarget packed(target);
+    const TSeedScanSites found = scan.Find(packed, 1);
+    const TSeedScanSites interleaved = other.Find(packed, 1);
+    const TSeedScanSites direct = joined.Find(packed, 1);
+    for (std::size_t p = 0; p < applied.size(); ++p) {
+      SCOPED_TRACE(std::to_string(length) + " bases, probe " + applied[p]);
+      ASSERT_EQ(SitesOf(found, p), CountingSearch(target, applied[p], mismatches, TStrand::TSBOTH));
+      ASSERT_EQ(SitesOf(direct, p), CountingSearch(target, applied[p], mismatches, TStrand::TSDIRECT));
+      sites += found.Count(p);
+    }
+    for (std::size_t p = 0; p < others.size(); ++p)
+      ASSERT_EQ(SitesOf(interleaved, p), CountingSearch(target, others[p], 1, TStrand::TSBOTH)) << length;
+  }
+  EXPECT_GT(sites, 100U);
+}
+
 TEST(TSeedScan, TargetsShorterThanTheProbesHaveNoSites) {
   const std::vector<std::string> probes = {"ACGTACGTAC", "ACGTACGTACGTACGTACGTACGTACGTACGTACG"};
   const TSeedScan scan(ScanProbes(probes, 1), 1, TStrand::TSBOTH);

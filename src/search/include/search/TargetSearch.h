@@ -48,6 +48,8 @@ class TProbeIndex {
   const TSeedScan& Seeds() const { return FSeeds; }
   // Place of probe k among the seed scan's probes; -1 when another method searches it.
   std::int64_t SeedIndexOf(std::size_t k) const { return FSeedIndex[k]; }
+  // Asks the memory for probe k's place, ahead of a SeedIndexOf(k); no effect otherwise.
+  void PrefetchSeedIndex(std::size_t k) const { __builtin_prefetch(FSeedIndex.data() + k); }
   std::size_t Probes() const { return FSeedIndex.size(); }
   // True when some probe is searched through a word table, built on the target's text; else
   // a target held packed only serves every probe.

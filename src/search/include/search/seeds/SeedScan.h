@@ -35,11 +35,18 @@ bool SeedScanApplies(std::string_view probe, std::int32_t wordSize, std::int32_t
 // at most one mismatch of every site; 0 when the probe is too short for that.
 std::int32_t PieceLength(std::int64_t length, std::int32_t mismatches);
 
-// The sites of every probe of a scan, each probe's in search order.
+// The sites of every probe of a scan, each probe's in search order. Only the probes with a
+// site are held (a record of a database has sites of few of thousands of probes), ascending,
+// so that a scan's result costs its sites rather than its probe count.
 class TSeedScanSites {
  public:
-  std::size_t Probes() const { return FFirst.empty() ? 0 : FFirst.size() - 1; }
-  std::size_t Count(std::size_t probe) const { return FFirst[probe + 1] - FFirst[probe]; }
+  std::size_t Probes() const { return FProbes; }
+  // The probes with at least one site, ascending.
+  const std::vector<std::uint32_t>& WithSites() const { return FWith; }
+  std::size_t Count(std::size_t probe) const {
+    const std::size_t place = Place(probe);
+    return place == kNone ? 0 : FFirst[place + 1] - FFirst[place];
+  }
   // Appends probe's sites to sites, in the order FindCloseSites gives them; or only count
   // of them from the one at index from (0-based) on.
   void AppendTo(std::size_t probe, TSitesList& sites) const { AppendTo(probe, 0, Count(probe), sites); }
@@ -51,7 +58,14 @@ class TSeedScanSites {
 
  private:
   friend class TSeedScan;
-  // Per probe, a run of sort keys (see SeedScan.cpp); probe k's run starts at FFirst[k].
+  static constexpr std::size_t kNone = ~std::size_t{0};
+  // The place of probe in FWith; kNone when it has no site.
+  std::size_t Place(std::size_t probe) const;
+
+  std::size_t FProbes = 0;
+  std::vector<std::uint32_t> FWith;
+  // Per probe of FWith, a run of sort keys (see SeedScan.cpp); the one at place i starts at
+  // FFirst[i], and FFirst ends with the key count.
   std::vector<std::size_t> FFirst;
   std::unique_ptr<std::uint64_t[]> FKeys;
 };
@@ -101,7 +115,9 @@ class TSeedScan {
   TSeedScan& operator=(const TSeedScan&) = delete;
 
   // Scans target with `threads` threads (at least 1; they take chunks of the target in
-  // turn). The result does not depend on the thread count.
+  // turn). The result does not depend on the thread count. A target of at most 65,536 bases
+  // is scanned by the calling thread alone, with buffers it keeps for its next such target
+  // (a database's records, one after another): a few hundred KB per thread.
   TSeedScanSites Find(const TPackedTarget& target, std::int32_t threads) const;
 
   // The index of one seed shape (defined in SeedScan.cpp).
@@ -119,8 +135,23 @@ class TSeedScan {
   // Buffers one thread reuses from stretch to stretch when the hits are sorted into buckets.
   struct TJoinHit;
   struct TJoinScratch;
+  // Buffers one thread reuses from block to block, and from target to target (the blocks'
+  // seed hits, their entries' places, the check's buffers).
+  struct TScanScratch;
+  // All the buffers of one thread's scan (defined in SeedScan.cpp).
+  struct TThreadScratch;
   // The sites whose reporting seed window starts in from..to-1 (0-based).
-  void Scan(const TPackedTarget& target, std::int64_t from, std::int64_t to, TFound& found) const;
+  void Scan(const TPackedTarget& target, std::int64_t from, std::int64_t to, TScanScratch& scratch,
+            TFound& found) const;
+  // The stretch from..to-1 by the method of each probe, with the buffers of scratch.
+  void ScanStretch(const TPackedTarget& target, std::int64_t from, std::int64_t to, TThreadScratch& scratch,
+                   TFound& found) const;
+  // The sites of found (one thread's) sorted by probe, then in search order: for a result
+  // with fewer sites than probes, whose sorting costs less than a pass over the probes.
+  TSeedScanSites FewSites(const TFound& found, TThreadScratch& scratch) const;
+  // The sites of what each thread found, counted per probe and moved into place by the
+  // threads themselves (found is emptied): for many sites.
+  TSeedScanSites ManySites(std::vector<TFound>& found) const;
   // The same, the hits of a stretch sorted into buckets by key before they are looked up.
   void ScanJoined(const TPackedTarget& target, std::int64_t from, std::int64_t to, TJoinScratch& join,
                   TFound& found) const;
