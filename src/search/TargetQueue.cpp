@@ -62,17 +62,38 @@ std::unique_ptr<TQueuedTarget> TTargetQueue::Take() {
   return target;
 }
 
+namespace {
+
+// Whether the writer writes something for outcome: a searched probe without a site and a
+// skipped one leave no record.
+bool LeavesRecord(const TProbeOutcome& outcome) {
+  if (outcome.Method == TSearchMethod::SKIPPED) return false;
+  return outcome.Method == TSearchMethod::CONTROL || !outcome.Sites.empty() || !outcome.Prepared.empty();
+}
+
+}  // namespace
+
 std::exception_ptr TTargetQueue::Search(TQueuedTarget& target, std::size_t slot) {
   TOligoMismatch& model = *FModels[slot];
   try {
-    // Only what the search writes something for is kept: most probes find nothing on a
-    // short target, and the writer would pass over their outcomes anyway.
-    const TOutcomeSink keep = [&target](std::size_t k, const TProbeOutcome& outcome) {
-      if (outcome.Method == TSearchMethod::SKIPPED) return;
-      if (outcome.Method != TSearchMethod::CONTROL && outcome.Sites.empty() && outcome.Prepared.empty()) return;
-      target.Outcomes.emplace_back(k, outcome);
+    // Only what the writer writes something for is kept: most probes find nothing on a
+    // short target. An outcome is moved into the target once prepared, its sites and line
+    // changing hands without a copy, and marked skipped for the sink that follows; one that
+    // reaches the sink unprepared is copied there.
+    const TOutcomePrepare prepare = [this, &target](std::size_t k, TProbeOutcome& outcome) {
+      if (FPrepare) FPrepare(k, outcome);
+      if (!LeavesRecord(outcome)) return;
+      target.Outcomes.emplace_back(k, std::move(outcome));
+      outcome.Method = TSearchMethod::SKIPPED;
     };
-    SearchTarget(target, model, FProbes, FSettings, FIndex, keep, FPrepare);
+    const TOutcomeSink keep = [&target](std::size_t k, const TProbeOutcome& outcome) {
+      if (LeavesRecord(outcome)) target.Outcomes.emplace_back(k, outcome);
+    };
+    SearchTarget(target, model, FProbes, FSettings, FIndex, keep, prepare);
+    // The writer takes them in probe order, which preparing need not follow.
+    const auto byProbe = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(target.Outcomes.begin(), target.Outcomes.end(), byProbe))
+      std::stable_sort(target.Outcomes.begin(), target.Outcomes.end(), byProbe);
   } catch (...) {
     return std::current_exception();
   }

@@ -47,7 +47,7 @@ std::vector<std::pair<std::size_t, TProbeOutcome>> Alone(const std::string& base
 // them go through the queue at 1 to 4 threads: each is written once, in the order handed
 // over, with the outcomes of its search by itself; and however many threads search ahead,
 // the records waiting keep to the queue's window of bases, a record longer than the window
-// waiting alone.
+// waiting alone. With a prepare hook the records carry what it made of each outcome instead.
 TEST(TargetQueue, WritesEveryRecordInOrderWithinItsWindowOfBases) {
   const std::unique_ptr<TOligoMismatch> model = Model();
   std::mt19937 random(5150);
@@ -78,7 +78,19 @@ TEST(TargetQueue, WritesEveryRecordInOrderWithinItsWindowOfBases) {
   }
   ASSERT_GT(found, records.size() * probes.size() / 2) << "too few outcomes to compare";
 
-  for (const std::int32_t threads : {1, 2, 3, 4}) {
+  // Stands for the writer's record line: made on the searching thread, the sites let go.
+  const auto line = [](std::size_t k, const std::vector<THybSite>& sites) {
+    std::string text = std::to_string(k);
+    for (const THybSite& site : sites) text.append(1, ' ').append(std::to_string(site.Position)).append(site.Sequence);
+    return text;
+  };
+  const TOutcomePrepare prepareLine = [&line](std::size_t k, TProbeOutcome& outcome) {
+    if (outcome.Sites.empty()) return;
+    outcome.Prepared = line(k, outcome.Sites);
+    outcome.Sites = {};
+  };
+  for (const auto& [threads, prepared] : {std::pair{1, false}, {2, false}, {3, false}, {4, false}, {1, true},
+                                          {3, true}}) {
     settings.Threads = threads;
     std::size_t written = 0;
     const TTargetQueue::TWrite write = [&](TQueuedTarget& target) {
@@ -87,11 +99,18 @@ TEST(TargetQueue, WritesEveryRecordInOrderWithinItsWindowOfBases) {
       ASSERT_EQ(target.Outcomes.size(), want.size()) << "record " << target.Number;
       for (std::size_t i = 0; i < want.size(); ++i) {
         EXPECT_EQ(target.Outcomes[i].first, want[i].first) << "record " << target.Number;
-        EXPECT_EQ(target.Outcomes[i].second.Sites, want[i].second.Sites) << "record " << target.Number;
+        if (prepared) {
+          EXPECT_EQ(target.Outcomes[i].second.Prepared, line(want[i].first, want[i].second.Sites))
+              << "record " << target.Number;
+          EXPECT_TRUE(target.Outcomes[i].second.Sites.empty());
+        } else {
+          EXPECT_EQ(target.Outcomes[i].second.Sites, want[i].second.Sites) << "record " << target.Number;
+        }
       }
       ++written;
     };
-    TTargetQueue queue(*model, probes, settings, index, {}, write, threads);
+    TTargetQueue queue(*model, probes, settings, index, prepared ? prepareLine : TOutcomePrepare(), write,
+                       threads);
     EXPECT_GE(queue.BasesWindow(), 2000);
     for (std::size_t r = 0; r < records.size(); ++r) {
       std::unique_ptr<TQueuedTarget> target = queue.Take();
