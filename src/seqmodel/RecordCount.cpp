@@ -110,7 +110,7 @@ std::optional<std::int64_t> CountByBlocks(TInputFile& file, std::string* reason,
   const std::size_t blockSize = BlockFor(file);
   auto block = std::make_unique_for_overwrite<char[]>(blockSize);
   std::optional<TReadAhead> ahead;
-  if (threads > 1 && file.IsCompressed()) {
+  if (threads > 1 && file.IsCompressed() && file.IsRegular()) {
     ahead.emplace([&file](char* buffer, std::size_t size) { return file.Read(buffer, size); }, blockSize,
                   TSequenceReader::kBlocksAhead);
     if (!ahead->Running()) ahead.reset();

@@ -31,8 +31,9 @@ bool TSequenceReader::Open(const std::string& path) {
     FBlockSize = wanted;
   }
   // Decompressing takes as long as all the rest of reading: beside it, the caller's thread
-  // only splits the text into records.
-  if (FReadAhead && FFile.IsCompressed()) {
+  // only splits the text into records. A pipe is left to be read only as far as the records
+  // need: a read ahead on it could wait for a writer long after the records are done with.
+  if (FReadAhead && FFile.IsCompressed() && FFile.IsRegular()) {
     FAhead.emplace([this](char* buffer, std::size_t size) { return FFile.Read(buffer, size); }, FBlockSize,
                    kBlocksAhead);
     if (!FAhead->Running()) FAhead.reset();

@@ -85,7 +85,7 @@ class TPartedSink : public TBaseSink {
 // A UTF-8 byte-order mark at the start of the text is no part of the first title. A FASTQ file
 // (its first line begins with "@" and its third with "+", after such a mark) is refused as soon
 // as its first lines show it: Next gives Fastq, never a record made of reads and qualities.
-// With readAhead, a compressed file is decompressed on a thread of its own, a few blocks
+// With readAhead, a compressed regular file is decompressed on a thread of its own, a few blocks
 // ahead of the records being read (what they hold is the same).
 class TSequenceReader {
  public:
