@@ -31,7 +31,7 @@ bool TTargetLoader::LoadAll(const std::vector<TTargetFile>& targets) {
 void TTargetLoader::LoadUncounted(const std::string& path) {
   FEvents.Drain();
   FTarget.ClearBases();
-  TSequenceReader whole(FMaxLength, false);
+  TSequenceReader whole(FMaxLength, false, FThreads > 1);
   if (!whole.Open(path)) {
     FEvents.Fault("Cannot open file " + path, "Cannot open file", path, whole.Error());
     Fail();
@@ -56,7 +56,7 @@ void TTargetLoader::LoadUncounted(const std::string& path) {
 
 void TTargetLoader::LoadCounted(const TTargetFile& target) {
   const std::string& path = target.Path;
-  TSequenceReader reader(FMaxLength);
+  TSequenceReader reader(FMaxLength, true, FThreads > 1);
   if (!reader.Open(path)) {
     // Counted, then gone: each of its records is a target that cannot be read.
     FEvents.Fault("Cannot open file " + path, "Cannot open file", path, reader.Error());

@@ -14,6 +14,9 @@ namespace {
 // does not hold the others up (a target takes tens of microseconds, a thread's wake-up on a
 // virtual machine about as long), few enough that the waiting outcomes stay small.
 constexpr std::size_t kWaitingPerThread = 32;
+// A batch's bases at most, in records as long as the queue takes: a longer target goes alone,
+// as sharing its search's time out in a batch would gain nothing.
+constexpr std::int64_t kBatchesPerWholeRecord = 4;
 // Bases waiting per thread, in records as long as the queue takes (settings.WholeLength): a
 // couple each, so a thread finds the next one ready while the memory of the records, their
 // outcomes and their search's tables stays that of a few records per thread.
@@ -32,8 +35,8 @@ TTargetQueue::TTargetQueue(const TOligoMismatch& model, const TProbes& probes,
       FWrite(std::move(write)),
       // Every target handed over may be taken: the caller's waiting keeps them few.
       FStage(std::numeric_limits<std::size_t>::max(),
-             [this](std::size_t item, std::size_t slot) { FStage.Deliver(item, Search(Pending(item), slot)); },
-             [this](std::size_t item, std::exception_ptr& error) { Write(item, error); }) {
+             [this](std::size_t item, std::size_t slot) { FStage.Deliver(item, SearchBatch(item, slot)); },
+             [this](std::size_t item, TBatchSearch& search) { Write(item, search); }) {
   FSettings.Threads = 1;
   // The writer is handed only what it writes something for (see Search).
   FSettings.HandBackEmpty = false;
@@ -42,10 +45,10 @@ TTargetQueue::TTargetQueue(const TOligoMismatch& model, const TProbes& probes,
   // Those that cannot start leave their share to the others; the caller's thread searches
   // too, so the queue moves on with any number of them.
   const std::size_t running = FStage.Start(count - 1) + 1;
-  FWindow = kWaitingPerThread * running;
-  const std::int64_t perThread =
-      kWholeRecordsPerThread * std::clamp<std::int64_t>(settings.WholeLength, 1, kMostBasesPerThread);
-  FBasesWindow = perThread * static_cast<std::int64_t>(running);
+  FWindow = kWaitingPerThread / kBatchTargets * running;
+  const std::int64_t whole = std::clamp<std::int64_t>(settings.WholeLength, 1, kMostBasesPerThread);
+  FBasesWindow = kWholeRecordsPerThread * whole * static_cast<std::int64_t>(running);
+  FBatchBases = std::max<std::int64_t>(whole / kBatchesPerWholeRecord, 1);
 }
 
 TTargetQueue::~TTargetQueue() = default;
@@ -62,50 +65,108 @@ std::unique_ptr<TQueuedTarget> TTargetQueue::Take() {
   return target;
 }
 
-std::exception_ptr TTargetQueue::Search(TQueuedTarget& target, std::size_t slot) {
+namespace {
+
+// Whether the writer writes something for outcome: a searched probe without a site and a
+// skipped one leave no record.
+bool LeavesRecord(const TProbeOutcome& outcome) {
+  if (outcome.Method == TSearchMethod::SKIPPED) return false;
+  return outcome.Method == TSearchMethod::CONTROL || !outcome.Sites.empty() || !outcome.Prepared.empty();
+}
+
+}  // namespace
+
+void TTargetQueue::Search(TQueuedTarget& target, std::size_t slot) {
   TOligoMismatch& model = *FModels[slot];
-  try {
-    // Only what the search writes something for is kept: most probes find nothing on a
-    // short target, and the writer would pass over their outcomes anyway.
-    const TOutcomeSink keep = [&target](std::size_t k, const TProbeOutcome& outcome) {
-      if (outcome.Method == TSearchMethod::SKIPPED) return;
-      if (outcome.Method != TSearchMethod::CONTROL && outcome.Sites.empty() && outcome.Prepared.empty()) return;
-      target.Outcomes.emplace_back(k, outcome);
-    };
-    SearchTarget(target, model, FProbes, FSettings, FIndex, keep, FPrepare);
-  } catch (...) {
-    return std::current_exception();
-  }
-  return nullptr;
+  // Only what the writer writes something for is kept: most probes find nothing on a short
+  // target. An outcome is moved into the target once prepared, its sites and line changing
+  // hands without a copy, and marked skipped for the sink that follows; one that reaches the
+  // sink unprepared is copied there.
+  const TOutcomePrepare prepare = [this, &target](std::size_t k, TProbeOutcome& outcome) {
+    if (FPrepare) FPrepare(k, outcome);
+    if (!LeavesRecord(outcome)) return;
+    target.Outcomes.emplace_back(k, std::move(outcome));
+    outcome.Method = TSearchMethod::SKIPPED;
+  };
+  const TOutcomeSink keep = [&target](std::size_t k, const TProbeOutcome& outcome) {
+    if (LeavesRecord(outcome)) target.Outcomes.emplace_back(k, outcome);
+  };
+  SearchTarget(target, model, FProbes, FSettings, FIndex, keep, prepare);
+  // The writer takes them in probe order, which preparing need not follow.
+  const auto byProbe = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (!std::is_sorted(target.Outcomes.begin(), target.Outcomes.end(), byProbe))
+    std::stable_sort(target.Outcomes.begin(), target.Outcomes.end(), byProbe);
 }
 
-TQueuedTarget& TTargetQueue::Pending(std::size_t item) {
-  const std::scoped_lock lock(FPendingLock);
-  // Entries of a deque keep their place while others are added or the first removed.
-  return *FPending[item - FFirstPending];
-}
-
-void TTargetQueue::Write(std::size_t, std::exception_ptr& error) {
-  std::unique_ptr<TQueuedTarget> target;
+TTargetQueue::TBatchSearch TTargetQueue::SearchBatch(std::size_t item, std::size_t slot) {
+  TBatch batch{};
+  std::size_t size = 0;
   {
     const std::scoped_lock lock(FPendingLock);
-    target = std::move(FPending.front());
-    FPending.pop_front();
-    ++FFirstPending;
+    // The batches before it not yet written, and their targets at the front of FPending.
+    // Entries of a deque keep their place while others are added or the first removed.
+    const std::size_t before = item - FFirstBatch;
+    std::size_t first = 0;
+    for (std::size_t b = 0; b < before; ++b) first += FBatchSizes[b];
+    size = FBatchSizes[before];
+    for (std::size_t k = 0; k < size; ++k) batch[k] = FPending[first + k].get();
   }
-  FWaitingBases -= target->Length();
-  if (error) std::rethrow_exception(error);
-  FWrite(*target);
-  FSpare.push_back(std::move(target));
+  TBatchSearch search;
+  for (; search.Failed < size; ++search.Failed) {
+    try {
+      Search(*batch[search.Failed], slot);
+    } catch (...) {
+      search.Error = std::current_exception();
+      break;
+    }
+  }
+  return search;
+}
+
+void TTargetQueue::Write(std::size_t, TBatchSearch& search) {
+  std::array<std::unique_ptr<TQueuedTarget>, kBatchTargets> batch;
+  std::size_t size = 0;
+  {
+    const std::scoped_lock lock(FPendingLock);
+    size = FBatchSizes.front();
+    FBatchSizes.pop_front();
+    ++FFirstBatch;
+    for (std::size_t k = 0; k < size; ++k) {
+      batch[k] = std::move(FPending.front());
+      FPending.pop_front();
+    }
+  }
+  for (std::size_t k = 0; k < size; ++k) FWaitingBases -= batch[k]->Length();
+  for (std::size_t k = 0; k < size; ++k) {
+    if (search.Error && k == search.Failed) std::rethrow_exception(search.Error);
+    FWrite(*batch[k]);
+    FSpare.push_back(std::move(batch[k]));
+  }
+}
+
+void TTargetQueue::CloseBatch() {
+  if (FOpenTargets == 0) return;
+  {
+    const std::scoped_lock lock(FPendingLock);
+    FBatchSizes.push_back(FOpenTargets);
+  }
+  FOpenTargets = 0;
+  FOpenBases = 0;
+  FStage.Add(1);
 }
 
 void TTargetQueue::Add(std::unique_ptr<TQueuedTarget> target) {
-  FWaitingBases += target->Length();
+  const std::int64_t length = target->Length();
+  // A target too long to share a batch goes alone.
+  if (FOpenBases + length > FBatchBases) CloseBatch();
+  FWaitingBases += length;
   {
     const std::scoped_lock lock(FPendingLock);
     FPending.push_back(std::move(target));
   }
-  FStage.Add(1);
+  ++FOpenTargets;
+  FOpenBases += length;
+  if (FOpenTargets == kBatchTargets || FOpenBases >= FBatchBases) CloseBatch();
   // What is written by now goes out at once, keeping the results file moving.
   FStage.HandBackReady();
   FStage.Drain(FWindow);
@@ -113,6 +174,9 @@ void TTargetQueue::Add(std::unique_ptr<TQueuedTarget> target) {
   while (FWaitingBases > FBasesWindow && FStage.Waiting() > 1) FStage.Drain(FStage.Waiting() - 1);
 }
 
-void TTargetQueue::Finish() { FStage.Finish(); }
+void TTargetQueue::Finish() {
+  CloseBatch();
+  FStage.Finish();
+}
 
 }  // namespace dnasuite

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "concurrency/ParallelFor.h"
+#include "concurrency/ReadAhead.h"
 #include "seqmodel/FastqSniffer.h"
 #include "seqmodel/SequenceReader.h"
 #include "textutil/TextInput.h"
@@ -103,20 +104,27 @@ std::optional<std::int64_t> CountInParts(const TInputFile& file, std::int32_t th
   return records;
 }
 
-// The records of file, read block by block from where it stands (its start).
-std::optional<std::int64_t> CountByBlocks(TInputFile& file, std::string* reason) {
+// The records of file, read block by block from where it stands (its start); a compressed
+// file with threads to spare is decompressed on a thread of its own meanwhile.
+std::optional<std::int64_t> CountByBlocks(TInputFile& file, std::string* reason, std::int32_t threads) {
   const std::size_t blockSize = BlockFor(file);
-  const auto block = std::make_unique_for_overwrite<char[]>(blockSize);
+  auto block = std::make_unique_for_overwrite<char[]>(blockSize);
+  std::optional<TReadAhead> ahead;
+  if (threads > 1 && file.IsCompressed() && file.IsRegular()) {
+    ahead.emplace([&file](char* buffer, std::size_t size) { return file.Read(buffer, size); }, blockSize,
+                  TSequenceReader::kBlocksAhead);
+    if (!ahead->Running()) ahead.reset();
+  }
   std::int64_t records = 1;
   bool atLineStart = false;  // the first line is a title whatever it begins with
   TFastqSniffer sniffer;     // a FASTQ file has no records to count
   for (;;) {
-    if (file.SkipHole() > 0) {
+    if (!ahead && file.SkipHole() > 0) {
       atLineStart = false;  // NULs only: no line end, no title
       sniffer.Feed(std::string_view("", 1));
       continue;
     }
-    const std::ptrdiff_t got = file.Read(block.get(), blockSize);
+    const std::ptrdiff_t got = ahead ? ahead->Next(block) : file.Read(block.get(), blockSize);
     if (got < 0) {
       if (reason) *reason = file.Error();
       return std::nullopt;
@@ -149,7 +157,7 @@ std::optional<std::int64_t> CountRecords(const std::string& path, std::string* r
     return std::nullopt;
   }
   if (const std::optional<std::int64_t> counted = CountInParts(file, threads)) return counted;
-  return CountByBlocks(file, reason);
+  return CountByBlocks(file, reason, threads);
 }
 
 std::optional<std::int64_t> CountRecords(const std::string& path, std::string* reason) {

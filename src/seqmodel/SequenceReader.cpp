@@ -10,10 +10,11 @@
 
 namespace dnasuite {
 
-TSequenceReader::TSequenceReader(std::int64_t maxLength, bool splitRecords)
-    : FMaxLength(std::max<std::int64_t>(maxLength, 0)), FSplit(splitRecords) {}
+TSequenceReader::TSequenceReader(std::int64_t maxLength, bool splitRecords, bool readAhead)
+    : FMaxLength(std::max<std::int64_t>(maxLength, 0)), FSplit(splitRecords), FReadAhead(readAhead) {}
 
 bool TSequenceReader::Open(const std::string& path) {
+  FAhead.reset();
   FPos = FEnd = 0;
   FHole = 0;
   FFileEnded = FAtLineStart = FStarted = FSkipPending = false;
@@ -29,19 +30,28 @@ bool TSequenceReader::Open(const std::string& path) {
     FBlock = std::make_unique_for_overwrite<char[]>(wanted);
     FBlockSize = wanted;
   }
+  // Decompressing takes as long as all the rest of reading: beside it, the caller's thread
+  // only splits the text into records. A pipe is left to be read only as far as the records
+  // need: a read ahead on it could wait for a writer long after the records are done with.
+  if (FReadAhead && FFile.IsCompressed() && FFile.IsRegular()) {
+    FAhead.emplace([this](char* buffer, std::size_t size) { return FFile.Read(buffer, size); }, FBlockSize,
+                   kBlocksAhead);
+    if (!FAhead->Running()) FAhead.reset();
+  }
   return true;
 }
 
 bool TSequenceReader::Fill() {
   FPos = FEnd = 0;
   if (FFastq) return false;
-  FHole = FFile.SkipHole();
+  // A compressed file has no holes to pass over.
+  FHole = FAhead ? 0 : FFile.SkipHole();
   if (FHole > 0) {
     // NULs: no line end, and no "@" or "+" where one is looked for.
     FSniffer.Feed(std::string_view("", 1));
     return true;
   }
-  const std::ptrdiff_t got = FFile.Read(FBlock.get(), FBlockSize);
+  const std::ptrdiff_t got = FAhead ? FAhead->Next(FBlock) : FFile.Read(FBlock.get(), FBlockSize);
   if (got < 0) return false;
   FEnd = static_cast<std::size_t>(got);
   if (got == 0) FFileEnded = true;

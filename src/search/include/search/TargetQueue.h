@@ -3,8 +3,11 @@
 // searched whole by one thread while the other threads search the targets after it. The
 // caller hands the targets over in order and gets each one's outcomes back in that order, on
 // its own thread. The threads live as long as the queue: a target costs no thread start.
+// Short targets go to the threads a few at a time (a batch), so that handing them over and
+// back, and waking a thread, is not paid for each of many small targets.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -59,19 +62,34 @@ class TTargetQueue {
   void Add(std::unique_ptr<TQueuedTarget> target);
   // Searches and writes every target handed over; nothing is left waiting.
   void Finish();
-  bool Empty() const { return FStage.Waiting() == 0; }
+  bool Empty() const { return FStage.Waiting() == 0 && FOpenTargets == 0; }
   // The bases of the targets handed over and not yet written.
   std::int64_t WaitingBases() const { return FWaitingBases; }
   // The most bases left waiting when Add returns, unless one target waits alone.
   std::int64_t BasesWindow() const { return FBasesWindow; }
 
+  // Targets a batch holds at most.
+  static constexpr std::size_t kBatchTargets = 8;
+
  private:
-  // Searches target with the model of thread slot; what went wrong is kept for its hand-back.
-  std::exception_ptr Search(TQueuedTarget& target, std::size_t slot);
-  // The target handed over as item number item, until it is written.
-  TQueuedTarget& Pending(std::size_t item);
-  // Writes the target of item, first in line, or throws what its search threw.
-  void Write(std::size_t item, std::exception_ptr& error);
+  // What the search of a batch left: Error, when one of its targets (number Failed in the
+  // batch) could not be searched; the targets after that one are not.
+  struct TBatchSearch {
+    std::size_t Failed = 0;
+    std::exception_ptr Error;
+  };
+  // The targets of batch item, in order: handed over, not yet written.
+  using TBatch = std::array<TQueuedTarget*, kBatchTargets>;
+
+  // Searches target with the model of thread slot.
+  void Search(TQueuedTarget& target, std::size_t slot);
+  // Searches the targets of batch item with the model of thread slot.
+  TBatchSearch SearchBatch(std::size_t item, std::size_t slot);
+  // Hands the targets not yet in a batch to the threads as one.
+  void CloseBatch();
+  // Writes the targets of batch item, first in line, or throws what a search of them threw
+  // once those before it are written.
+  void Write(std::size_t item, TBatchSearch& search);
 
   const TProbes& FProbes;
   TSearchSettings FSettings;  // one thread a target
@@ -79,15 +97,19 @@ class TTargetQueue {
   TOutcomePrepare FPrepare;
   TWrite FWrite;
   std::vector<std::unique_ptr<TOligoMismatch>> FModels;   // one per thread, the caller's first
-  std::size_t FWindow = 0;  // targets waiting at most
+  std::size_t FWindow = 0;  // batches waiting at most
   std::int64_t FBasesWindow = 0;  // their bases at most
   std::int64_t FWaitingBases = 0;  // handed over, not yet written; the caller's thread's only
+  std::int64_t FBatchBases = 0;  // a batch takes no more short targets once it holds as many bases
+  std::size_t FOpenTargets = 0;  // handed over, the last of FPending, not yet in a batch
+  std::int64_t FOpenBases = 0;   // their bases
   std::mutex FPendingLock;
   std::deque<std::unique_ptr<TQueuedTarget>> FPending;  // handed over, not yet written, in order
-  std::size_t FFirstPending = 0;                        // the item number of the first of them
+  std::deque<std::size_t> FBatchSizes;  // the targets of each batch not yet written, in order
+  std::size_t FFirstBatch = 0;          // the item number of the first of them
   std::vector<std::unique_ptr<TQueuedTarget>> FSpare;   // written targets, to be filled again
-  // Each target one item of one piece. Last: its threads stop before the rest goes.
-  TOrderedStage<std::exception_ptr> FStage;
+  // Each batch one item of one piece. Last: its threads stop before the rest goes.
+  TOrderedStage<TBatchSearch> FStage;
 };
 
 }  // namespace dnasuite

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "concurrency/ReadAhead.h"
 #include "seqmodel/DNAClass.h"
 #include "seqmodel/FastqSniffer.h"
 #include "seqmodel/RecordCount.h"
@@ -84,11 +85,16 @@ class TPartedSink : public TBaseSink {
 // A UTF-8 byte-order mark at the start of the text is no part of the first title. A FASTQ file
 // (its first line begins with "@" and its third with "+", after such a mark) is refused as soon
 // as its first lines show it: Next gives Fastq, never a record made of reads and qualities.
+// With readAhead, a compressed regular file is decompressed on a thread of its own, a few blocks
+// ahead of the records being read (what they hold is the same).
 class TSequenceReader {
  public:
   static constexpr std::size_t kReadBlock = std::size_t{1} << 18;
+  // Blocks decompressed ahead at most: a couple of MB of text in flight.
+  static constexpr std::size_t kBlocksAhead = 8;
 
-  explicit TSequenceReader(std::int64_t maxLength = kMaxTargetLength, bool splitRecords = true);
+  explicit TSequenceReader(std::int64_t maxLength = kMaxTargetLength, bool splitRecords = true,
+                           bool readAhead = false);
 
   // Opens path; false (with Error() set) when it cannot be read.
   bool Open(const std::string& path);
@@ -155,6 +161,10 @@ class TSequenceReader {
   TFastqSniffer FSniffer;          // looks at the text's first lines as blocks are read
   bool FFastq = false;             // the sniffer found FASTQ: the file is read no further
   TFirstLine FFirstLine = TFirstLine::Title;
+  bool FReadAhead = false;
+  // The file's blocks, decompressed ahead on a thread of their own; while it is set, FFile
+  // is read by that thread only. Last: stopped before the file closes.
+  std::optional<TReadAhead> FAhead;
 };
 
 // Why a record of status TooLong or OutOfMemory was given up, for a message ("longer than ...").

@@ -37,6 +37,8 @@ class TInputFile {
   bool IsOpen() const { return FHandle >= 0; }
   // True when the file is gzip-compressed and Read hands out its decompressed text.
   bool IsCompressed() const { return FInflater != nullptr; }
+  // True for a regular file (not a pipe or a device).
+  bool IsRegular() const { return FRegular; }
   // Size in bytes reported when the file was opened, holes of a sparse file left out (0 for
   // pipes and devices). For a
   // compressed file, an estimate of the decompressed size taken from its trailer (or 0): a
