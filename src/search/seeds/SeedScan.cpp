@@ -4,6 +4,7 @@
 #include <bit>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -151,7 +152,10 @@ TSeedScan& TSeedScan::operator=(TSeedScan&&) noexcept = default;
 
 TSeedScan::TSeedScan(const std::vector<TSeedScanProbe>& probes, std::int32_t mismatches, TStrand strand,
                      std::size_t joinProbes, std::size_t pieceProbes, std::int32_t threads)
-    : FProbes(probes.size()), FMismatches(mismatches), FJoin(!probes.empty() && probes.size() >= joinProbes) {
+    : FPool(std::make_unique<TScratchPool>()),
+      FProbes(probes.size()),
+      FMismatches(mismatches),
+      FJoin(!probes.empty() && probes.size() >= joinProbes) {
   for (const TSeedScanProbe& probe : probes)
     if (!SeedScanApplies(probe.Sequence, probe.WordSize, probe.HitCutoff, mismatches))
       throw std::invalid_argument("seed scan: probe " + std::string(probe.Sequence) +
@@ -551,6 +555,30 @@ struct TSeedScan::TThreadScratch {
   std::vector<std::pair<std::uint32_t, std::uint64_t>> Order;  // (probe, key) of FewSites
 };
 
+struct TSeedScan::TScratchPool {
+  std::mutex Lock;
+  std::vector<std::unique_ptr<TThreadScratch>> Free;
+
+  // count buffers, kept ones first.
+  std::vector<std::unique_ptr<TThreadScratch>> Take(std::size_t count) {
+    std::vector<std::unique_ptr<TThreadScratch>> taken;
+    {
+      const std::lock_guard<std::mutex> hold(Lock);
+      while (taken.size() < count && !Free.empty()) {
+        taken.push_back(std::move(Free.back()));
+        Free.pop_back();
+      }
+    }
+    while (taken.size() < count) taken.push_back(std::make_unique<TThreadScratch>());
+    return taken;
+  }
+  void Give(std::vector<std::unique_ptr<TThreadScratch>>& taken) {
+    const std::lock_guard<std::mutex> hold(Lock);
+    for (std::unique_ptr<TThreadScratch>& scratch : taken) Free.push_back(std::move(scratch));
+    taken.clear();
+  }
+};
+
 void TSeedScan::ScanStretch(const TPackedTarget& target, std::int64_t from, std::int64_t to,
                             TThreadScratch& scratch, TFound& found) const {
   if (FPieces)
@@ -649,15 +677,21 @@ TSeedScanSites TSeedScan::Find(const TPackedTarget& target, std::int32_t threads
     // sites are sorted rather than counted out per probe: set-up per record would otherwise
     // outweigh the scan of its bases.
     thread_local TThreadScratch kept;
-    std::optional<TThreadScratch> own;
-    TThreadScratch& scratch = n <= kMinStretch ? kept : own.emplace();
+    std::vector<std::unique_ptr<TThreadScratch>> pooled;
+    if (n > kMinStretch) pooled = FPool->Take(1);
+    TThreadScratch& scratch = n <= kMinStretch ? kept : *pooled.front();
     TFound& found = scratch.Found;
     found.Probes.clear();
     found.Keys.clear();
     ScanStretch(target, 0, n, scratch, found);
-    if (found.Probes.size() <= std::max<std::size_t>(FProbes, kFewSites)) return FewSites(found, scratch);
+    if (found.Probes.size() <= std::max<std::size_t>(FProbes, kFewSites)) {
+      TSeedScanSites sites = FewSites(found, scratch);
+      if (!pooled.empty()) FPool->Give(pooled);
+      return sites;
+    }
     std::vector<TFound> parts(1);
     std::swap(parts.front(), found);
+    if (!pooled.empty()) FPool->Give(pooled);
     return ManySites(parts);
   }
   std::int64_t perChunk =
@@ -670,12 +704,12 @@ TSeedScanSites TSeedScan::Find(const TPackedTarget& target, std::int32_t threads
   const std::int64_t chunks = (n + perChunk - 1) / perChunk;
   // What each thread found, by its slot.
   std::vector<TFound> found(workers);
-  std::vector<TThreadScratch> scratch(workers);
+  std::vector<std::unique_ptr<TThreadScratch>> scratch = FPool->Take(workers);
   ParallelFor(static_cast<std::size_t>(chunks), workers, [&](std::size_t c, std::size_t slot) {
     const auto chunk = static_cast<std::int64_t>(c);
-    ScanStretch(target, chunk * perChunk, std::min(n, (chunk + 1) * perChunk), scratch[slot], found[slot]);
+    ScanStretch(target, chunk * perChunk, std::min(n, (chunk + 1) * perChunk), *scratch[slot], found[slot]);
   });
-  scratch.clear();
+  FPool->Give(scratch);
   return ManySites(found);
 }
 

@@ -176,6 +176,10 @@ class TSeedScan {
 
   std::vector<TIndex> FIndexes;
   std::unique_ptr<TPieceIndex> FPieces;  // null when no probe is searched by its pieces
+  // The threads' buffers of long targets, handed from one Find to the next: a chromosome's
+  // take hundreds of MB, and fresh memory costs the system a page fault per page.
+  struct TScratchPool;
+  std::unique_ptr<TScratchPool> FPool;
   std::vector<TPattern> FPatterns;
   std::vector<std::uint64_t> FCodes;  // every pattern's codes, 32 bases a word
   // Per design, its placements' compared positions, one low bit per 2-bit code, and their
