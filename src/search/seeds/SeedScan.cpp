@@ -642,7 +642,9 @@ TSeedScanSites TSeedScan::ManySites(std::vector<TFound>& found) const {
     TFound& part = found[w];
     std::vector<std::size_t>& next = at[w];
     for (std::size_t i = 0; i < part.Probes.size(); ++i) sites.FKeys[next[part.Probes[i]]++] = part.Keys[i];
-    part = TFound();
+    // Emptied, their room kept for the caller's next target.
+    part.Probes.clear();
+    part.Keys.clear();
     next = {};
   });
   // Probes taken a few at a time: one probe may hold most of the sites.
@@ -705,12 +707,20 @@ TSeedScanSites TSeedScan::Find(const TPackedTarget& target, std::int32_t threads
   // What each thread found, by its slot.
   std::vector<TFound> found(workers);
   std::vector<std::unique_ptr<TThreadScratch>> scratch = FPool->Take(workers);
+  // The lists of found sites grow to millions on a chromosome: kept with the buffers too.
+  for (std::size_t w = 0; w < workers; ++w) {
+    std::swap(found[w], scratch[w]->Found);
+    found[w].Probes.clear();
+    found[w].Keys.clear();
+  }
   ParallelFor(static_cast<std::size_t>(chunks), workers, [&](std::size_t c, std::size_t slot) {
     const auto chunk = static_cast<std::int64_t>(c);
     ScanStretch(target, chunk * perChunk, std::min(n, (chunk + 1) * perChunk), *scratch[slot], found[slot]);
   });
+  TSeedScanSites sites = ManySites(found);
+  for (std::size_t w = 0; w < workers; ++w) std::swap(found[w], scratch[w]->Found);
   FPool->Give(scratch);
-  return ManySites(found);
+  return sites;
 }
 
 }  // namespace dnasuite

@@ -150,7 +150,7 @@ class TSeedScan {
   // with fewer sites than probes, whose sorting costs less than a pass over the probes.
   TSeedScanSites FewSites(const TFound& found, TThreadScratch& scratch) const;
   // The sites of what each thread found, counted per probe and moved into place by the
-  // threads themselves (found is emptied): for many sites.
+  // threads themselves (found is emptied, its room kept): for many sites.
   TSeedScanSites ManySites(std::vector<TFound>& found) const;
   // The same, the hits of a stretch sorted into buckets by key before they are looked up.
   void ScanJoined(const TPackedTarget& target, std::int64_t from, std::int64_t to, TJoinScratch& join,
