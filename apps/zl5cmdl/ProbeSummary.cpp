@@ -90,10 +90,10 @@ void TProbeSummary::Add(std::size_t k, std::span<const THybSite> sites, const TS
   const THybSite* best = nullptr;                // a site of this target that became the most stable
   ++tally.Targets;
   const bool degenerate = FIupac && IsDegenerateProbe(probe);
-  // The search counts the mismatches of the probe as given: they are this count unless the
-  // probe was upper-cased here.
+  // The search counts the mismatches of the upper-cased probe, as here, when it counts them
+  // (and may then leave out the site's text).
   for (const THybSite& site : sites) {
-    const std::int32_t mismatches = site.Mismatches >= 0 && probe.data() == given.data() ? site.Mismatches
+    const std::int32_t mismatches = site.Mismatches >= 0 ? site.Mismatches
                                     : degenerate ? CompareIupac(probe, site.Sequence)
                                                  : Compare(probe, site.Sequence);
     ++counts[std::min(mismatches, beyond)];

@@ -14,6 +14,8 @@ TSearchSettings SearchSettingsOf(const TZLparameters& parameters) {
   // A probe without a site on a target leaves nothing in any format (the summary counts
   // only sites): the writer need not hear of it.
   settings.HandBackEmpty = false;
+  // The summary counts sites and reads the text of the most stable one only.
+  settings.SiteTexts = parameters.ResultsFormat != TResultsFormat::RFSUMMARY;
   return settings;
 }
 

@@ -260,7 +260,7 @@ void EvaluateSites(const TTarget& target, TOligoMismatch& oligo, TSitesList& sit
 
 void EvaluateSites(const TTarget& target, TOligoMismatch& oligo, TProbeDuplexes& duplexes, TSitesList& sites,
                    std::string_view probe, std::int32_t mismatches, double gCutoff, TAllowed allowed,
-                   TResultStorage resultStorage, THybSitesList& hybSites, bool iupac) {
+                   TResultStorage resultStorage, THybSitesList& hybSites, bool iupac, double* lowestG) {
   // Most probes have no site on most small targets (a database of many records): the
   // cutter's set-up is skipped for them.
   if (sites.Count() == 0) {
@@ -277,6 +277,13 @@ void EvaluateSites(const TTarget& target, TOligoMismatch& oligo, TProbeDuplexes&
   const auto candidates = sites.Items();
   std::optional<THybSite> mostStable;
 
+  // Whether a site with free energy g that passes keeps its text.
+  const auto textKept = [lowestG](double g, std::int32_t counted) {
+    if (lowestG == nullptr || counted < 0) return true;
+    if (!(g < *lowestG + 0.01)) return false;
+    *lowestG = std::min(*lowestG, g);
+    return true;
+  };
   const auto keep = [&](THybSite&& site) {
     if (!(site.G < gCutoff)) return;  // strict, and false for a NaN
     if (resultStorage == TResultStorage::RSMORESTABLESITE) {
@@ -290,6 +297,7 @@ void EvaluateSites(const TTarget& target, TOligoMismatch& oligo, TProbeDuplexes&
   // others (and every site of another probe) one by one by the model, in candidate order.
   if (!degenerate) duplexes.Prepare(oligo, probe);
   const bool batched = !degenerate && duplexes.Usable();
+  // The loaded sites; a site's own text is made once its free energy says whether it keeps it.
   std::array<THybSite, TProbeDuplexes::kBatch> pending;
   std::array<double, TProbeDuplexes::kBatch> energies{};
   std::size_t loaded = 0;
@@ -297,8 +305,14 @@ void EvaluateSites(const TTarget& target, TOligoMismatch& oligo, TProbeDuplexes&
     if (loaded == 0) return;
     duplexes.Gibbs(std::span<double>(energies.data(), loaded));
     for (std::size_t slot = 0; slot < loaded; ++slot) {
-      pending[slot].G = energies[slot];
-      keep(std::move(pending[slot]));
+      THybSite& site = pending[slot];
+      site.G = energies[slot];
+      if (!(site.G < gCutoff)) continue;
+      if (textKept(site.G, site.Mismatches))
+        site.Sequence.assign(duplexes.Partner(slot));
+      else
+        site.Sequence.clear();
+      keep(std::move(site));
     }
     loaded = 0;
   };
@@ -312,7 +326,9 @@ void EvaluateSites(const TTarget& target, TOligoMismatch& oligo, TProbeDuplexes&
       const int unpaired = duplexes.Load(loaded, section);
       if (unpaired >= 0) {
         if (limited && unpaired > mismatches) continue;
-        pending[loaded] = THybSite{site.Position, site.Strand, std::string(section), 0.0, unpaired};
+        pending[loaded].Position = site.Position;
+        pending[loaded].Strand = site.Strand;
+        pending[loaded].Mismatches = unpaired;
         if (++loaded == TProbeDuplexes::kBatch) flush();
         continue;
       }
@@ -342,7 +358,9 @@ void EvaluateSites(const TTarget& target, TOligoMismatch& oligo, TProbeDuplexes&
       g = oligo.GetGibbs();
       duplexSection = oligo.GetComplement();
     }
-    keep(THybSite{site.Position, site.Strand, std::string(duplexSection), g, counted});
+    if (!(g < gCutoff)) continue;
+    keep(THybSite{site.Position, site.Strand, textKept(g, counted) ? std::string(duplexSection) : std::string(), g,
+                  counted});
   }
   flush();
   if (mostStable) hybSites.Insert(std::move(*mostStable));

@@ -177,6 +177,10 @@ class TWorker {
     const TSearched* Target = nullptr;
     std::string_view Probe;
     const TSearchSettings* Settings = nullptr;
+    // Sites may come back without their texts (TSearchSettings::SiteTexts), and the lowest
+    // free energy kept so far among the probe's sites.
+    bool DropTexts = false;
+    double Lowest = 0.0;
   } FEvaluated;
   TSitesSink FEvaluate;
 };
@@ -198,13 +202,17 @@ void TWorker::Run(const TSearched& target, const TProbes& probes, const TSearchU
 
 const TSitesSink& TWorker::Evaluator(const TSearched& target, std::string_view probe,
                                     const TSearchSettings& settings) {
-  FEvaluated = {&target, probe, &settings};
+  // Only under `atmost` does every evaluated site stay to the end (Finish drops none), so
+  // that the lowest free energy so far is that of a site the caller gets.
+  const bool dropTexts = !settings.SiteTexts && settings.Allowed == TAllowed::MINOREQUAL &&
+                         std::none_of(probe.begin(), probe.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  FEvaluated = {&target, probe, &settings, dropTexts, std::numeric_limits<double>::infinity()};
   if (!FEvaluate)
     FEvaluate = [this](TSitesList& batch) {
       const TSearched& on = *FEvaluated.Target;
       const TSearchSettings& with = *FEvaluated.Settings;
       EvaluateSites(on.Target, FModel, FDuplexes, batch, FEvaluated.Probe, with.Mismatches, with.GCutoff, with.Allowed,
-                    with.ResultStorage, FHybSites, with.Iupac);
+                    with.ResultStorage, FHybSites, with.Iupac, FEvaluated.DropTexts ? &FEvaluated.Lowest : nullptr);
       batch.Clear();
     };
   return FEvaluate;

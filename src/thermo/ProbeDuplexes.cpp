@@ -47,6 +47,7 @@ void TProbeDuplexes::Prepare(const TOligoMismatch& model, std::string_view probe
   FClasses.resize((steps + 1) * kBatch);
   FPartner.resize(probe.size());
   FPaired.resize(probe.size());
+  FTexts.resize(probe.size() * kBatch);
 }
 
 int TProbeDuplexes::Load(std::size_t slot, std::string_view partner) {
@@ -58,6 +59,7 @@ int TProbeDuplexes::Load(std::size_t slot, std::string_view partner) {
     bad |= q[j] & 4U;
   }
   if (bad != 0) return -1;
+  partner.copy(FTexts.data() + slot * FProbe.size(), FProbe.size());
   // Probe position i faces partner position L - 1 - i; A.T and C.G are the code sums of 3.
   const std::uint8_t* p = FCodes.data();
   std::uint8_t* paired = FPaired.data();

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -216,6 +219,67 @@ TEST(SearchTargetTest, EveryProbeAsSearchedAloneWhateverTheThreads) {
       for (std::size_t k = 0; k < textFree.size(); ++k)
         ExpectSame(gotTextFree[k], textFreeWant[k], what + " packed only, probe " + textFree[k]);
     }
+  }
+}
+
+// A caller that reads only counts, energies and the most stable site's text may have the
+// other texts left out: the sites are the same but for their texts, a site left without its
+// text has its count, and the text of each outcome's first site of lowest free energy shown to
+// two decimals (what a summary picks) is there. A repeated target gives many sites a probe,
+// with energies close to one another.
+TEST(SearchTargetTest, SiteTextsLeftOutBesideTheMostStable) {
+  std::mt19937 rng(1412);
+  const std::string unit = RandomBases(rng, 700);
+  std::string target;
+  for (int copy = 0; copy < 6; ++copy) {
+    std::string piece = unit;
+    for (char& base : piece)
+      if (rng() % 30 == 0) base = "ACGT"[rng() % 4];
+    target += piece;
+  }
+  const TTarget text = TextTarget(target);
+  const auto model = Model();
+  const std::vector<std::string> probes = MixedProbes(rng, target, 80);
+  const auto shown = [](double g) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.2f", g);
+    return std::strtod(buffer, nullptr);
+  };
+  for (const std::int32_t threads : {1, 3}) {
+    TSearchSettings s;
+    s.Mismatches = 3;
+    s.Strand = TStrand::TSBOTH;
+    s.GCutoff = 1000;
+    s.Threads = threads;
+    s.SmallWork = 0;
+    const std::vector<TProbeOutcome> full = RunSearch(text, *model, probes, s);
+    s.SiteTexts = false;
+    const std::vector<TProbeOutcome> lean = RunSearch(text, *model, probes, s);
+    ASSERT_EQ(lean.size(), full.size());
+    std::size_t left = 0;
+    for (std::size_t k = 0; k < probes.size(); ++k) {
+      SCOPED_TRACE("threads " + std::to_string(threads) + " probe " + probes[k]);
+      const std::vector<THybSite>& a = full[k].Sites;
+      const std::vector<THybSite>& b = lean[k].Sites;
+      ASSERT_EQ(b.size(), a.size());
+      std::size_t best = 0;
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(b[i].Position, a[i].Position);
+        EXPECT_EQ(b[i].Strand, a[i].Strand);
+        EXPECT_EQ(b[i].G, a[i].G);
+        if (b[i].Sequence.empty()) {
+          ++left;
+          EXPECT_EQ(b[i].Mismatches, Compare(probes[k], a[i].Sequence));
+        } else {
+          EXPECT_EQ(b[i].Sequence, a[i].Sequence);
+        }
+        if (shown(a[i].G) < shown(a[best].G)) best = i;
+      }
+      if (!a.empty()) {
+        EXPECT_EQ(b[best].Sequence, a[best].Sequence);
+      }
+    }
+    EXPECT_GT(left, 100U);
   }
 }
 

@@ -22,6 +22,13 @@ struct TSearchSettings {
   TResultStorage ResultStorage = TResultStorage::RSALLSITES;
   // Probe letters standing for several bases (R, Y, ..., N) pair with each of their bases.
   bool Iupac = false;
+  // False: a site whose mismatches the evaluation counted (THybSite::Mismatches) comes back
+  // without its text (Sequence empty) unless its free energy lies within 0.01 of the lowest
+  // so far among its probe's sites on the target, which keeps the text of every site a
+  // ranking by free energy shown to two decimals can pick; a probe with lower-case letters
+  // keeps every text. For a caller that reads only the counts, the energies and the most
+  // stable site's text (a per-probe summary): each text costs an allocation.
+  bool SiteTexts = true;
   std::int32_t Threads = 1;  // threads searching at once; below 1 counts as 1
   // A target whose bases times searched probes fall below this is searched by the calling
   // thread alone: starting threads would cost more than they save.

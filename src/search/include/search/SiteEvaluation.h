@@ -71,8 +71,13 @@ void EvaluateSites(const TTarget& target, TOligoMismatch& model, TSitesList& sit
                    THybSitesList& hybSites, bool iupac = false);
 // The same with the batch evaluator of a caller that evaluates many batches of sites (kept
 // prepared for the last probe it saw, so a probe's batches set it up once).
+// With lowestG, a site whose mismatches were counted keeps its text only when its free
+// energy lies below *lowestG + 0.01, and *lowestG follows the lowest free energy kept (the
+// caller sets it to +infinity before a probe's first batch on a target): see
+// TSearchSettings::SiteTexts.
 void EvaluateSites(const TTarget& target, TOligoMismatch& model, TProbeDuplexes& duplexes, TSitesList& sites,
                    std::string_view probe, std::int32_t mismatches, double gCutoff, TAllowed allowed,
-                   TResultStorage resultStorage, THybSitesList& hybSites, bool iupac = false);
+                   TResultStorage resultStorage, THybSitesList& hybSites, bool iupac = false,
+                   double* lowestG = nullptr);
 
 }  // namespace dnasuite

@@ -44,6 +44,11 @@ class TProbeDuplexes {
   // The free energies of slots [0, out.size()), as loaded.
   void Gibbs(std::span<double> out) const;
 
+  // The partner strand loaded into slot (until the slot is loaded again).
+  std::string_view Partner(std::size_t slot) const {
+    return {FTexts.data() + slot * static_cast<std::size_t>(FLength), static_cast<std::size_t>(FLength)};
+  }
+
  private:
   const TOligoMismatch* FModel = nullptr;
   std::string FProbe;
@@ -57,6 +62,7 @@ class TProbeDuplexes {
   std::vector<std::uint8_t> FClasses; // [slot][m] step classes, for the frayed-end walks
   std::vector<std::uint8_t> FPartner; // a partner's base codes
   std::vector<std::uint8_t> FPaired;  // whether each probe position pairs
+  std::vector<char> FTexts;           // [slot * length] the partner strands loaded
   std::array<std::vector<double>, kBatch> FFrayed;  // energies taken out afterwards, in order
 };
 
