@@ -12,6 +12,7 @@
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#include <sys/resource.h>
 #endif
 
 int main(int argc, char** argv) {
@@ -22,6 +23,11 @@ int main(int argc, char** argv) {
   // system time; the peak grows by a few MB.
   mallopt(M_TOP_PAD, 64 << 20);
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  // Under a cap on the address space (ulimit -v, as clusters set), every further arena a
+  // thread opens reserves 64 MB of it, and a few threads' arenas beside their stacks could
+  // leave none for the results: the threads share the one arena instead.
+  rlimit space{};
+  if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) mallopt(M_ARENA_MAX, 1);
 #endif
   // An interrupted run leaves neither its temporary results file nor a results file that
   // looks complete: the one from before, if any, stays as it was.
